@@ -1,0 +1,36 @@
+// Per-job state and services shared by the job flow and the page output.
+// One process serves one job; the signal handlers only set the two flags.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+extern volatile sig_atomic_t CancelJob;        // termination signal seen
+extern volatile sig_atomic_t CancelJobForPipe; // broken pipe seen
+
+struct JobInfo {
+    int jobId = 0;
+    std::string user;
+    std::string title;
+    int numOptions = 0;
+    cups_option_t *options = nullptr; // owned; freed by the destructor
+    JobInfo() = default;
+    JobInfo(const JobInfo &) = delete;
+    JobInfo &operator=(const JobInfo &) = delete;
+    ~JobInfo() { cupsFreeOptions(numOptions, options); }
+};
+
+// Writes "<prefix>: <text>\n" to stderr; the format is looked up in the
+// message table by its own text, the text itself being the default.
+void LogMessage(const char *prefix, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Checks the argument count, sets the locale, fills the job info and opens
+// the PPD named by $PPD with defaults and job options marked. Returns the
+// PPD (caller closes it) or nullptr on failure.
+ppd_file_t *Initialize(int argc, char **argv, JobInfo &info);
+
+// The page output: CUPS raster pages to one PDF document on stdout.
+void OutputPDFStream(int argc, char **argv);
