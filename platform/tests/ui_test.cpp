@@ -178,6 +178,16 @@ TEST_F(RecipientWindowTest, TableSelectionAndFilePanels) {
     EXPECT_EQ(table.selectedRows(), std::vector<int>{0});
 }
 
+TEST_F(RecipientWindowTest, PerformActsOnAWindowThatIsNotModal) {
+    int clicks = 0;
+    window->findWidget(5)->setAction([&](vl::Widget &) { ++clicks; });
+    driver.perform(*window, {press(5), press(5), type(12, "abc"), press(8)});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(window->findWidget(5)->intValue(), 1);
+    EXPECT_EQ(window->findWidget(12)->text(), "abc");
+    EXPECT_NE(driver.problems().find("press(8)"), std::string::npos);
+}
+
 TEST(NullDriver, AnswersWithoutAPerson) {
     vl::Window w("Lonely");
     EXPECT_EQ(w.runModal(), vl::kModalResponseAbort);
