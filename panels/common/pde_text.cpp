@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <regex.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -139,13 +136,4 @@ std::string GetAppFullResourceName(const std::string &name, int mode, const std:
     default:
         return {};
     }
-}
-
-bool IsFileExist(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool DeleteFile(const std::string &path) {
-    return unlink(path.c_str()) == 0;
 }

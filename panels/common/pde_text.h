@@ -1,5 +1,5 @@
 // Text helpers of the panels: width counts, the slash-decimal escape, regular
-// expressions, zero padding, resource names and file tests.
+// expressions, zero padding and resource names.
 #pragma once
 
 #include <string>
@@ -42,7 +42,3 @@ std::string GetAppResourceName(const std::string &text, int part);
 // Mode 0: prefixA + name, mode 1: prefixB + name, other modes: empty.
 std::string GetAppFullResourceName(const std::string &name, int mode, const std::string &prefixA,
                                    const std::string &prefixB);
-
-bool IsFileExist(const std::string &path);
-// Removes a file; true when it was removed.
-bool DeleteFile(const std::string &path);

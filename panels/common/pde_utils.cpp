@@ -212,6 +212,12 @@ int Gestalt_ALT(std::uint32_t selector, std::int32_t *out) {
     }
 }
 
+// ---- Files ------------------------------------------------------------------
+
+bool IsFileExist(const std::string &path) { return vl::FileExists(path); }
+
+bool DeleteFile(const std::string &path) { return vl::RemoveItem(path); }
+
 // ---- Help ----------------------------------------------------------------
 
 int RegisterMyHelpBook(const std::string &bundleIdentifier) {

@@ -85,6 +85,12 @@ int SystemVersionCodeFromRelease(const std::string &release);
 // -50 without out.
 int Gestalt_ALT(std::uint32_t selector, std::int32_t *out);
 
+// ---- Files ------------------------------------------------------------------
+
+bool IsFileExist(const std::string &path);
+// Removes a file; true when nothing is left at path.
+bool DeleteFile(const std::string &path);
+
 // ---- Help ----------------------------------------------------------------
 
 inline constexpr char kDirectFaxBundleIdentifier[] = "com.vantorel.m7.pde.DirectFax";
