@@ -171,11 +171,25 @@ TEST_F(RecipientWindowTest, TableSelectionAndFilePanels) {
     EXPECT_EQ(driver.panels()[0].panel.allowedFileTypes, std::vector<std::string>{"gap"});
     EXPECT_EQ(driver.panels()[1].panel.kind, vl::FilePanel::Kind::save);
     EXPECT_EQ(driver.panels()[1].answer, std::nullopt);
+    EXPECT_EQ(vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}}), std::nullopt);
+    driver.answerPanel("/tmp/book.gap");
+    vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}});
+    EXPECT_NE(driver.problems().find("open panel \"Import\" cannot choose /tmp/book.gap"), std::string::npos);
 
     // Rows shrinking drop selections past the end.
     table.selectRows({0, 2});
     table.setRows({{"Alice", "0311"}});
     EXPECT_EQ(table.selectedRows(), std::vector<int>{0});
+}
+
+TEST_F(RecipientWindowTest, PerformActsOnAWindowThatIsNotModal) {
+    int clicks = 0;
+    window->findWidget(5)->setAction([&](vl::Widget &) { ++clicks; });
+    driver.perform(*window, {press(5), press(5), type(12, "abc"), press(8)});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(window->findWidget(5)->intValue(), 1);
+    EXPECT_EQ(window->findWidget(12)->text(), "abc");
+    EXPECT_NE(driver.problems().find("press(8)"), std::string::npos);
 }
 
 TEST(NullDriver, AnswersWithoutAPerson) {
