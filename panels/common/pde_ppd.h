@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text_encoding.h"
+
 // The vendor prefix of the driver's PPD keywords and the PPD's Manufacturer.
 extern const char *const KVendorPPDPrefix; // "VL"
 extern const char *const KVendorPPDValue;  // "VL"
@@ -17,14 +19,13 @@ ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char *spec)
 
 bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword);
 
-enum class PPDStringEncoding { MacRoman, ISOLatin1, WindowsLatin1, MacJapanese, UTF8 };
-
 // The encoding of the texts the PPD object hands out. libcups turns option
 // and choice texts into UTF-8 while loading and says so in lang_encoding;
 // that is the value read here ("ISOLatin1", "WindowsANSI", "JIS83-RKSJ",
 // "UTF-8"/"UTF8"; anything else or no PPD: Mac Roman).
-void GetCFStringEncodingFromPPD(ppd_file_t *ppd, PPDStringEncoding *encoding);
-// A text of the PPD object (option or choice translation) as UTF-8.
+void GetCFStringEncodingFromPPD(ppd_file_t *ppd, vl::TextEncoding *encoding);
+// A text of the PPD object (option or choice translation) as UTF-8; empty
+// when it does not convert.
 std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text);
 
 // The option's default choice keyword; false when the option is missing.

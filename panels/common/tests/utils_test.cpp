@@ -499,18 +499,18 @@ TEST_F(PPDHelpers, OptionDefaultsTitlesAndIndexes) {
 }
 
 TEST_F(PPDHelpers, StringEncodingNames) {
-    PPDStringEncoding e;
+    vl::TextEncoding e;
     GetCFStringEncodingFromPPD(ppd_, &e);
-    EXPECT_EQ(e, PPDStringEncoding::UTF8); // libcups has converted the texts
+    EXPECT_EQ(e, vl::TextEncoding::utf8); // libcups has converted the texts
     const struct {
         const char *name;
-        PPDStringEncoding e;
-    } cases[] = {{"ISOLatin1", PPDStringEncoding::ISOLatin1},
-                 {"WindowsANSI", PPDStringEncoding::WindowsLatin1},
-                 {"JIS83-RKSJ", PPDStringEncoding::MacJapanese},
-                 {"UTF8", PPDStringEncoding::UTF8},
-                 {"Klingon", PPDStringEncoding::MacRoman},
-                 {nullptr, PPDStringEncoding::MacRoman}};
+        vl::TextEncoding e;
+    } cases[] = {{"ISOLatin1", vl::TextEncoding::isoLatin1},
+                 {"WindowsANSI", vl::TextEncoding::windowsLatin1},
+                 {"JIS83-RKSJ", vl::TextEncoding::macJapanese},
+                 {"UTF8", vl::TextEncoding::utf8},
+                 {"Klingon", vl::TextEncoding::macRoman},
+                 {nullptr, vl::TextEncoding::macRoman}};
     for (const auto &c : cases) {
         ppd_file_t bare{};
         bare.lang_encoding = const_cast<char *>(c.name);
@@ -518,7 +518,7 @@ TEST_F(PPDHelpers, StringEncodingNames) {
         EXPECT_EQ(e, c.e) << (c.name ? c.name : "none");
     }
     GetCFStringEncodingFromPPD(nullptr, &e);
-    EXPECT_EQ(e, PPDStringEncoding::MacRoman);
+    EXPECT_EQ(e, vl::TextEncoding::macRoman);
     ppd_file_t sjis{};
     sjis.lang_encoding = const_cast<char *>("JIS83-RKSJ");
     EXPECT_EQ(PPDTextToUTF8(&sjis, "\x8a\xbf\xb1"), "\xe6\xbc\xa2\xef\xbd\xb1");
