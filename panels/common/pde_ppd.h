@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "text_encoding.h"
 
@@ -39,6 +40,15 @@ int GetValueFromPPD(ppd_file_t *ppd, const char *keyword, const char *const *tex
 // choice marked for keyword, else of the option's default choice; -1 when
 // neither exists.
 int GetIndexOfMarkedOptionWithKey(ppd_option_t *option, ppd_file_t *ppd, const char *keyword);
+// One Choice per choice of the option, in PPD order, each made from its
+// ppd_choice_t* (PDEChoice: ArrayFromPPDOption<PDEChoice>(option)). Empty
+// without option.
+template <class Choice> std::vector<Choice> ArrayFromPPDOption(ppd_option_t *option) {
+    std::vector<Choice> choices;
+    for (int i = 0; option && i < option->num_choices; ++i)
+        choices.emplace_back(&option->choices[i]);
+    return choices;
+}
 // The digits of the option's default choice (first 255 bytes) as a number
 // (saturating); -1 when the option is missing.
 int GetPWMiniIntValueFromPPD(ppd_file_t *ppd, const char *keyword);

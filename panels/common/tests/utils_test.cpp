@@ -493,6 +493,16 @@ TEST_F(PPDHelpers, OptionDefaultsTitlesAndIndexes) {
     ppdMarkOption(ppd_, "VLPaperTray", "Tray3");
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(tray, ppd_, "VLPaperTray"), 2);
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLPaperTray"), 2);
+    struct Choice {
+        explicit Choice(ppd_choice_t *c) : choice(c) {}
+        ppd_choice_t *choice;
+    };
+    const auto choices = ArrayFromPPDOption<Choice>(tray);
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_STREQ(choices[0].choice->choice, "Tray1");
+    EXPECT_STREQ(choices[2].choice->choice, "Tray3");
+    EXPECT_TRUE(ArrayFromPPDOption<Choice>(nullptr).empty());
+
     // Nothing marked and a default that is no choice.
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLBadDefault"), -1);
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLNoSuch"), -1);
