@@ -108,6 +108,9 @@ struct StreamCase {
     std::string header; // computed: the client lines depend on the host
 };
 
+// Test listings show a case by its name.
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+
 class StreamCases : public JobStream, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StreamCases, HeaderIsByteForByte)
@@ -120,7 +123,7 @@ std::string SlashDecimal(const std::string &text)
 {
     std::string out;
     for (unsigned char c : text)
-        out += "/" + std::to_string(c);
+        out.append("/").append(std::to_string(c));
     return out;
 }
 
@@ -260,6 +263,8 @@ struct FaxCase {
     std::string options; // fax keys; the rest of the ticket names one recipient
     std::string lines;   // the fax rows before the recipient line
 };
+
+void PrintTo(const FaxCase &c, std::ostream *os) { *os << c.name; }
 
 class FaxCases : public JobStream, public ::testing::WithParamInterface<FaxCase> {};
 
@@ -444,6 +449,8 @@ struct HostCase {
     std::string hosts;
     std::string cnam, hoad;
 };
+
+void PrintTo(const HostCase &c, std::ostream *os) { *os << c.name; }
 
 class HostCases : public JobStream, public ::testing::WithParamInterface<HostCase> {};
 

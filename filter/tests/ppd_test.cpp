@@ -128,7 +128,7 @@ TEST(DriverPpd, CarriesWhatThePanelsRead)
         ASSERT_NE(option, nullptr) << o.option;
         std::string choices;
         for (int i = 0; i < option->num_choices; i++)
-            choices += (i ? " " : "") + std::string(option->choices[i].choice);
+            choices.append(i ? " " : "").append(option->choices[i].choice);
         EXPECT_EQ(choices, o.choices) << o.option;
         EXPECT_STREQ(option->defchoice, o.byDefault) << o.option;
     }
