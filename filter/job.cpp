@@ -174,7 +174,7 @@ ppd_file_t *Initialize(int argc, char **argv, JobInfo &info)
         return nullptr;
     }
     SetLocale();
-    info.jobId = atoi(argv[1]);
+    info.jobId = LeadingInt(argv[1]);
     info.user = argv[2];
     info.title = argv[3];
     info.numOptions = cupsParseOptions(argv[5], 0, &info.options);
@@ -196,12 +196,13 @@ int RunFilterJob(int argc, char **argv)
 
     // Job names: the user (its first 32 bytes before validation are the
     // accounting login name) and the title.
-    ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName);
+    // Room 255: at most 254 bytes of name.
+    ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName - 1);
     std::memset(StdJBAUserName, 0, sizeof StdJBAUserName);
     std::memcpy(StdJBAUserName, StdUserName, sizeof StdJBAUserName - 1);
     std::memset(StdNUpInfo, 0, sizeof StdNUpInfo);
     InvalidateStdUserName();
-    ConvertUTF8ToEncoding(argv[3], StdDocumentName, sizeof StdDocumentName);
+    ConvertUTF8ToEncoding(argv[3], StdDocumentName, sizeof StdDocumentName - 1);
 
     const char *fileType = getenv("CUPS_FILETYPE");
     fprintf(stderr, "the file type being printed is:%s\n", fileType ? fileType : "");

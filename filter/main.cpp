@@ -2,6 +2,7 @@
 //   job_filter job user title copies options [filename]
 // Writes the device job (PJL header, PDF pages, PJL trailer) to stdout.
 #include <cstdio>
+#include <exception>
 
 #include "job.h"
 
@@ -12,5 +13,10 @@ int main(int argc, char **argv)
         return 1;
     }
     InstallSignalHandlers();
-    return RunFilterJob(argc, argv);
+    try {
+        return RunFilterJob(argc, argv);
+    } catch (const std::exception &e) { // no memory, mostly
+        fprintf(stderr, "ERROR: %s\n", e.what());
+        return 1;
+    }
 }
