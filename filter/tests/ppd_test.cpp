@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "filter_process.h"
+#include "host_identity.h"
 
 namespace {
 
@@ -133,6 +134,52 @@ TEST(DriverPpd, CarriesWhatThePanelsRead)
         EXPECT_STREQ(option->defchoice, o.byDefault) << o.option;
     }
     ppdClose(ppd);
+}
+
+TEST(DriverPpd, CupsfilterDrivesTheFilterWithItsOptionString)
+{
+    // CUPS looks the *cupsFilter2 program up in ServerBin: a folder of links
+    // to the system's filters and ours.
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("filter"));
+    for (const auto &entry : std::filesystem::directory_iterator("/usr/lib/cups/filter"))
+        std::filesystem::create_symlink(entry.path(), dir.file("filter/" + entry.path().filename().string()));
+    std::filesystem::create_symlink(FilterPath(), dir.file("filter/job_filter"));
+    dir.write("cups-files.conf", "ServerBin " + dir.path() + "\n");
+    dir.write("page.txt", "Fax page\n");
+    const std::string p = "com.vantorel.kqd.printsettings.";
+    int status = 0;
+    std::string out = Capture(
+        "cupsfilter -c " + dir.file("cups-files.conf") + " -p " + Ppd() + " -e -m printer/fax -U tanaka " +
+            "-o VLFaxResolution=Fine -o " + p + "DFFaxResolutionPopupListTicket=2 -o " + p +
+            "DeviceOptionFaxModuleTypePopupListTicket=1 -o " + p + "PrintTypeTicketKey=3 -o " + p +
+            "PrintTypeUserNameTicketKey=sato -o \"" + p + "DocumentNameTypeTicketKey=2\" -o \"" + p +
+            "DocumentNameTicketKey='Plan B'\" -o " + p + "DFRecipientListCountTicket=1 -o \"" + p +
+            "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment\" " + dir.file("page.txt") + " 2>" +
+            dir.file("err.txt"),
+        status);
+    ASSERT_EQ(status, 0) << ReadFile(dir.file("err.txt"));
+
+    GetClientIPAddress(); // cupsfilter runs the filter on this machine
+    std::string client = "@PJL SET JOBATTR=\"@CNAM=" + std::string(HostNameStr[0] ? HostNameStr : "UnknownHost") +
+                         "\"\n@PJL SET JOBATTR=\"@LUNA=tanaka\"\n" +
+                         (IPAddressStr[0] ? "@PJL SET JOBATTR=\"@HOAD=" + std::string(IPAddressStr) + "\"\n" : "") +
+                         "@PJL SET JOBATTR=\"@NLPP=1\"\n";
+    std::string header = "\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n"
+                         "@PJL SET HOLD=PROOF\n"
+                         "@PJL SET USERNAME=\"sato\"\r\n"
+                         "@PJL SET JOBNAME=\"Plan B\"\r\n" +
+                         client +
+                         "@PJL SET JOBATTR=\"@FCRD=2\"\r\n"
+                         "@PJL SET JOBATTR=\"@OLEK=1\"\r\n"
+                         "@PJL SET JOBATTR=\"@IPFK=1\"\r\n"
+                         "@PJL SET RESOLUTION=200\r\n"
+                         "@PJL SET JOBATTR=\"@FARE=FINE\"\r\n"
+                         "@PJL SET JOBATTR=\"@FAEN=01{20}{30}{}comment\"\r\n"
+                         "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\r\n"
+                         "@PJL ENTER LANGUAGE=PDF\n";
+    EXPECT_EQ(out.substr(0, header.size()), header);
+    EXPECT_TRUE(out.ends_with("\x1b%-12345X@PJL EOJ\n"));
 }
 
 } // namespace
