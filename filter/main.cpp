@@ -6,8 +6,7 @@
 
 #include "job.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
         return 1;

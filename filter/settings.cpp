@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-FilterSettings LoadFilterSettings(const std::string &configFolder)
-{
+FilterSettings LoadFilterSettings(const std::string &configFolder) {
     FilterSettings s;
     s.configFolder = configFolder;
     s.jobCopyFlagFile = configFolder + "/vljobcopy";
@@ -31,8 +30,7 @@ FilterSettings LoadFilterSettings(const std::string &configFolder)
     return s;
 }
 
-const FilterSettings &GetFilterSettings()
-{
+const FilterSettings &GetFilterSettings() {
     static const FilterSettings settings = [] {
         const char *folder = getenv("VANTOREL_CONFIG_DIR");
         return LoadFilterSettings(folder && *folder ? folder : "/etc/vantorel");
