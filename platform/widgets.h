@@ -30,7 +30,7 @@ enum class WidgetKind {
     box,             // group box with a title
     timePicker,      // date value (time of day shown)
     tableView,       // rows of text cells, multiple selection
-    searchField,     // text; action as the text changes
+    searchField,     // text; the action follows each typed text
     view,            // plain container (e.g. a panel's custom view)
 };
 const char *WidgetKindName(WidgetKind kind); // "button", "checkBox", ... as in nibs
@@ -208,6 +208,7 @@ class Window {
     // the code given to stopModal (or kModalResponseAbort). The code that
     // handles the window's actions ends the session with stopModal; the
     // driver owns the loop. Re-entrant: an action may run another window.
+    // The window must outlive its own modal session.
     int runModal();
     void stopModal(int code = kModalResponseStop);
     bool isModal() const { return modal_; }

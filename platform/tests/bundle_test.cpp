@@ -86,6 +86,21 @@ TEST(PlugIn, ABundleBuiltByTheProjectLoadsAndAnswersItsFactory) {
     EXPECT_EQ(vl::Bundle::BundleWithIdentifier("com.vantorel.test.PlugIn"), nullptr);
 }
 
+TEST(PDECallback, MarksKnownPPDChoicesOnly) {
+    vl::PPDFilePtr ppd = vl::OpenPPDFile(VL_PLATFORM_FIXTURES "/test.ppd");
+    ASSERT_TRUE(ppd);
+    EXPECT_EQ(vl::OpenPPDFile(VL_PLATFORM_FIXTURES "/missing.ppd"), nullptr);
+    vl::BasicPDECallback host(nullptr, nullptr, ppd.get());
+    EXPECT_STREQ(ppdFindMarkedChoice(ppd.get(), "VLFaxResolution")->choice, "Normal");
+    EXPECT_TRUE(host.willChangePPDOptionKeyValue("VLFaxResolution", "Fine"));
+    EXPECT_STREQ(ppdFindMarkedChoice(ppd.get(), "VLFaxResolution")->choice, "Fine");
+    EXPECT_FALSE(host.willChangePPDOptionKeyValue("VLFaxResolution", "Superfine"));
+    EXPECT_FALSE(host.willChangePPDOptionKeyValue("NoSuchOption", "Fine"));
+    EXPECT_STREQ(ppdFindMarkedChoice(ppd.get(), "VLFaxResolution")->choice, "Fine");
+    vl::BasicPDECallback noPPD(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(noPPD.willChangePPDOptionKeyValue("VLFaxResolution", "Fine"));
+}
+
 TEST(PlugIn, BrokenBundlesAreRefusedWithAReason) {
     TempDir dir;
     struct Case {

@@ -12,6 +12,7 @@
 #include "notification_center.h"
 #include "plist.h"
 #include "temp_env.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ TEST(Plist, EveryTypeRoundTripsThroughAFile) {
     vl::PlistValue root = vl::PlistValue::dict();
     root.set("string", "a <b> & \"c\" \xE6\xBC\xA2");
     root.set("empty", "");
+    root.set("spaces", "   ");
+    root.set("lines", " a\r\n\tb ");
     root.set("integer", std::int64_t{-9007199254740993});
     root.set("real", 2.5);
     root.set("yes", true);
@@ -242,6 +245,36 @@ TEST(Log, ASinkReceivesLines) {
     vl::Log("step two failed.");
     vl::SetLogSink({});
     EXPECT_EQ(lines, std::vector<std::string>{"step two failed."});
+}
+
+} // namespace
+
+namespace {
+
+// ---- text encodings ------------------------------------------------------
+
+TEST(TextEncoding, ConvertsWholeOrNothing) {
+    const std::string kanji = "\xE6\xBC\xA2";     // U+6F22
+    const std::string halfKana = "\xEF\xBD\xB1"; // U+FF71
+    EXPECT_EQ(vl::ConvertFromUTF8("A" + kanji + halfKana, vl::TextEncoding::macJapanese), "A\x8A\xBF\xB1");
+    EXPECT_EQ(vl::ConvertToUTF8("A\x8A\xBF\xB1", vl::TextEncoding::macJapanese), "A" + kanji + halfKana);
+    EXPECT_EQ(vl::ConvertFromUTF8("\xF0\x9F\x98\x80", vl::TextEncoding::macJapanese), std::nullopt);
+    EXPECT_EQ(vl::ConvertToUTF8("caf\xE9", vl::TextEncoding::isoLatin1), "caf\xC3\xA9");
+    EXPECT_EQ(vl::ConvertToUTF8("\x80", vl::TextEncoding::windowsLatin1), "\xE2\x82\xAC");
+    EXPECT_EQ(vl::ConvertToUTF8("\x8E", vl::TextEncoding::macRoman), "\xC3\xA9");
+    EXPECT_EQ(vl::ConvertToUTF8("\xC3(", vl::TextEncoding::utf8), std::nullopt);
+    std::string big(5000, 'x');
+    EXPECT_EQ(vl::ConvertFromUTF8(big, vl::TextEncoding::macJapanese), big);
+}
+
+TEST(TextEncoding, UTF16CodeUnits) {
+    auto u = vl::UTF8ToUTF16("a\xE6\xBC\xA2\xF0\x9F\x98\x80");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(*u, (std::u16string{u'a', 0x6F22, 0xD83D, 0xDE00}));
+    EXPECT_EQ(vl::UTF16ToUTF8(*u), "a\xE6\xBC\xA2\xF0\x9F\x98\x80");
+    EXPECT_EQ(vl::UTF8ToUTF16("\xFF"), std::nullopt);
+    EXPECT_EQ(vl::UTF16ToUTF8(std::u16string{0xD800}), std::nullopt);
+    EXPECT_EQ(vl::UTF8ToUTF16(""), std::u16string());
 }
 
 } // namespace
