@@ -203,7 +203,9 @@ class CipherKeyConfig : public ::testing::Test {
     [[noreturn]] void CheckKeyInChild(const char *expected) {
         setenv("VL_SYSTEM_PREFERENCES_DIR", dir_.c_str(), 1);
         const VSPKey &k = VSPCipherKey();
-        std::exit(std::string(k.begin(), k.end()) == expected ? 0 : 1);
+        const bool same = std::string(k.begin(), k.end()) == expected;
+        fs::remove_all(dir_); // the child's own folder: TearDown does not run here
+        std::exit(same ? 0 : 1);
     }
     fs::path dir_;
 };

@@ -1,0 +1,170 @@
+#include "pde_ppd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iconv.h>
+#include <strings.h>
+
+const char *const KVendorPPDPrefix = "VL";
+const char *const KVendorPPDValue = "VL";
+
+namespace {
+
+ppd_option_t *FindOption(ppd_file_t *ppd, const char *keyword) {
+    return ppd && keyword ? ppdFindOption(ppd, keyword) : nullptr;
+}
+
+int ChoiceIndex(const ppd_option_t *option, const char *choice) {
+    if (!option || !choice)
+        return -1;
+    for (int i = 0; i < option->num_choices; ++i)
+        if (std::strcmp(option->choices[i].choice, choice) == 0)
+            return i;
+    return -1;
+}
+
+// The decimal value of the digits of text[0..limit), saturating at INT_MAX.
+int DigitsValue(const char *text, size_t limit) {
+    long long v = 0;
+    for (size_t i = 0; i < limit && text[i]; ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])) && v < INT_MAX)
+            v = v * 10 + (text[i] - '0');
+    return v > INT_MAX ? INT_MAX : int(v);
+}
+
+const char *IconvName(PPDStringEncoding e) {
+    switch (e) {
+    case PPDStringEncoding::MacRoman:
+        return "MACINTOSH";
+    case PPDStringEncoding::ISOLatin1:
+        return "ISO-8859-1";
+    case PPDStringEncoding::WindowsLatin1:
+        return "CP1252";
+    case PPDStringEncoding::MacJapanese:
+        return "CP932";
+    case PPDStringEncoding::UTF8:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char * /*spec*/) {
+    if (!ppd || !name)
+        return nullptr;
+    const size_t n = std::strlen(name);
+    for (int i = 0; i < ppd->num_attrs; ++i)
+        if (std::strncmp(ppd->attrs[i]->name, name, n) == 0)
+            return ppd->attrs[i];
+    return nullptr;
+}
+
+bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword) {
+    return FindOption(ppd, keyword) != nullptr;
+}
+
+void GetCFStringEncodingFromPPD(ppd_file_t *ppd, PPDStringEncoding *encoding) {
+    if (!encoding)
+        return;
+    const char *e = ppd ? ppd->lang_encoding : nullptr;
+    *encoding = !e                               ? PPDStringEncoding::MacRoman
+                : !std::strcmp(e, "ISOLatin1")   ? PPDStringEncoding::ISOLatin1
+                : !std::strcmp(e, "WindowsANSI") ? PPDStringEncoding::WindowsLatin1
+                : !std::strcmp(e, "JIS83-RKSJ")  ? PPDStringEncoding::MacJapanese
+                : !std::strcmp(e, "UTF-8") || !std::strcmp(e, "UTF8") ? PPDStringEncoding::UTF8
+                                                                      : PPDStringEncoding::MacRoman;
+}
+
+std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text) {
+    if (!text)
+        return {};
+    PPDStringEncoding e;
+    GetCFStringEncodingFromPPD(ppd, &e);
+    const char *from = IconvName(e);
+    if (!from)
+        return text;
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == iconv_t(-1))
+        return text;
+    std::string in(text), out(in.size() * 4 + 4, '\0');
+    char *src = in.data(), *dst = out.data();
+    size_t srcLeft = in.size(), dstLeft = out.size();
+    while (srcLeft && iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        ++src, --srcLeft; // a byte the encoding has no character for is dropped
+    }
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+bool GetUIDefaultFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out) {
+    ppd_option_t *option = FindOption(ppd, keyword);
+    if (!option || !out)
+        return false;
+    *out = option->defchoice;
+    return true;
+}
+
+bool GetUITitleFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out) {
+    ppd_option_t *option = FindOption(ppd, keyword);
+    if (!option || !out)
+        return false;
+    *out = PPDTextToUTF8(ppd, option->text);
+    return true;
+}
+
+int GetValueFromPPD(ppd_file_t *ppd, const char *keyword, const char *const *texts, int count) {
+    ppd_option_t *option = FindOption(ppd, keyword);
+    if (!option || !texts)
+        return -1;
+    for (int i = 0; i < count; ++i)
+        if (texts[i] && std::strcmp(texts[i], option->defchoice) == 0)
+            return i;
+    return -1;
+}
+
+int GetIndexOfMarkedOptionWithKey(ppd_option_t *option, ppd_file_t *ppd, const char *keyword) {
+    if (!option)
+        option = FindOption(ppd, keyword);
+    if (!option)
+        return -1;
+    if (ppd && keyword)
+        if (ppd_choice_t *marked = ppdFindMarkedChoice(ppd, keyword))
+            if (int i = ChoiceIndex(option, marked->choice); i >= 0)
+                return i;
+    return ChoiceIndex(option, option->defchoice);
+}
+
+int GetPWMiniIntValueFromPPD(ppd_file_t *ppd, const char *keyword) {
+    ppd_option_t *option = FindOption(ppd, keyword);
+    return option ? DigitsValue(option->defchoice, 255) : -1;
+}
+
+int GetMBMaxNumberFromPPD(ppd_file_t *ppd, const char *attrName) {
+    ppd_attr_t *attr = ppdFindAttr_ALT(ppd, attrName, nullptr);
+    return attr && attr->value ? DigitsValue(attr->value, 3) : 0;
+}
+
+bool FixPPDKeywordAccordingToType(ppd_file_t *ppd, const char *keyword, char *out, size_t outSize) {
+    if (!keyword || !out || outSize == 0)
+        return false;
+    const size_t len = std::strlen(keyword), n = std::min(len, outSize - 1);
+    std::memcpy(out, keyword, n);
+    const size_t prefix = std::strlen(KVendorPPDPrefix);
+    ppd_attr_t *maker = ppd ? ppdFindAttr(ppd, "Manufacturer", nullptr) : nullptr;
+    if (n >= prefix && strncasecmp(keyword, KVendorPPDPrefix, prefix) == 0 && maker &&
+        maker->value && std::strcmp(maker->value, KVendorPPDValue) == 0)
+        std::memcpy(out, KVendorPPDPrefix, prefix);
+    return n == len;
+}
+
+std::string GetLocalizableTableName(ppd_file_t *ppd) {
+    ppd_attr_t *index = ppd ? ppdFindAttr(ppd, "VLLocalizableFileIndex", nullptr) : nullptr;
+    return std::string("Localizable") + (index && index->value ? index->value : "");
+}
