@@ -8,6 +8,8 @@
 #include <istream>
 #include <ostream>
 
+#include "pde_utils.h"
+
 const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
 const char* const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";
 const char* const kImageOptionPDETiger = "ImageOptionPDETiger";
@@ -293,6 +295,28 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
         break;
     }
     return in;
+}
+
+// ---- Loader ------------------------------------------------------------------------
+
+int GetVPPD(ppd_file_t* ppd, ConstraintHash* hash, const char* sectionPrefix, const char* attrName)
+{
+    // Both names were kept in 20-byte buffers.
+    auto first19 = [](const char* text) { return std::string(text ? text : "").substr(0, 19); };
+    int32_t version = 0;
+    if (Gestalt_ALT(kGestaltSysv, &version) != 0)
+        version = 0x1000;
+    std::string section = first19(sectionPrefix) + ((version & ~0xF) == 0x1030 ? "Panther" : "Tiger");
+
+    ppd_attr_t* attr = ppdFindAttr_ALT(ppd, first19(attrName).c_str(), nullptr);
+    if (!attr || !attr->value)
+        return 1;
+    std::ifstream in(attr->value, std::ios::binary);
+    if (!in.is_open())
+        return 1;
+    CQuickVPPD reader(hash, section.c_str());
+    in >> reader;
+    return 0;
 }
 
 // ---- Conflict test and menu rows ---------------------------------------------

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "identity.h"
+#include "test_support.h"
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -10,12 +13,10 @@
 
 namespace {
 
-const std::string kFixturePPD = std::string(VL_SOURCE_DIR) + "/panels/common/tests/fixtures/constraints.ppd";
+const std::string kFixturePPD = FixturePath("constraints.ppd");
 
-struct PPDHandle {
-    ppd_file_t* ppd = ppdOpenFile(kFixturePPD.c_str());
-    PPDHandle() { ppdMarkDefaults(ppd); }
-    ~PPDHandle() { ppdClose(ppd); }
+struct PPDHandle : OpenPPD {
+    PPDHandle() : OpenPPD(kFixturePPD) {}
 };
 
 using Entry = std::pair<std::string, x_constraints>;
@@ -182,4 +183,41 @@ TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice)
     // A cache naming choices the PPD lacks reports no conflict.
     ConstraintHash hash{{"Duplex:DuplexTumble", {40, 1, 1}}};
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
+}
+
+TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames)
+{
+    TempFolder dir;
+    const std::string cachePath = dir / "quick.cache";
+    {
+        PPDHandle h;
+        const x_PDEConstr table[] = {{kPrintFeaturePDETiger, kAKeys}, {kPrintFeaturePDEPanther, kFinishKeys},
+                                     {nullptr, nullptr}};
+        WriteFile(cachePath, writeCache(h.ppd, table));
+    }
+    // A PPD whose attribute names the cache file; the loader matches the
+    // attribute by prefix.
+    const std::string ppdPath = dir / "cached.ppd";
+    WriteFile(ppdPath, ReadFile(kFixturePPD) + "*VLQuickPPDCacheFile: \"" + cachePath + "\"\n");
+    OpenPPD cached(ppdPath);
+    ASSERT_NE(cached.ppd, nullptr);
+
+    struct Case {
+        const char* kernel;
+        size_t entries;
+    } cases[] = {{"10.8.0", 4}, {"7.3.0", 6}};
+    for (const Case& c : cases) {
+        vl::SetKernelReleaseForTesting(c.kernel);
+        ConstraintHash hash;
+        EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 0) << c.kernel;
+        EXPECT_EQ(hash.size(), c.entries) << c.kernel;
+    }
+    vl::SetKernelReleaseForTesting(std::nullopt);
+
+    // No attribute, or a file that does not open: 1 and the hash untouched.
+    ConstraintHash hash{{"Keep:Me", {0, 0, 0}}};
+    EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLNoSuchAttribute"), 1);
+    std::filesystem::remove(cachePath);
+    EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 1);
+    EXPECT_EQ(hash.size(), 1u);
 }
