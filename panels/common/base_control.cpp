@@ -230,7 +230,14 @@ bool BaseControl::UIEventHandler()
     return true;
 }
 
-bool BaseControl::SimulationUIEventHandler() { return BaseControl::UIEventHandler(); }
+bool BaseControl::SimulationUIEventHandler()
+{
+    BaseControl::UIEventHandler();
+    // The UI block now holds the value whose lists were applied, so the
+    // user's first change releases them.
+    GetValueFromUI();
+    return true;
+}
 
 int BaseControl::DoControlUpdateConstrain()
 {
@@ -534,4 +541,15 @@ std::string BaseControl::Localized(const vl::Bundle* bundle, const std::string& 
         return kNoTranslation;
     std::string table = defaultTable ? std::string() : LocalizeTableName.value_or(std::string());
     return bundle->localizedString(key, kNoTranslation, table);
+}
+
+bool BaseControl::SetLocalizedTitle(const vl::Bundle* bundle, const char* key, bool defaultTable)
+{
+    if (!ControlPtr || !key || !bundle)
+        return false;
+    std::string title = Localized(bundle, key, defaultTable);
+    if (title == kNoTranslation)
+        return false;
+    ControlPtr->setTitle(title);
+    return true;
 }

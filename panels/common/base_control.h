@@ -157,6 +157,8 @@ public:
     // DoControlUpdateConstrain, DoSelfUpdate, DoControlHideConstrain,
     // DoControlConstrain; YES.
     virtual bool UIEventHandler();
+    // The same chain for the value shown after building (the UI block holds
+    // the initial value, -1: no previous value), then GetValueFromUI.
     virtual bool SimulationUIEventHandler();
     virtual int DoControlUpdateConstrain();
 
@@ -208,6 +210,9 @@ public:
     std::string Localized(const vl::Bundle* bundle, const std::string& key, bool defaultTable = false) const;
     // The parent panel's bundle, nullptr when none.
     vl::Bundle* GetBundle() const;
+    // The localised key as the widget's title; NO without widget, key, bundle
+    // or translation.
+    bool SetLocalizedTitle(const vl::Bundle* bundle, const char* key, bool defaultTable = false);
 
 protected:
     // Value blocks as one int32 or a NUL-terminated text.
