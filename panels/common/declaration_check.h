@@ -8,8 +8,8 @@
 //     "Ticket"/"TicketKey", resp. "Reference").
 // Child windows count as part of the panel (they write into the same ticket).
 //
-//   EXPECT_THAT(CheckDeclarationTables(panel, {.selfConstrainAllowed = {5003, 5015, 5017}}),
-//               ::testing::IsEmpty());
+//   EXPECT_EQ(CheckDeclarationTables(panel, {.selfConstrainAllowed = {5003, 5015, 5017}}),
+//             std::vector<std::string>{});
 #pragma once
 
 #include <string>
