@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <iconv.h>
 #include <strings.h>
 
 const char *const KVendorPPDPrefix = "VL";
@@ -35,22 +33,6 @@ int DigitsValue(const char *text, size_t limit) {
     return v > INT_MAX ? INT_MAX : int(v);
 }
 
-const char *IconvName(PPDStringEncoding e) {
-    switch (e) {
-    case PPDStringEncoding::MacRoman:
-        return "MACINTOSH";
-    case PPDStringEncoding::ISOLatin1:
-        return "ISO-8859-1";
-    case PPDStringEncoding::WindowsLatin1:
-        return "CP1252";
-    case PPDStringEncoding::MacJapanese:
-        return "CP932";
-    case PPDStringEncoding::UTF8:
-        break;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char * /*spec*/) {
@@ -67,40 +49,25 @@ bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword) {
     return FindOption(ppd, keyword) != nullptr;
 }
 
-void GetCFStringEncodingFromPPD(ppd_file_t *ppd, PPDStringEncoding *encoding) {
+void GetCFStringEncodingFromPPD(ppd_file_t *ppd, vl::TextEncoding *encoding) {
     if (!encoding)
         return;
     const char *e = ppd ? ppd->lang_encoding : nullptr;
-    *encoding = !e                               ? PPDStringEncoding::MacRoman
-                : !std::strcmp(e, "ISOLatin1")   ? PPDStringEncoding::ISOLatin1
-                : !std::strcmp(e, "WindowsANSI") ? PPDStringEncoding::WindowsLatin1
-                : !std::strcmp(e, "JIS83-RKSJ")  ? PPDStringEncoding::MacJapanese
-                : !std::strcmp(e, "UTF-8") || !std::strcmp(e, "UTF8") ? PPDStringEncoding::UTF8
-                                                                      : PPDStringEncoding::MacRoman;
+    using vl::TextEncoding;
+    *encoding = !e                                                    ? TextEncoding::macRoman
+                : !std::strcmp(e, "ISOLatin1")                        ? TextEncoding::isoLatin1
+                : !std::strcmp(e, "WindowsANSI")                      ? TextEncoding::windowsLatin1
+                : !std::strcmp(e, "JIS83-RKSJ")                       ? TextEncoding::macJapanese
+                : !std::strcmp(e, "UTF-8") || !std::strcmp(e, "UTF8") ? TextEncoding::utf8
+                                                                      : TextEncoding::macRoman;
 }
 
 std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text) {
     if (!text)
         return {};
-    PPDStringEncoding e;
+    vl::TextEncoding e;
     GetCFStringEncodingFromPPD(ppd, &e);
-    const char *from = IconvName(e);
-    if (!from)
-        return text;
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == iconv_t(-1))
-        return text;
-    std::string in(text), out(in.size() * 4 + 4, '\0');
-    char *src = in.data(), *dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    while (srcLeft && iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        ++src, --srcLeft; // a byte the encoding has no character for is dropped
-    }
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
+    return vl::ConvertToUTF8(text, e).value_or(std::string());
 }
 
 bool GetUIDefaultFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out) {

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "text_encoding.h"
 
 // The vendor prefix of the driver's PPD keywords and the PPD's Manufacturer.
 extern const char *const KVendorPPDPrefix; // "VL"
@@ -17,14 +20,13 @@ ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char *spec)
 
 bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword);
 
-enum class PPDStringEncoding { MacRoman, ISOLatin1, WindowsLatin1, MacJapanese, UTF8 };
-
 // The encoding of the texts the PPD object hands out. libcups turns option
 // and choice texts into UTF-8 while loading and says so in lang_encoding;
 // that is the value read here ("ISOLatin1", "WindowsANSI", "JIS83-RKSJ",
 // "UTF-8"/"UTF8"; anything else or no PPD: Mac Roman).
-void GetCFStringEncodingFromPPD(ppd_file_t *ppd, PPDStringEncoding *encoding);
-// A text of the PPD object (option or choice translation) as UTF-8.
+void GetCFStringEncodingFromPPD(ppd_file_t *ppd, vl::TextEncoding *encoding);
+// A text of the PPD object (option or choice translation) as UTF-8; empty
+// when it does not convert.
 std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text);
 
 // The option's default choice keyword; false when the option is missing.
@@ -38,6 +40,15 @@ int GetValueFromPPD(ppd_file_t *ppd, const char *keyword, const char *const *tex
 // choice marked for keyword, else of the option's default choice; -1 when
 // neither exists.
 int GetIndexOfMarkedOptionWithKey(ppd_option_t *option, ppd_file_t *ppd, const char *keyword);
+// One Choice per choice of the option, in PPD order, each made from its
+// ppd_choice_t* (PDEChoice: ArrayFromPPDOption<PDEChoice>(option)). Empty
+// without option.
+template <class Choice> std::vector<Choice> ArrayFromPPDOption(ppd_option_t *option) {
+    std::vector<Choice> choices;
+    for (int i = 0; option && i < option->num_choices; ++i)
+        choices.emplace_back(&option->choices[i]);
+    return choices;
+}
 // The digits of the option's default choice (first 255 bytes) as a number
 // (saturating); -1 when the option is missing.
 int GetPWMiniIntValueFromPPD(ppd_file_t *ppd, const char *keyword);

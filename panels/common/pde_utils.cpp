@@ -214,9 +214,13 @@ int Gestalt_ALT(std::uint32_t selector, std::int32_t *out) {
 
 // ---- Files ------------------------------------------------------------------
 
-bool IsFileExist(const std::string &path) { return vl::FileExists(path); }
+bool IsFileExist(const std::string &path) {
+    return vl::FileExists(path);
+}
 
-bool DeleteFile(const std::string &path) { return vl::RemoveItem(path); }
+bool DeleteFile(const std::string &path) {
+    return vl::RemoveItem(path);
+}
 
 // ---- Help ----------------------------------------------------------------
 

@@ -2,15 +2,15 @@
 // cipher is obfuscation the device expects, not protection.
 #include "ticket_cipher.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "folders.h"
+#include "log.h"
 
 namespace {
 
@@ -34,39 +34,34 @@ char Rot13(char c) {
 }
 
 bool IsKeyText(const std::string &s) {
-    if (s.size() != 4)
-        return false;
-    for (char c : s)
-        if (!std::isalpha(static_cast<unsigned char>(c)))
-            return false;
-    return true;
+    return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
 }
 
 std::string Trim(const std::string &s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+    const size_t b = s.find_first_not_of(" \t\r");
+    return b == std::string::npos ? std::string()
+                                  : s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
 } // namespace
 
 std::optional<VSPKey> LoadVSPCipherKey(const std::string &path) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
+    const auto text = vl::ReadWholeFile(path);
+    std::istringstream lines(text.value_or(std::string()));
+    for (std::string line; std::getline(lines, line);) {
         line = Trim(line);
-        if (line.empty() || line[0] == '#')
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos ||
+            Trim(line.substr(0, eq)) != "key")
             continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || Trim(line.substr(0, eq)) != "key")
-            continue;
-        std::string value = Trim(line.substr(eq + 1));
+        const std::string value = Trim(line.substr(eq + 1));
         if (!IsKeyText(value))
             return std::nullopt;
-        return VSPKey{static_cast<unsigned char>(value[0]), static_cast<unsigned char>(value[1]),
-                      static_cast<unsigned char>(value[2]), static_cast<unsigned char>(value[3])};
+        VSPKey key;
+        std::copy(value.begin(), value.end(), key.begin());
+        return key;
     }
     return std::nullopt;
 }
@@ -77,16 +72,13 @@ std::string VSPCipherKeyPath() {
 
 const VSPKey &VSPCipherKey() {
     static const VSPKey key = [] {
-        std::string path = VSPCipherKeyPath();
-        if (FILE *f = std::fopen(path.c_str(), "r")) {
-            std::fclose(f);
-            if (auto k = LoadVSPCipherKey(path))
-                return *k;
-            std::fprintf(stderr,
-                         "ticket cipher: no valid \"key=\" line of four letters in %s; "
-                         "using the default key\n",
-                         path.c_str());
-        }
+        const std::string path = VSPCipherKeyPath();
+        if (!vl::FileExists(path))
+            return kDefaultKey;
+        if (auto k = LoadVSPCipherKey(path))
+            return *k;
+        vl::Log("ticket cipher: no valid \"key=\" line of four letters in " + path +
+                "; using the default key");
         return kDefaultKey;
     }();
     return key;

@@ -20,10 +20,11 @@
 
 using VSPKey = std::array<unsigned char, 4>;
 
-// The key in use: read once per process from the line "key=XXXX" of the file
-// "ticket-cipher.conf" in the machine-wide configuration folder
-// (vl::MachinePreferencesFolder(), default /etc/vantorel); four ASCII letters. A missing file gives
-// the default key "KqRt"; a malformed one gives the default too, with a warning on stderr.
+// The key in use, read once per process from the line "key=XXXX" (four ASCII
+// letters) of "ticket-cipher.conf" in the machine-wide configuration folder
+// (vl::MachinePreferencesFolder(): $VL_SYSTEM_PREFERENCES_DIR, default
+// /etc/vantorel). Without the file the key is "KqRt"; a file without a valid
+// key line gives "KqRt" too, with a logged warning.
 const VSPKey &VSPCipherKey();
 // Reads a key file; nullopt when it is missing or holds no valid key line.
 std::optional<VSPKey> LoadVSPCipherKey(const std::string &path);

@@ -493,24 +493,34 @@ TEST_F(PPDHelpers, OptionDefaultsTitlesAndIndexes) {
     ppdMarkOption(ppd_, "VLPaperTray", "Tray3");
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(tray, ppd_, "VLPaperTray"), 2);
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLPaperTray"), 2);
+    struct Choice {
+        explicit Choice(ppd_choice_t *c) : choice(c) {}
+        ppd_choice_t *choice;
+    };
+    const auto choices = ArrayFromPPDOption<Choice>(tray);
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_STREQ(choices[0].choice->choice, "Tray1");
+    EXPECT_STREQ(choices[2].choice->choice, "Tray3");
+    EXPECT_TRUE(ArrayFromPPDOption<Choice>(nullptr).empty());
+
     // Nothing marked and a default that is no choice.
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLBadDefault"), -1);
     EXPECT_EQ(GetIndexOfMarkedOptionWithKey(nullptr, ppd_, "VLNoSuch"), -1);
 }
 
 TEST_F(PPDHelpers, StringEncodingNames) {
-    PPDStringEncoding e;
+    vl::TextEncoding e;
     GetCFStringEncodingFromPPD(ppd_, &e);
-    EXPECT_EQ(e, PPDStringEncoding::UTF8); // libcups has converted the texts
+    EXPECT_EQ(e, vl::TextEncoding::utf8); // libcups has converted the texts
     const struct {
         const char *name;
-        PPDStringEncoding e;
-    } cases[] = {{"ISOLatin1", PPDStringEncoding::ISOLatin1},
-                 {"WindowsANSI", PPDStringEncoding::WindowsLatin1},
-                 {"JIS83-RKSJ", PPDStringEncoding::MacJapanese},
-                 {"UTF8", PPDStringEncoding::UTF8},
-                 {"Klingon", PPDStringEncoding::MacRoman},
-                 {nullptr, PPDStringEncoding::MacRoman}};
+        vl::TextEncoding e;
+    } cases[] = {{"ISOLatin1", vl::TextEncoding::isoLatin1},
+                 {"WindowsANSI", vl::TextEncoding::windowsLatin1},
+                 {"JIS83-RKSJ", vl::TextEncoding::macJapanese},
+                 {"UTF8", vl::TextEncoding::utf8},
+                 {"Klingon", vl::TextEncoding::macRoman},
+                 {nullptr, vl::TextEncoding::macRoman}};
     for (const auto &c : cases) {
         ppd_file_t bare{};
         bare.lang_encoding = const_cast<char *>(c.name);
@@ -518,7 +528,7 @@ TEST_F(PPDHelpers, StringEncodingNames) {
         EXPECT_EQ(e, c.e) << (c.name ? c.name : "none");
     }
     GetCFStringEncodingFromPPD(nullptr, &e);
-    EXPECT_EQ(e, PPDStringEncoding::MacRoman);
+    EXPECT_EQ(e, vl::TextEncoding::macRoman);
     ppd_file_t sjis{};
     sjis.lang_encoding = const_cast<char *>("JIS83-RKSJ");
     EXPECT_EQ(PPDTextToUTF8(&sjis, "\x8a\xbf\xb1"), "\xe6\xbc\xa2\xef\xbd\xb1");
@@ -571,20 +581,23 @@ class TimeZone : public ::testing::Test {
     bool hadTz_ = false;
 };
 
+// Zones as POSIX rules (Tokyo, St. John's, New York, Auckland, ...), so the
+// tests need no time-zone database. Zones with daylight time answer their
+// standard offset in either half of the year.
 TEST_F(TimeZone, StandardOffsetText) {
     const struct {
         const char *tz, *text;
         int dst;
     } cases[] = {
-        {"Asia/Tokyo", "+0900", 0},
-        {"America/St_Johns", "-0330", 3600},
-        {"UTC", "+0000", 0},
-        {"America/New_York", "-0500", 3600},
-        {"Asia/Kolkata", "+0530", 0},
-        {"Asia/Kathmandu", "+0545", 0},
-        {"Pacific/Auckland", "+1200", 3600}, // daylight time in force in one half of the year
-        {"Pacific/Kiritimati", "+1400", 0},
-        {"Pacific/Honolulu", "-1000", 0},
+        {"JST-9", "+0900", 0},
+        {"NST3:30NDT,M3.2.0,M11.1.0", "-0330", 3600},
+        {"UTC0", "+0000", 0},
+        {"EST5EDT,M3.2.0,M11.1.0", "-0500", 3600},
+        {"IST-5:30", "+0530", 0},
+        {"NPT-5:45", "+0545", 0},
+        {"NZST-12NZDT,M9.5.0,M4.1.0/3", "+1200", 3600},
+        {"LINT-14", "+1400", 0},
+        {"HST10", "-1000", 0},
         {"XST-0:30", "+0030", 0},                      // under an hour: still four digits
         {"XST+3:30XDT,M1.1.0,M12.5.0", "-0330", 3600}, // daylight nearly all year
     };
@@ -596,7 +609,7 @@ TEST_F(TimeZone, StandardOffsetText) {
 }
 
 TEST_F(TimeZone, LongDateToTextAndBack) {
-    Use("Asia/Tokyo");
+    Use("JST-9");
     vl::LongDateRec rec{};
     rec.hour = 9;
     rec.minute = 5;
@@ -611,10 +624,10 @@ TEST_F(TimeZone, LongDateToTextAndBack) {
     // also where 2001-01-01 fell in daylight time.
     const struct {
         const char *tz, *text;
-    } cases[] = {{"America/St_Johns", "2001-01-01 23:59:00 -0330"},
-                 {"UTC", "2001-01-01 23:59:00 +0000"},
-                 {"Pacific/Auckland", "2001-01-01 23:59:00 +1300"},
-                 {"Australia/Sydney", "2001-01-01 23:59:00 +1100"}};
+    } cases[] = {{"NST3:30NDT,M3.2.0,M11.1.0", "2001-01-01 23:59:00 -0330"},
+                 {"UTC0", "2001-01-01 23:59:00 +0000"},
+                 {"NZST-12NZDT,M9.5.0,M4.1.0/3", "2001-01-01 23:59:00 +1300"},
+                 {"AEST-10AEDT,M10.1.0,M4.1.0/3", "2001-01-01 23:59:00 +1100"}};
     rec.hour = 23;
     rec.minute = 59;
     for (const auto &c : cases) {
