@@ -173,7 +173,7 @@ bool PPDPopupControl::InitializeMenu(vl::Bundle*, ppd_file_t* ppd)
         SetTitleWithCFStringEx(titleTextRef + ":");
     ppd_option_t* option = ppdFindOption(ppd, kPPDMainKey);
     setPPDOptions(option);
-    setPPDChoices(ArrayFromPPDOption(option));
+    setPPDChoices(ArrayFromPPDOption<PDEChoice>(option));
     return true;
 }
 

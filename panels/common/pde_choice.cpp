@@ -17,11 +17,3 @@ const std::string& PDEChoice::ppdTitle() const
     }
     return ppdTitle_;
 }
-
-std::vector<PDEChoice> ArrayFromPPDOption(ppd_option_t* option)
-{
-    std::vector<PDEChoice> out;
-    for (int i = 0; option && i < option->num_choices; ++i)
-        out.push_back(PDEChoice::choiceWithChoice(&option->choices[i]));
-    return out;
-}

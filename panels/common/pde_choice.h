@@ -23,5 +23,4 @@ private:
     mutable bool haveUserTitle_ = false, havePPDTitle_ = false;
 };
 
-// One PDEChoice per choice of the option, in PPD order; empty without option.
-std::vector<PDEChoice> ArrayFromPPDOption(ppd_option_t* option);
+// The choices of an option: ArrayFromPPDOption<PDEChoice>(option) (pde_ppd.h).

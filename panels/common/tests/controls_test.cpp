@@ -97,6 +97,9 @@ TEST_F(ConcreteControlTest, PPDPopupTakesThePPDDefaultAndMarksTheChoice)
     EXPECT_EQ(w.items()[1].title, "One Staple");
     EXPECT_EQ(w.items()[1].representedObject, "Staple1");
     EXPECT_EQ(panel.view->findWidget(kStapleTitle)->text(), "Staple:");
+    ASSERT_EQ(panel.staple->getPPDChoices().size(), 3u);
+    EXPECT_EQ(panel.staple->getPPDChoices()[2].userTitle(), "Two Staples");
+    EXPECT_EQ(panel.staple->getPPDChoices()[2].ppdTitle(), "Staple2");
 
     // A marked forbidding choice disables the choices it forbids.
     ppdMarkOption(ppd.ppd, "InputSlot", "Manual");
