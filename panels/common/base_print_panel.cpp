@@ -1,0 +1,487 @@
+#include "base_print_panel.h"
+
+#include "bundle.h"
+#include "pde_utils.h"
+#include "print_settings.h"
+
+BasePrintPanel::BasePrintPanel(vl::PDECallback* callback)
+{
+    initWithCallback(callback);
+}
+
+BasePrintPanel::~BasePrintPanel() = default;
+
+void BasePrintPanel::initWithCallback(vl::PDECallback* callback)
+{
+    m_pPDECallbackObj = callback;
+    thePDEName.clear();
+}
+
+vl::PlistValue BasePrintPanel::summaryInfo()
+{
+    vl::PlistValue summary = vl::PlistValue::dict();
+    vl::PlistValue order = vl::PlistValue::array();
+    GetSummaryText(summary, order);
+    summary.set("Summary Display Order", order);
+    return summary;
+}
+
+// ---- Building ------------------------------------------------------------------
+
+void BasePrintPanel::CreatePanel(vl::Window* window)
+{
+    fCtrlGroupArray.clear();
+    fCtrlInstallableGroupArray.clear();
+    fWindowGroupArray.clear();
+    AllGroupNameStrArray = vl::PlistValue::array();
+    GeneralGroupOptionArray = vl::PlistValue::array();
+    groupsCreated = true;
+    windowRef = window;
+    pParentPane = nullptr;
+    currentPrintSession = nullptr;
+    m_pSettings = nullptr;
+    m_ptCurrentPPD = nullptr;
+    currentPrintString.clear();
+    preferenceDictionaryRef = vl::PlistValue::dict();
+    preferenceDictionaryAnyUserRef = vl::PlistValue::dict();
+    isRegistPrintEvent = false;
+}
+
+int BasePrintPanel::RunTimeAddNewControl(std::unique_ptr<BaseControl> control)
+{
+    if (!groupsCreated)
+        return 0;
+    if (!control || !control->GetControlPtr())
+        return static_cast<int>(fCtrlGroupArray.size());
+    control->SetParenetPanel(this);
+    fCtrlGroupArray.push_back(std::move(control));
+    return static_cast<int>(fCtrlGroupArray.size()) - 1;
+}
+
+int BasePrintPanel::RunTimeAddNewInstallableControl(std::unique_ptr<BaseControl> control)
+{
+    if (!groupsCreated || !control)
+        return groupsCreated ? static_cast<int>(fCtrlInstallableGroupArray.size()) : 0;
+    control->SetParenetPanel(this);
+    fCtrlInstallableGroupArray.push_back(std::move(control));
+    return static_cast<int>(fCtrlInstallableGroupArray.size()) - 1;
+}
+
+int BasePrintPanel::RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window)
+{
+    if (!groupsCreated || !window)
+        return groupsCreated ? static_cast<int>(fWindowGroupArray.size()) : 0;
+    window->SetParenetPane(this);
+    fWindowGroupArray.push_back(std::move(window));
+    return static_cast<int>(fWindowGroupArray.size()) - 1;
+}
+
+void BasePrintPanel::addNewWindowToGroup(std::vector<BasePrintPanel*>& group, BasePrintPanel* child,
+                                         BasePrintPanel* parent)
+{
+    if (!child)
+        return;
+    child->SetParenetPane(parent);
+    group.push_back(child);
+}
+
+BaseControl* BasePrintPanel::GetPanelControl(ControlTag tag) const
+{
+    for (const auto* group : {&fCtrlGroupArray, &fCtrlInstallableGroupArray}) {
+        for (const auto& control : *group) {
+            if (control->GetControlPtr() && control->GetControlPtr()->tag() == tag)
+                return control.get();
+        }
+    }
+    for (const auto& window : fWindowGroupArray) {
+        if (BaseControl* found = window->GetPanelControl(tag))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string BasePrintPanel::Localized(const std::string& key, bool defaultTable) const
+{
+    if (!pdeBundleRef)
+        return kNoTranslation;
+    std::string table = defaultTable ? std::string() : LocalizeTableName.value_or(std::string());
+    return pdeBundleRef->localizedString(key, kNoTranslation, table);
+}
+
+// ---- Context passes ---------------------------------------------------------------
+
+void BasePrintPanel::SetvppdPtr(ConstraintHash* hash)
+{
+    vppd = hash;
+    for (auto& window : fWindowGroupArray)
+        window->SetvppdPtr(hash);
+}
+
+void BasePrintPanel::setPreferDictionary(const vl::PlistValue& dictionary, const vl::PlistValue& anyUserDictionary)
+{
+    preferenceDictionaryRef = dictionary;
+    preferenceDictionaryAnyUserRef = anyUserDictionary;
+    for (auto& window : fWindowGroupArray)
+        window->setPreferDictionary(dictionary, anyUserDictionary);
+}
+
+bool BasePrintPanel::RefillPrinterString(vl::PrintSession* session)
+{
+    currentPrintString.clear();
+    return SetPrinterString(session, &currentPrintString) == 0;
+}
+
+bool BasePrintPanel::SetCurrentPrintSettings(vl::PrintSettings* settings, ppd_file_t* ppd,
+                                             vl::PDECallback* callback, vl::PrintSession* session)
+{
+    m_pSettings = settings;
+    m_ptCurrentPPD = ppd;
+    m_pPDECallbackObj = callback;
+    if (!RefillPrinterString(session))
+        return false;
+    return ForEachWindow([&](BasePrintPanel& w) {
+               return w.SetCurrentPrintSettings(settings, ppd, callback, session) ? 0 : 1;
+           }) == 0;
+}
+
+bool BasePrintPanel::SetCurrentPrinterString(vl::PrintSession* session)
+{
+    currentPrintSession = session;
+    if (!RefillPrinterString(session))
+        return false;
+    return ForEachWindow([&](BasePrintPanel& w) { return w.SetCurrentPrinterString(session) ? 0 : 1; }) == 0;
+}
+
+ppd_file_t* BasePrintPanel::GetPPDRefFromCurrentPrintSession() const
+{
+    if (!currentPrintSession || !m_pPDECallbackObj)
+        return nullptr;
+    return m_pPDECallbackObj->ppdFile();
+}
+
+// ---- Initialisation ------------------------------------------------------------------
+
+int BasePrintPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    if (!LocalizeTableName && ppd)
+        LocalizeTableName = GetLocalizableTableName(ppd);
+    pdeBundleRef = bundle;
+    InitializeUserPaneControl(bundle, ppd);
+    SetControlEventHandler();
+    InitilaizeChildWindow(bundle, ppd);
+    return ConstrainPanelControlFromPPD(ppd);
+}
+
+int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePrintPanel*>& windows)
+{
+    vl::PDECallback* cb = m_pPDECallbackObj;
+    ppd_file_t* ppd = cb ? cb->ppdFile() : nullptr;
+    for (BasePrintPanel* w : windows) {
+        if (!w)
+            continue;
+        if (firstTime) {
+            if (int status = w->InitializeUserPane(pdeBundleRef, ppd))
+                return status;
+        }
+        if (!w->SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb, cb ? cb->printSession() : nullptr))
+            return -1;
+        if (firstTime) {
+            if (int status = w->SetUIDataToIniData())
+                return status;
+        }
+        if (!w->GetValueFromPreset())
+            return -1;
+        if (int status = w->SetCurrentValueToUI())
+            return status;
+    }
+    return 0;
+}
+
+bool BasePrintPanel::InitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    for (auto& control : fCtrlGroupArray)
+        control->InitializeCtrl(bundle, ppd);
+    return true;
+}
+
+void BasePrintPanel::SetControlEventHandler()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->setTargetandAction();
+}
+
+int BasePrintPanel::InitilaizeChildWindow(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    return ForEachWindow([&](BasePrintPanel& w) { return w.InitializeUserPane(bundle, ppd); });
+}
+
+int BasePrintPanel::ConstrainPanelControlFromPPD(ppd_file_t* ppd)
+{
+    int answer = 0;
+    for (auto& control : fCtrlInstallableGroupArray) {
+        if (int status = control->ConstrainPanelControlFromPPD(ppd))
+            answer = status;
+    }
+    return answer;
+}
+
+void BasePrintPanel::ReInitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    for (auto& control : fCtrlGroupArray) {
+        control->ReInitializeCtrl(bundle, ppd);
+        control->ResetStatus();
+    }
+}
+
+int BasePrintPanel::registerHelpBookFor106()
+{
+    if (!pdeBundleRef)
+        return vl::kFileNotFoundErr;
+    RemoveHelpCacheForBundleID(pdeBundleRef->identifier());
+    return RegisterHelpBook(pdeBundleRef);
+}
+
+// ---- Value passes ----------------------------------------------------------------------
+
+int BasePrintPanel::SetUIDataToIniData()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->SetUIValueToIniData();
+    return ForEachWindow([](BasePrintPanel& w) { return w.SetUIDataToIniData(); });
+}
+
+int BasePrintPanel::SetDefaultValueToUI()
+{
+    for (auto& control : fCtrlGroupArray) {
+        control->SetDefaultValueToUI();
+        control->SimulationUIEventHandler();
+    }
+    return 0;
+}
+
+int BasePrintPanel::GetValueFromPreference()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (!control->GetValueFromPreference())
+            control->SetControlValueToDefault();
+    }
+    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreference(); });
+}
+
+int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (!control->GetValueFromPreferenceWithPrinterSettings())
+            control->SetControlValueToDefault();
+    }
+    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreferenceWithPrinterSettings(); });
+}
+
+bool BasePrintPanel::GetValueFromPreset()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (!control->GetValueToPreset())
+            control->SetControlValueToDefault();
+    }
+    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreset() ? 0 : 1; }) == 0;
+}
+
+int BasePrintPanel::SetCurrentValueToUI()
+{
+    // All values are shown before any control applies its constraints.
+    for (auto& control : fCtrlGroupArray)
+        control->SetControlValueToUI();
+    for (auto& control : fCtrlGroupArray)
+        control->SimulationUIEventHandler();
+    return ForEachWindow([](BasePrintPanel& w) { return w.SetCurrentValueToUI(); });
+}
+
+int BasePrintPanel::SetValueFromUIToControl()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (control->GetValueFromUI())
+            control->SetValueFromUIToControl();
+    }
+    return 0;
+}
+
+int BasePrintPanel::SetValueToPreference()
+{
+    int answer = 0;
+    for (auto& control : fCtrlGroupArray)
+        answer = control->SetValueToPreference() ? 0 : 1;
+    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreference(); }))
+        return status;
+    return answer;
+}
+
+int BasePrintPanel::SetValueToPreferenceWithPrinterSettings()
+{
+    int answer = 0;
+    for (auto& control : fCtrlGroupArray)
+        answer = control->SetValueToPreferenceWithPrinterSettings() ? 0 : 1;
+    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreferenceWithPrinterSettings(); }))
+        return status;
+    return answer;
+}
+
+int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock, const EncryptList* encryptArray)
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (encryptArray)
+            control->SetValueToTicket(settings, lock, encryptArray);
+        else
+            control->SetValueToTicket(settings, lock);
+    }
+    return ForEachWindow([&](BasePrintPanel& w) { return w.SetValueToTicket(settings, lock, encryptArray); });
+}
+
+int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock)
+{
+    for (auto& control : fCtrlGroupArray)
+        control->SetValueToTicket(settings, lock);
+    return ForEachWindow([&](BasePrintPanel& w) { return w.SetValueToTicket(settings, lock); });
+}
+
+int BasePrintPanel::UpdateConflictsPanelControlFromPPD(ppd_file_t* ppd)
+{
+    for (auto& control : fCtrlGroupArray)
+        control->UpdateConflictsPanelControlFromPPD(ppd);
+    return 0;
+}
+
+int BasePrintPanel::ResetControlStatus()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (control->GetControlPtr())
+            control->ResetStatus();
+    }
+    int status = ForEachWindow([](BasePrintPanel& w) { return w.ResetControlStatus(); });
+    if (ppd_file_t* ppd = GetPPDRefFromCurrentPrintSession())
+        ConstrainPanelControlFromPPD(ppd);
+    return status;
+}
+
+int BasePrintPanel::ResetCurrentControlStatus()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (control->GetControlPtr())
+            control->ResetStatus();
+    }
+    if (ppd_file_t* ppd = GetPPDRefFromCurrentPrintSession())
+        ConstrainPanelControlFromPPD(ppd);
+    return 0;
+}
+
+int BasePrintPanel::GetSummaryText(vl::PlistValue& summary, vl::PlistValue& order)
+{
+    for (auto& control : fCtrlGroupArray)
+        control->GetSummaryText(summary, order);
+    return ForEachWindow([&](BasePrintPanel& w) { return w.GetSummaryText(summary, order); });
+}
+
+int BasePrintPanel::Open()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->Open();
+    return ForEachWindow([](BasePrintPanel& w) { return w.Open(); });
+}
+
+int BasePrintPanel::Close()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->Close();
+    return ForEachWindow([](BasePrintPanel& w) { return w.Close(); });
+}
+
+void BasePrintPanel::pdeTerminate()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->pdeTerminate();
+    for (auto& window : fWindowGroupArray)
+        window->pdeTerminate();
+}
+
+// ---- PopupWinInPanel --------------------------------------------------------------------
+
+PopupWinInPanel::PopupWinInPanel(vl::Window* window, const char* winTitleKey)
+{
+    CreatePanel(window);
+    winTitleTextRef = winTitleKey;
+    isActived = false;
+}
+
+bool PopupWinInPanel::InitializeUserPaneTitle(vl::Bundle* bundle)
+{
+    if (!windowRef || !winTitleTextRef || !bundle)
+        return false;
+    windowRef->setTitle(Localized(winTitleTextRef));
+    return true;
+}
+
+int PopupWinInPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    if (!LocalizeTableName && ppd)
+        LocalizeTableName = GetLocalizableTableName(ppd);
+    pdeBundleRef = bundle;
+    InitializeUserPaneTitle(bundle);
+    InitializeUserPaneControl(bundle, ppd);
+    currentPPD = ppd;
+    SetControlEventHandler();
+    InitilaizeChildWindow(bundle, ppd);
+    return 0;
+}
+
+void PopupWinInPanel::ReInitializeUserPane()
+{
+    ReInitializeUserPaneControl(pdeBundleRef, currentPPD);
+    InitializeUserPaneTitle(pdeBundleRef);
+    SetControlEventHandler();
+}
+
+int PopupWinInPanel::ActivateWindow()
+{
+    if (!windowRef)
+        return -1;
+    ReInitializeUserPane();
+    SetUIDataToIniData();
+    SetCurrentValueToUI();
+    windowRef->runModal();
+    return 0;
+}
+
+void PopupWinInPanel::DeactivateWindow()
+{
+    if (!windowRef)
+        return;
+    windowRef->stopModal();
+    windowRef->close();
+}
+
+void PopupWinInPanel::SycValueFromUI()
+{
+    for (auto& control : fCtrlGroupArray) {
+        if (control->GetControlPtr())
+            control->GetValueFromUI();
+    }
+}
+
+const std::string& PopupWinInPanel::GetCurrentPrinterString() const
+{
+    return pParentPane ? pParentPane->GetCurrentPrinterString() : currentPrintString;
+}
+
+// ---- FaxPBPopupWinInPanel ------------------------------------------------------------------
+
+int FaxPBPopupWinInPanel::ActivateWindow()
+{
+    exitState = false;
+    return PopupWinInPanel::ActivateWindow();
+}
+
+bool FaxPBPopupWinInPanel::SetCurrentPanelControlValueToDefault()
+{
+    for (auto& control : fCtrlGroupArray)
+        control->SetControlValueToDefault();
+    return true;
+}

@@ -1,0 +1,300 @@
+#include "controls_basic.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base_print_panel.h"
+#include "bundle.h"
+#include "print_settings.h"
+
+namespace {
+
+// The leading decimal number of a text, as atoi reads it but without
+// overflow; nullopt when there is none.
+std::optional<int32_t> LeadingInt(const std::string& text)
+{
+    const char* p = text.c_str();
+    char* end = nullptr;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p)
+        return std::nullopt;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    if (v < INT32_MIN)
+        v = INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+// ---- IntegerControl -------------------------------------------------------------
+
+IntegerControl::IntegerControl(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain,
+                               const AccessInfo* access, const char* usernamein)
+{
+    CreateControl(widget);
+    StoreTables(constrain, access, usernamein);
+    if (ini) {
+        iniData = *ini;
+        hasIniData = true;
+    }
+    ctrlDataSize = sizeof(int32_t);
+}
+
+bool IntegerControl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    BaseControl::InitializeCtrl(bundle, ppd);
+    if (ctrlDataBlkPtr.empty())
+        AllocateBlocks(sizeof(int32_t));
+    return true;
+}
+
+void IntegerControl::SetCommittedValue(int32_t value)
+{
+    SetBlockInt(ctrlDataBlkPtr, value);
+    ctrlDataSize = sizeof(int32_t);
+}
+
+bool IntegerControl::ConvertToPreferenceString(std::string* out)
+{
+    *out = std::to_string(GetCommittedValue());
+    return true;
+}
+
+bool IntegerControl::ConvertFromPreferenceString(const std::string& text)
+{
+    auto value = LeadingInt(text);
+    if (!value)
+        return false;
+    SetCommittedValue(*value);
+    return true;
+}
+
+bool IntegerControl::ConvertToTickectData(std::string* out)
+{
+    *out = std::to_string(GetCommittedValue());
+    return true;
+}
+
+bool IntegerControl::GetValueToPreset()
+{
+    vl::PrintSettings* settings = ParentPrintSettings();
+    if (!settings || !ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey || ctrlDataBlkPtr.empty())
+        return false;
+    auto text = settings->value(ctrlDataAccessInfoPtr->ticketKey);
+    if (!text)
+        return false;
+    auto value = LeadingInt(*text);
+    if (!value)
+        return false;
+    SetCommittedValue(*value);
+    return true;
+}
+
+const void* IntegerControl::GetDefaultDataBlk() { return hasIniData ? &iniData.defaultValue : nullptr; }
+uint32_t IntegerControl::GetDefaultDataSize() { return hasIniData ? sizeof iniData.defaultValue : 0; }
+const void* IntegerControl::GetIniDataBlk() { return hasIniData ? &iniData.initialValue : nullptr; }
+uint32_t IntegerControl::GetIniDataSize() { return hasIniData ? sizeof iniData.initialValue : 0; }
+
+
+// ---- BaseButton ------------------------------------------------------------------
+
+BaseButton::BaseButton(vl::Widget* widget, const char* titleKey) : controlTitleStrRef(titleKey)
+{
+    CreateControl(widget);
+}
+
+bool BaseButton::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    BaseControl::InitializeCtrl(bundle, ppd);
+    InitializeTitle(bundle);
+    return true;
+}
+
+bool BaseButton::InitializeTitle(vl::Bundle* bundle)
+{
+    return SetLocalizedTitle(bundle, controlTitleStrRef);
+}
+
+// ---- CheckBox ----------------------------------------------------------------------
+
+CheckBox::CheckBox(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain, const AccessInfo* access,
+                   const char* usernamein)
+    : IntegerControl(widget, ini, constrain, access, usernamein), checkboxctrlIniDataPtr(ini)
+{
+}
+
+bool CheckBox::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    IntegerControl::InitializeCtrl(bundle, ppd);
+    InitializeTitle(bundle);
+    return true;
+}
+
+bool CheckBox::InitializeTitle(vl::Bundle* bundle)
+{
+    return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr);
+}
+
+bool CheckBox::SetControlValueToUI()
+{
+    if (ControlPtr && !ctrlDataBlkPtr.empty())
+        ControlPtr->setIntValue(GetCommittedValue());
+    return true;
+}
+
+uint8_t* CheckBox::GetValueFromUI()
+{
+    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
+        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
+    return GetValueFromUIDataBlk();
+}
+
+bool CheckBox::SetExternalValueToUI(const void* value, uint32_t size)
+{
+    if (ControlPtr && value && size >= sizeof(int32_t) && ControlPtr->isEnabled()) {
+        int32_t v;
+        std::memcpy(&v, value, sizeof v);
+        ControlPtr->setIntValue(v);
+    }
+    return true;
+}
+
+int CheckBox::DoControlConstrain()
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = ControlPtr->intValue();
+    if (old == now)
+        return 0;
+    DisableControlConstrains(DisableListAt(now));
+    if (old >= 0)
+        EnableControlConstrains(DisableListAt(old));
+    return 0;
+}
+
+int CheckBox::DoControlHideConstrain()
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = ControlPtr->intValue();
+    if (old == now)
+        return 0;
+    HideControlConstrains(HideListAt(now));
+    if (old >= 0)
+        ShowControlConstrains(HideListAt(old));
+    return 0;
+}
+
+int CheckBox::DoControlUpdateConstrain()
+{
+    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
+        return 0;
+    return BaseControl::DoControlUpdateConstrain();
+}
+
+// ---- GroupBoxControl ----------------------------------------------------------------
+
+GroupBoxControl::GroupBoxControl(vl::Widget* widget, const char* titleKey) : controlTitleStrRef(titleKey)
+{
+    ControlPtr = widget;
+}
+
+bool GroupBoxControl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    BaseControl::InitializeCtrl(bundle, ppd);
+    return InitializeTitle(bundle);
+}
+
+bool GroupBoxControl::InitializeTitle(vl::Bundle* bundle)
+{
+    return SetLocalizedTitle(bundle, controlTitleStrRef, true);
+}
+
+// ---- StaticTextEditControl -------------------------------------------------------------
+
+StaticTextEditControl::StaticTextEditControl(vl::Widget* widget, const TextIniData* ini, const CnstrnInfo* constrain,
+                                             const AccessInfo* access, const char* usernamein,
+                                             const TextEditFilterData* filter, const char* summaryKey)
+    : textEditIniDataPtr(ini), textEditFilterDataPtr(filter), summarytextRef(summaryKey)
+{
+    CreateControl(widget);
+    StoreTables(constrain, access, usernamein);
+}
+
+bool StaticTextEditControl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    BaseControl::InitializeCtrl(bundle, ppd);
+    if (!bundle)
+        return true;
+    if (!summarytextRef || !ControlPtr)
+        return false;
+    ControlPtr->setText(Localized(bundle, summarytextRef));
+    return true;
+}
+
+void StaticTextEditControl::UpdateTextColor()
+{
+    if (ControlPtr)
+        ControlPtr->setTextColor(ControlPtr->isEnabled() ? vl::TextColor::black : vl::TextColor::lightGray);
+}
+
+void StaticTextEditControl::Enable()
+{
+    BaseControl::Enable();
+    UpdateTextColor();
+}
+
+void StaticTextEditControl::Disable()
+{
+    BaseControl::Disable();
+    UpdateTextColor();
+}
+
+void StaticTextEditControl::ResetStatus()
+{
+    BaseControl::ResetStatus();
+    if (ControlPtr)
+        ControlPtr->setTextColor(vl::TextColor::black);
+}
+
+bool StaticTextEditControl::SetExternalValueToUI(const void* value, uint32_t size)
+{
+    if (ControlPtr && value) {
+        const char* text = static_cast<const char*>(value);
+        ControlPtr->setText(std::string(text, strnlen(text, size)));
+    }
+    return true;
+}
+
+PPDStaticTextCtrl::PPDStaticTextCtrl(vl::Widget* widget, const char*, const TextIniData* ini,
+                                     const CnstrnInfo* constrain, const AccessInfo* access, const char* usernamein,
+                                     const TextEditFilterData* filter)
+    : StaticTextEditControl(widget, ini, constrain, access, usernamein, filter, nullptr)
+{
+}
+
+// ---- InstallableControl ------------------------------------------------------------------
+
+InstallableControl::InstallableControl(const char* ppdKey, const InstallableConstrainInfo* info)
+    : kPPDMainKey(ppdKey), installableOptionConstrainInfoPtr(info)
+{
+}
+
+int InstallableControl::ConstrainPanelControlFromPPD(ppd_file_t* ppd)
+{
+    if (!ppd || !kPPDMainKey || !installableOptionConstrainInfoPtr)
+        return 0;
+    const ppd_choice_t* marked = ppdFindMarkedChoice(ppd, kPPDMainKey);
+    if (!marked)
+        return 0;
+    for (const InstallableChoiceConstrain& pair : installableOptionConstrainInfoPtr->choices) {
+        if (!pair.choice)
+            break;
+        if (std::strncmp(pair.choice, marked->choice, std::strlen(pair.choice)) == 0) {
+            DisableControlConstrains(&pair.disable);
+            return 1000;
+        }
+    }
+    return 0;
+}

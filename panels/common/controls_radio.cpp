@@ -1,0 +1,190 @@
+#include "controls_radio.h"
+
+#include <cstring>
+
+#include "pde_utils.h"
+
+RadioButton::RadioButton(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain,
+                         const AccessInfo* access, const char* usernamein)
+    : IntegerControl(widget, ini, constrain, access, usernamein), radiobuttonIniDataPtr(ini)
+{
+}
+
+bool RadioButton::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    IntegerControl::InitializeCtrl(bundle, ppd);
+    InitializeTitle(bundle);
+    return true;
+}
+
+bool RadioButton::InitializeTitle(vl::Bundle* bundle)
+{
+    return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr, true);
+}
+
+void RadioButton::ShowState(int32_t value)
+{
+    if (ControlPtr)
+        ControlPtr->setIntValue(value > 0 ? 1 : 0);
+    if (value > 0)
+        SetGrpcurRadio();
+}
+
+bool RadioButton::SetControlValueToUI()
+{
+    if (!ctrlDataBlkPtr.empty())
+        ShowState(GetCommittedValue());
+    return true;
+}
+
+bool RadioButton::SetExternalValueToUI(const void* value, uint32_t size)
+{
+    if (value && size >= sizeof(int32_t)) {
+        int32_t v;
+        std::memcpy(&v, value, sizeof v);
+        ShowState(v);
+    }
+    return true;
+}
+
+bool RadioButton::setExternalValueToData(const void* value, uint32_t size, int valueType)
+{
+    IntegerControl::setExternalValueToData(value, size, valueType);
+    if (valueType == 2 && value)
+        ShowState(GetCommittedValue());
+    return true;
+}
+
+uint8_t* RadioButton::GetValueFromUI()
+{
+    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
+        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
+    return GetValueFromUIDataBlk();
+}
+
+bool RadioButton::UIEventHandler()
+{
+    SetGrpcurRadio();
+    BaseControl::UIEventHandler();
+    if (RadioGrpPtr)
+        RadioGrpPtr->SycValueFromUI();
+    return true;
+}
+
+bool RadioButton::SimulationUIEventHandler()
+{
+    if (RadioGrpPtr && RadioGrpPtr->GetcurRadio() < 0)
+        RadioGrpPtr->SetcurRadio(0);
+    BaseControl::UIEventHandler();
+    GetValueFromUI();
+    return true;
+}
+
+int RadioButton::Update()
+{
+    if (!RadioGrpPtr || !ControlPtr)
+        return 0;
+    int current = RadioGrpPtr->GetcurRadio();
+    if (current < 0 || current == GetRadioIndex())
+        return 0;
+    int32_t version = 0x1000;
+    if (Gestalt_ALT(kGestaltSysv, &version) != 0)
+        version = 0x1000;
+    if (version < 0x1080 && ControlPtr->intValue() == 0)
+        return 0;
+    ControlPtr->setIntValue(0);
+    BaseControl::UIEventHandler();
+    return 0;
+}
+
+int RadioButton::DoControlConstrain()
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = ControlPtr->intValue();
+    if (old == now)
+        return 0;
+    DisableControlConstrains(DisableListAt(now));
+    if (old >= 0)
+        EnableControlConstrains(DisableListAt(old));
+    return 0;
+}
+
+int RadioButton::DoControlHideConstrain()
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = ControlPtr->intValue();
+    if (old == now)
+        return 0;
+    HideControlConstrains(HideListAt(now));
+    if (old >= 0)
+        ShowControlConstrains(HideListAt(old));
+    return 0;
+}
+
+int RadioButton::DoControlUpdateConstrain()
+{
+    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
+        return 0;
+    return BaseControl::DoControlUpdateConstrain();
+}
+
+void RadioButton::SetGrpcurRadio()
+{
+    if (RadioGrpPtr)
+        RadioGrpPtr->SetcurRadio(GetRadioIndex());
+}
+
+int RadioButton::GetRadioIndex() const
+{
+    return RadioGrpPtr ? RadioGrpPtr->IndexOf(this) : -1;
+}
+
+RadioButton* RadioButton::GetAnotherRadioCtrlFromGroup() const
+{
+    for (int i = 0; RadioGrpPtr && i < RadioGrpPtr->Count(); ++i) {
+        if (RadioGrpPtr->getRadioCtrl(i) != this)
+            return RadioGrpPtr->getRadioCtrl(i);
+    }
+    return nullptr;
+}
+
+// ---- RadioGroup ----------------------------------------------------------------
+
+int RadioGroup::RunTimeAddNewControl(RadioButton* button)
+{
+    if (!button)
+        return _control_num_item;
+    button->SetRadioGroup(this);
+    fCtrlGroupArray.push_back(button);
+    return _control_num_item++;
+}
+
+void RadioGroup::SetcurRadio(int index)
+{
+    if (index >= 0 && index < _control_num_item)
+        curRadio = index;
+}
+
+RadioButton* RadioGroup::getRadioCtrl(int index) const
+{
+    if (index < 0 || index >= _control_num_item)
+        return nullptr;
+    return fCtrlGroupArray[static_cast<size_t>(index)];
+}
+
+int RadioGroup::IndexOf(const RadioButton* button) const
+{
+    for (int i = 0; i < _control_num_item; ++i) {
+        if (fCtrlGroupArray[static_cast<size_t>(i)] == button)
+            return i;
+    }
+    return -1;
+}
+
+void RadioGroup::SycValueFromUI()
+{
+    for (RadioButton* button : fCtrlGroupArray)
+        button->GetValueFromUI();
+}

@@ -1,0 +1,228 @@
+#include "controls_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base_print_panel.h"
+#include "bundle.h"
+#include "pde_text.h"
+#include "text_encoding.h"
+#include "ui_driver.h"
+
+// ---- Filters ----------------------------------------------------------------------
+
+namespace {
+
+bool InRanges(int64_t code, const InputFilterData& filter)
+{
+    int count = std::clamp<int32_t>(filter.inputItemCount, 0, InputFilterData::kMaxRanges);
+    for (int i = 0; i < count; ++i) {
+        if (filter.inputScale[i].minChar <= code && code <= filter.inputScale[i].maxChar)
+            return true;
+    }
+    return false;
+}
+
+// The code a character is checked by: itself up to U+00FF, else its Shift-JIS
+// bytes (lead byte high); nullopt when Shift-JIS cannot hold it.
+std::optional<uint32_t> ShiftJISCode(char16_t unit)
+{
+    if (unit <= 0xFF)
+        return unit;
+    auto utf8 = vl::UTF16ToUTF8(std::u16string(1, unit));
+    auto sjis = utf8 ? vl::ConvertFromUTF8(*utf8, vl::TextEncoding::macJapanese) : std::nullopt;
+    if (!sjis || sjis->empty() || sjis->size() > 2)
+        return std::nullopt;
+    uint32_t code = 0;
+    for (unsigned char byte : *sjis)
+        code = (code << 8) | byte;
+    return code;
+}
+
+} // namespace
+
+bool ISWordValid(uint32_t unit, const InputFilterData& filter) { return InRanges(unit, filter); }
+bool ISWordSpace(uint32_t unit, const InputFilterData& filter) { return InRanges(unit, filter); }
+bool ISByteValid(uint8_t byte, const InputFilterData& filter) { return InRanges(byte, filter); }
+
+bool validateInput(const std::string& utf8, const TextEditFilterData* filter)
+{
+    if (!filter)
+        return true;
+    auto units = vl::UTF8ToUTF16(utf8);
+    if (!units)
+        return false;
+    return std::all_of(units->begin(), units->end(),
+                       [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
+}
+
+bool validateInputByJIS(const std::string& utf8, const TextEditFilterData* filter)
+{
+    if (!filter)
+        return true;
+    auto units = vl::UTF8ToUTF16(utf8);
+    if (!units)
+        return false;
+    return std::all_of(units->begin(), units->end(), [&](char16_t u) {
+        auto code = ShiftJISCode(u);
+        return code && ISWordValid(*code, filter->characterFilter);
+    });
+}
+
+bool IsAllSpace(const std::string& utf8)
+{
+    auto units = vl::UTF8ToUTF16(utf8);
+    if (!units)
+        return false;
+    return std::all_of(units->begin(), units->end(), [](char16_t u) { return u == 0x0020 || u == 0x3000; });
+}
+
+bool TextEditFormatter::isPartialStringValid(const std::string& proposedText)
+{
+    if (validateInput(proposedText, FilterDataPtr) &&
+        static_cast<uint32_t>(GetStringLength(proposedText)) <= maxlength)
+        return true;
+    error_ = "String too long.";
+    vl::Beep();
+    return false;
+}
+
+// ---- TextEditCtrl ----------------------------------------------------------------------
+
+TextEditCtrl::TextEditCtrl(vl::Widget* widget, const TextIniData* ini, const CnstrnInfo* constrain,
+                           const AccessInfo* access, const char* usernamein, const TextEditFilterData* filter)
+    : textEditIniDataPtr(ini), textEditFilterDataPtr(filter)
+{
+    CreateControl(widget);
+    StoreTables(constrain, access, usernamein);
+}
+
+bool TextEditCtrl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
+{
+    BaseControl::InitializeCtrl(bundle, ppd);
+    if (ctrlDataBlkPtr.empty()) {
+        AllocateBlocks(kTextBlockSize);
+        ctrlDataSize = kTextBlockSize;
+    }
+    InitializeCtrlFormat();
+    return true;
+}
+
+void TextEditCtrl::InitializeCtrlFormat()
+{
+    if (ControlPtr && textEditFilterDataPtr && textEditIniDataPtr)
+        ControlPtr->setFormatter(
+            std::make_unique<TextEditFormatter>(textEditFilterDataPtr, textEditIniDataPtr->maxLength));
+}
+
+uint8_t* TextEditCtrl::GetValueFromUI()
+{
+    if (ControlPtr && !ctrlUIDataBlkPtr.empty() && ctrlDataAccessInfoPtr) {
+        SetBlockText(ctrlUIDataBlkPtr, ControlPtr->text());
+        ctrlDataSize = static_cast<uint32_t>(GetStringLength(GetUIText()));
+    }
+    return GetValueFromUIDataBlk();
+}
+
+bool TextEditCtrl::SetControlValueToUI()
+{
+    if (!ControlPtr || ctrlDataBlkPtr.empty() || !ctrlDataAccessInfoPtr)
+        return false;
+    std::string text = GetCommittedText();
+    ctrlDataSize = static_cast<uint32_t>(GetStringLength(text));
+    ControlPtr->setText(ctrlDataSize == 0 ? std::string() : text);
+    return true;
+}
+
+bool TextEditCtrl::SetControlValueToUIBlk(const std::string& text)
+{
+    if (ctrlDataBlkPtr.empty())
+        return false;
+    SetBlockText(ctrlDataBlkPtr, text);
+    return true;
+}
+
+void TextEditCtrl::SetControlValueToDefault()
+{
+    if (ctrlDataBlkPtr.empty())
+        return;
+    std::string def = textEditIniDataPtr ? std::string(textEditIniDataPtr->defaultText,
+                                                       strnlen(textEditIniDataPtr->defaultText,
+                                                               sizeof textEditIniDataPtr->defaultText))
+                                         : std::string();
+    SetBlockText(ctrlDataBlkPtr, def);
+    ctrlDataSize = static_cast<uint32_t>(GetCommittedText().size());
+}
+
+void TextEditCtrl::SetValueFromUIToControl()
+{
+    if (ctrlDataBlkPtr.empty())
+        return;
+    SetBlockText(ctrlDataBlkPtr, ctrlDataSize != 0 ? GetUIText() : std::string());
+}
+
+void TextEditCtrl::CorrectCtrlUI()
+{
+    if (ControlPtr)
+        ControlPtr->setText("");
+    std::fill(ctrlUIDataBlkPtr.begin(), ctrlUIDataBlkPtr.end(), 0);
+    ctrlDataSize = 0;
+}
+
+bool TextEditCtrl::ConvertToPreferenceString(std::string* out)
+{
+    *out = GetCommittedText();
+    return true;
+}
+
+bool TextEditCtrl::ConvertFromPreferenceString(const std::string& text)
+{
+    if (!SetControlValueToUIBlk(text))
+        return false;
+    ctrlDataSize = static_cast<uint32_t>(GetStringLength(GetCommittedText()));
+    return true;
+}
+
+bool TextEditCtrl::ConvertToTickectData(std::string* out)
+{
+    *out = GetCommittedText();
+    return true;
+}
+
+bool TextEditCtrl::CheckValue() const
+{
+    if (ctrlDataSize == 0)
+        return true;
+    if (textEditIniDataPtr &&
+        (ctrlDataSize < textEditIniDataPtr->minLength || ctrlDataSize > textEditIniDataPtr->maxLength))
+        return false;
+    return validateInput(GetUIText(), textEditFilterDataPtr);
+}
+
+bool TextEditCtrl::InvalidateData()
+{
+    if (CheckValue())
+        return true;
+    ShowErrMsg();
+    return false;
+}
+
+bool TextEditCtrl::InvalidateDataAndReturnError()
+{
+    return CheckValue();
+}
+
+void TextEditCtrl::ShowErrMsg()
+{
+    vl::Bundle* bundle = GetBundle();
+    if (!textEditFilterDataPtr || !textEditFilterDataPtr->messageKey || !bundle)
+        return;
+    vl::Alert alert;
+    alert.style = vl::AlertStyle::critical;
+    alert.iconPath = bundle->resourcesPath() + "/" + "AlertIcon.png";
+    alert.informativeText = Localized(bundle, textEditFilterDataPtr->messageKey);
+    alert.buttons = {Localized(bundle, "Alert OK Btn")};
+    vl::RunAlert(alert);
+    if (ControlPtr && ControlPtr->window())
+        ControlPtr->window()->makeFirstResponder(ControlPtr);
+}

@@ -1,0 +1,8 @@
+// Which plug-in the framework is linked into. The sources are shared; the
+// library each plug-in links (panels_common or panels_common_account) defines
+// this constant.
+#pragma once
+
+enum class PluginBuild { FaxPanels, AccountPanels };
+
+extern const PluginBuild kPluginBuild;

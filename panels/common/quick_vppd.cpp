@@ -1,0 +1,376 @@
+#include "quick_vppd.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "pde_utils.h"
+
+const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
+const char* const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";
+const char* const kImageOptionPDETiger = "ImageOptionPDETiger";
+const char* const kImageOptionPDEPanther = "ImageOptionPDEPanther";
+const char* const kLastEditDateStamp = "*% Last Edit Date:";
+const char* const kConflictTrue = "ConflictTrue";
+const char* const kConflictFalse = "ConflictFalse";
+
+size_t constraintHash(const std::string& key)
+{
+    size_t h = 0;
+    for (char c : key)
+        h = h * 5 + static_cast<size_t>(static_cast<signed char>(c));
+    return h;
+}
+
+namespace {
+
+// An option found by walking groups and options in PPD order (no subgroups),
+// with its position for the triples.
+struct FoundOption {
+    ppd_option_t* option = nullptr;
+    uint16_t group = 0;
+    uint16_t index = 0;
+};
+
+FoundOption findOption(ppd_file_t* ppd, const char* keyword)
+{
+    for (int g = 0; g < ppd->num_groups; ++g) {
+        ppd_group_t& group = ppd->groups[g];
+        for (int o = 0; o < group.num_options; ++o) {
+            if (strcasecmp(group.options[o].keyword, keyword) == 0)
+                return {&group.options[o], static_cast<uint16_t>(g), static_cast<uint16_t>(o)};
+        }
+    }
+    return {};
+}
+
+int findChoice(const ppd_option_t* option, const char* keyword)
+{
+    for (int c = 0; c < option->num_choices; ++c) {
+        if (strcasecmp(option->choices[c].choice, keyword) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// The first choice of an option stands for "not constrained" and is never
+// used; nor are the explicit "off" choices.
+bool isQualifying(const ppd_option_t* option, int c)
+{
+    const char* kw = option->choices[c].choice;
+    return c >= 1 && strcasecmp(kw, "None") != 0 && strcasecmp(kw, "Off") != 0 && strcasecmp(kw, "False") != 0;
+}
+
+x_constraints tripleOf(const FoundOption& found, int choice)
+{
+    return {found.group, found.index, static_cast<uint16_t>(choice)};
+}
+
+std::string keyOf(const char* option, const char* choice)
+{
+    return std::string(option) + ':' + choice;
+}
+
+const ppd_const_t* constraintAt(ppd_file_t* ppd, int index)
+{
+    if (!ppd || index < 0 || index >= ppd->num_consts)
+        return nullptr;
+    return &ppd->consts[index];
+}
+
+} // namespace
+
+ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at)
+{
+    if (!ppd || at.group >= ppd->num_groups)
+        return nullptr;
+    ppd_group_t& group = ppd->groups[at.group];
+    if (at.option >= group.num_options)
+        return nullptr;
+    ppd_option_t& option = group.options[at.option];
+    if (at.choice >= option.num_choices)
+        return nullptr;
+    return &option.choices[at.choice];
+}
+
+// ---- The four conversions -------------------------------------------------
+
+void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
+{
+    const ppd_const_t* k = constraintAt(ppd, index);
+    if (!k || !hash)
+        return;
+    FoundOption o1 = findOption(ppd, k->option1);
+    if (!o1.option)
+        return;
+    int c1 = findChoice(o1.option, k->choice1);
+    if (c1 < 0)
+        return;
+    hash->emplace(keyOf(k->option2, k->choice2), tripleOf(o1, c1));
+}
+
+void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
+{
+    const ppd_const_t* k = constraintAt(ppd, index);
+    if (!k || !hash)
+        return;
+    FoundOption o1 = findOption(ppd, k->option1);
+    if (!o1.option)
+        return;
+    int c1 = findChoice(o1.option, k->choice1);
+    if (c1 < 0)
+        return;
+    FoundOption o2 = findOption(ppd, k->option2);
+    if (!o2.option)
+        return;
+    for (int c = 0; c < o2.option->num_choices; ++c) {
+        if (isQualifying(o2.option, c))
+            hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c].choice), tripleOf(o1, c1));
+    }
+}
+
+void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
+{
+    const ppd_const_t* k = constraintAt(ppd, index);
+    if (!k || !hash)
+        return;
+    std::string key = keyOf(k->option2, k->choice2);
+    FoundOption o1 = findOption(ppd, k->option1);
+    if (!o1.option)
+        return;
+    for (int c = 0; c < o1.option->num_choices; ++c) {
+        if (isQualifying(o1.option, c))
+            hash->emplace(key, tripleOf(o1, c));
+    }
+}
+
+void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
+{
+    const ppd_const_t* k = constraintAt(ppd, index);
+    if (!k || !hash)
+        return;
+    FoundOption o1 = findOption(ppd, k->option1);
+    if (!o1.option)
+        return;
+    FoundOption o2 = findOption(ppd, k->option2);
+    if (!o2.option)
+        return;
+    for (int c1 = 0; c1 < o1.option->num_choices; ++c1) {
+        if (!isQualifying(o1.option, c1))
+            continue;
+        for (int c2 = 0; c2 < o2.option->num_choices; ++c2) {
+            if (isQualifying(o2.option, c2))
+                hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c2].choice), tripleOf(o1, c1));
+        }
+    }
+}
+
+// ---- CQuickVPPD -------------------------------------------------------------
+
+CQuickVPPD::CQuickVPPD(ppd_file_t* ppd, ConstraintHash* hash, const x_PDEConstr* table, const char* ppdPath)
+    : hash_(hash), ppd_(ppd), ppdPath_(ppdPath ? ppdPath : "")
+{
+    for (int i = 0; table && i < kMaxPDEConstrSections && table[i].keywords; ++i)
+        sections_.push_back(table[i]);
+}
+
+CQuickVPPD::CQuickVPPD(ConstraintHash* hash, const char* sectionName)
+    : hash_(hash), sectionName_(sectionName ? sectionName : "")
+{
+}
+
+void CQuickVPPD::xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1C1O2C2(ppd, hash, index); }
+void CQuickVPPD::xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1C1O2(ppd, hash, index); }
+void CQuickVPPD::xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1O2C2(ppd, hash, index); }
+void CQuickVPPD::xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1O2(ppd, hash, index); }
+
+int CQuickVPPD::SetVppd(ppd_file_t* ppd, ConstraintHash* hash)
+{
+    if (!ppd || !hash)
+        return 0;
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& k = ppd->consts[i];
+        bool wanted = false;
+        for (const std::string& kw : keywordFilter_)
+            wanted = wanted || kw == k.option1 || kw == k.option2;
+        if (!wanted)
+            continue;
+        bool hasC1 = k.choice1[0] != '\0';
+        bool hasC2 = k.choice2[0] != '\0';
+        if (hasC1 && hasC2)
+            xConst2Hash_O1C1O2C2(ppd, hash, i);
+        else if (hasC1)
+            xConst2Hash_O1C1O2(ppd, hash, i);
+        else if (hasC2)
+            xConst2Hash_O1O2C2(ppd, hash, i);
+        else
+            xConst2Hash_O1O2(ppd, hash, i);
+    }
+    return 0;
+}
+
+int CQuickVPPD::SetFileHead(std::ostream&, ppd_file_t*)
+{
+    return 0;
+}
+
+void CQuickVPPD::SetFileStamp(std::ostream& out)
+{
+    if (ppdPath_.empty())
+        return;
+    std::ifstream in(ppdPath_, std::ios::binary);
+    // Old PPDs end lines with CR, current ones with LF: take a line as ending
+    // at either, so only the stamp line itself is copied.
+    std::string line;
+    for (char c; in.get(c);) {
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.find(kLastEditDateStamp) != std::string::npos)
+            break;
+        line.clear();
+    }
+    if (line.find(kLastEditDateStamp) != std::string::npos)
+        out << line << '\n';
+}
+
+std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd)
+{
+    for (const x_PDEConstr& section : vppd.sections_) {
+        for (const char* const* kw = section.keywords; *kw; ++kw)
+            vppd.keywordFilter_.emplace_back(*kw);
+        vppd.SetVppd(vppd.ppd_, vppd.hash_);
+        out << (section.sectionName ? section.sectionName : "") << '\n';
+        if (vppd.hash_) {
+            for (const auto& [key, at] : *vppd.hash_)
+                out << key << '@' << at.group << '@' << at.option << '@' << at.choice << '@';
+        }
+        out << '\n';
+        vppd.keywordFilter_.clear();
+        if (vppd.hash_)
+            vppd.hash_->clear();
+    }
+    vppd.SetFileStamp(out);
+    return out;
+}
+
+int getoneline(std::string& text, std::string& out, char delimiter)
+{
+    size_t at = text.find(delimiter);
+    if (at == std::string::npos)
+        return -1;
+    out.append(text, 0, at);
+    text.erase(0, at + 1);
+    return 0;
+}
+
+std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
+{
+    if (!in || !vppd.hash_)
+        return in;
+    std::string line;
+    while (std::getline(in, line, '\n')) {
+        if (line != vppd.sectionName_)
+            continue;
+        if (!std::getline(in, line, '\n'))
+            break;
+        // Four '@'-terminated fields an entry; a remainder without a whole
+        // entry ends the section.
+        for (;;) {
+            std::string key, group, option, choice;
+            if (getoneline(line, key, '@') || getoneline(line, group, '@') || getoneline(line, option, '@') ||
+                getoneline(line, choice, '@'))
+                break;
+            if (!key.empty()) {
+                vppd.hash_->emplace(key, x_constraints{static_cast<uint16_t>(std::atoi(group.c_str())),
+                                                       static_cast<uint16_t>(std::atoi(option.c_str())),
+                                                       static_cast<uint16_t>(std::atoi(choice.c_str()))});
+            }
+        }
+        break;
+    }
+    return in;
+}
+
+// ---- Loader ------------------------------------------------------------------------
+
+int GetVPPD(ppd_file_t* ppd, ConstraintHash* hash, const char* sectionPrefix, const char* attrName)
+{
+    // Both names were kept in 20-byte buffers.
+    auto first19 = [](const char* text) { return std::string(text ? text : "").substr(0, 19); };
+    int32_t version = 0;
+    if (Gestalt_ALT(kGestaltSysv, &version) != 0)
+        version = 0x1000;
+    std::string section = first19(sectionPrefix) + ((version & ~0xF) == 0x1030 ? "Panther" : "Tiger");
+
+    ppd_attr_t* attr = ppdFindAttr_ALT(ppd, first19(attrName).c_str(), nullptr);
+    if (!attr || !attr->value)
+        return 1;
+    std::ifstream in(attr->value, std::ios::binary);
+    if (!in.is_open())
+        return 1;
+    CQuickVPPD reader(hash, section.c_str());
+    in >> reader;
+    return 0;
+}
+
+// ---- Conflict test and menu rows ---------------------------------------------
+
+bool IsPPDChoiceConflicted(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, const char* choice)
+{
+    if (!ppd || !hash || !option || !choice)
+        return false;
+    auto [first, last] = hash->equal_range(keyOf(option, choice));
+    for (auto it = first; it != last; ++it) {
+        const ppd_choice_t* forbidding = PPDChoiceAt(ppd, it->second);
+        if (forbidding && forbidding->marked)
+            return true;
+    }
+    return false;
+}
+
+bool IsPPDChoiceConflicted(ppd_file_t*, const char*, const char*)
+{
+    return false;
+}
+
+void GetUIListFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, PPDMenuRows* list, int* count)
+{
+    if (!ppd || !option || !list)
+        return;
+    ppd_option_t* opt = ppdFindOption(ppd, option);
+    if (!opt || opt->num_choices <= 0)
+        return;
+    for (int c = 0; c < opt->num_choices; ++c) {
+        const ppd_choice_t& ch = opt->choices[c];
+        // libcups hands out translation texts already converted to UTF-8.
+        bool conflicted = IsPPDChoiceConflicted(ppd, hash, opt->keyword, ch.choice);
+        list->push_back({opt->keyword, ch.choice, ch.text, conflicted ? kConflictTrue : kConflictFalse});
+        if (count)
+            ++*count;
+    }
+}
+
+void GetUIListFromPPD(ppd_file_t* ppd, const char* option, PPDMenuRows* list, int* count)
+{
+    GetUIListFromPPD(ppd, nullptr, option, list, count);
+}
+
+int InitializeValueFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, PPDMenuRows* list, const char* option)
+{
+    if (ppd && option && ppdFindOption(ppd, option)) {
+        int count = 0;
+        GetUIListFromPPD(ppd, hash, option, list, &count);
+    }
+    return 1;
+}
+
+int InitializeValueFromPPD(ppd_file_t* ppd, PPDMenuRows* list, const char* option)
+{
+    return InitializeValueFromPPD(ppd, nullptr, list, option);
+}
