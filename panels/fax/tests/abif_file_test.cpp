@@ -8,6 +8,7 @@
 
 #include "abif_file.h"
 #include "fax_secret.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -17,24 +18,8 @@ using DataSet = std::unique_ptr<ABIFDATA, ABIFDataDeleter>;
 
 DataSet NewDataSet() { return DataSet(ABIFData_Create()); }
 
-class TempDir {
-public:
-    TempDir() {
-        char templ[] = "/tmp/fax_tests.XXXXXX";
-        path_ = mkdtemp(templ);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
+using fax_test::ReadFile;
+using fax_test::TempDir;
 
 // Phone book file pieces: texts ended by tag 3, records by tag 4.
 const std::string kHeader = "VANTOREL_DMP_ADDRESS_BOOK_VL_1000\x04";
