@@ -95,8 +95,9 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
             bool ok = true;
             w->setEnabled(ParseBool(gn.attribute("enabled"), true, ok));
             w->setHidden(ParseBool(gn.attribute("hidden"), false, ok));
+            w->setAutoenablesItems(ParseBool(gn.attribute("autoenables"), true, ok));
             if (!ok)
-                return fail("bad enabled/hidden of tag " + std::to_string(tag));
+                return fail("bad enabled/hidden/autoenables of tag " + std::to_string(tag));
             for (pugi::xml_node in : gn.children("item")) {
                 w->addItem(in.attribute("title").value(), in.attribute("represented").value());
                 bool itemOk = true;

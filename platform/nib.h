@@ -2,7 +2,7 @@
 //
 //   <nib>
 //     <window name="VLDFaxSetting_Default00" title="Fax" frame="0 0 480 300">
-//       <widget kind="popUp" tag="1001" frame="20 20 200 22" title="">
+//       <widget kind="popUp" tag="1001" frame="20 20 200 22" autoenables="false">
 //         <item title="Normal" represented="Normal" enabled="true"/>
 //       </widget>
 //       <widget kind="checkBox" tag="1002" frame="20 50 200 18" title="Send header"
@@ -10,8 +10,9 @@
 //     </window>
 //   </nib>
 //
-// kind is a WidgetKindName; tag, frame, title, text, value, enabled and
-// hidden are optional. A window without a name takes the nib's name. Nib
+// kind is a WidgetKindName; tag, frame, title, text, value, enabled, hidden
+// and autoenables (pop-ups: whether item enabled flags are ignored, default
+// true) are optional. A window without a name takes the nib's name. Nib
 // contents are ours; only nib names and tags are fixed. The owner finds its
 // outlets by tag (Window::findWidget).
 #pragma once

@@ -2,6 +2,13 @@
 
 namespace vl {
 
+PPDFilePtr OpenPPDFile(const std::string &path) {
+    PPDFilePtr ppd(ppdOpenFile(path.c_str()));
+    if (ppd)
+        ppdMarkDefaults(ppd.get());
+    return ppd;
+}
+
 bool BasicPDECallback::willChangePPDOptionKeyValue(const std::string &option, const std::string &choice) {
     if (!ppd_)
         return false;

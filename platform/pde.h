@@ -26,6 +26,15 @@ class PrintSession;
 class PrintSettings;
 class Window;
 
+// Owning handle of an opened PPD.
+struct PPDFileCloser {
+    void operator()(ppd_file_t *ppd) const { ppdClose(ppd); }
+};
+using PPDFilePtr = std::unique_ptr<ppd_file_t, PPDFileCloser>;
+// Opens a PPD file and marks its defaults, as the dialog does before asking
+// for panels; nullptr when it cannot be read.
+PPDFilePtr OpenPPDFile(const std::string &path);
+
 // The panel type of the print dialog proper.
 inline constexpr char kPrintDialogPDEType[] = "BDB091F4-E57F-11D3-B5CC-0050E4603277";
 

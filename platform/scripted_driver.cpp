@@ -167,6 +167,11 @@ int ScriptedDriver::runModal(Window &window) {
     return window.endModalSession();
 }
 
+void ScriptedDriver::perform(Window &window, const std::vector<ScriptAction> &actions) {
+    for (const ScriptAction &action : actions)
+        play(window, action);
+}
+
 void ScriptedDriver::play(Window &window, const ScriptAction &action) {
     using K = ScriptAction::Kind;
     if (action.kind == K::check) {

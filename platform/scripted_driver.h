@@ -89,6 +89,10 @@ class ScriptedDriver : public UIDriver {
     ScriptedDriver &answerPanel(std::string path);
     ScriptedDriver &cancelPanel();
 
+    // Plays actions at once on a window that is not run modally (a panel's
+    // view inside the print dialog), with the same checks as a script.
+    void perform(Window &window, const std::vector<ScriptAction> &actions);
+
     const std::vector<AlertRecord> &alerts() const { return alerts_; }
     const std::vector<PanelRecord> &panels() const { return panels_; }
     const std::vector<HelpRequest> &helpPages() const { return helpPages_; }

@@ -208,6 +208,7 @@ class Window {
     // the code given to stopModal (or kModalResponseAbort). The code that
     // handles the window's actions ends the session with stopModal; the
     // driver owns the loop. Re-entrant: an action may run another window.
+    // The window must outlive its own modal session.
     int runModal();
     void stopModal(int code = kModalResponseStop);
     bool isModal() const { return modal_; }
