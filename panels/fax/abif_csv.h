@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abif_data.h"
+#include "fax_text.h"
 
 enum : int32_t {
     kAbifImportMode_CSV = 2,
@@ -53,10 +54,6 @@ struct CSVRecord {
 };
 
 // ---- Field checks -------------------------------------------------------------------------------
-
-struct CharRange {
-    uint32_t minChar, maxChar;
-};
 
 enum class CSVCheckKind {
     None, AdrType, Name, CommMode, PBNO, LineType, SecureSetting, SecureID, MailBoxPassword,

@@ -1,6 +1,7 @@
 #include "fax_text.h"
 
-#include <iconv.h>
+#include "abif_file.h"
+#include "text_encoding.h"
 
 #include <limits>
 
@@ -20,19 +21,7 @@ int64_t LeadingNumber(std::string_view text) {
 }
 
 std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis) {
-    // Device exports use the Windows form of Shift-JIS.
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(sjis.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(sjis.data());
-    size_t inLeft = sjis.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1) || inLeft) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
+    return vl::ConvertToUTF8(std::string(sjis), vl::TextEncoding::macJapanese);
 }
 
 size_t UTF8CharacterCount(std::string_view utf8) {
@@ -40,4 +29,23 @@ size_t UTF8CharacterCount(std::string_view utf8) {
     for (char c : utf8)
         if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
     return n;
+}
+
+std::u16string UTF16FromUTF8(std::string_view utf8) {
+    std::u16string out(utf8.size() + 1, u'\0');
+    UniCharFromUTF8(out.data(), out.size(), utf8);
+    out.resize(UniCharLength(out.data(), out.size()));
+    return out;
+}
+
+size_t WidthCount(std::string_view utf8) {
+    size_t width = 0;
+    std::u16string units = UTF16FromUTF8(utf8);
+    for (size_t i = 0; i < units.size(); ++i) {
+        char16_t u = units[i];
+        if (u >= 0xd800 && u <= 0xdbff && i + 1 < units.size()) ++i;  // one character, no Shift-JIS form
+        // ASCII and half-width katakana take one byte in Shift-JIS.
+        width += (u < 0x80 || (u >= 0xff61 && u <= 0xff9f)) ? 1 : 2;
+    }
+    return width;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string>
 #include <string_view>
 
 // The C library's leading-number rule (spaces, sign, digits; anything after is ignored),
@@ -22,3 +23,14 @@ std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);
 
 // Number of characters of well-formed UTF-8 text.
 size_t UTF8CharacterCount(std::string_view utf8);
+
+// One allowed range of character codes.
+struct CharRange {
+    uint32_t minChar, maxChar;
+};
+
+// Width count: 1 for a character that takes one byte in Shift-JIS, else 2.
+size_t WidthCount(std::string_view utf8);
+
+// UTF-16 units of UTF-8 text (invalid bytes end the text).
+std::u16string UTF16FromUTF8(std::string_view utf8);

@@ -248,41 +248,7 @@ TEST(GAPFile, PathsAndFailedWritesLeaveTheOldBook) {
 
 // ---- Address-book files -------------------------------------------------------------------------
 
-namespace {
-
-struct GADBuilder {
-    std::string bytes;
-    GADBuilder& unit(uint16_t u) {
-        bytes.push_back(static_cast<char>(u & 0xff));
-        bytes.push_back(static_cast<char>(u >> 8));
-        return *this;
-    }
-    GADBuilder& text(std::u16string_view t, bool end = true) {
-        for (char16_t c : t) unit(c);
-        if (end) unit(3);
-        return *this;
-    }
-    GADBuilder& time(int64_t t) {
-        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((static_cast<uint64_t>(t) >> (8 * i)) & 0xff));
-        return *this;
-    }
-    GADBuilder& header(std::u16string_view magic = u"VANTOREL_AIO_ADDRESS_BOOK_1000") {
-        text(magic, false);
-        return unit(4);
-    }
-    GADBuilder& individual(uint16_t id, std::u16string_view name) {
-        unit(1).unit(id).unit(3).text(name).text(u"0311112222").text(u"Co").text(u"Memo");
-        return unit(2).unit(3).time(1767225600).unit(3).text(u"furi").unit(4);
-    }
-    GADBuilder& group(uint16_t id, std::u16string_view name, std::vector<uint16_t> members) {
-        unit(2).unit(id).unit(3).text(name).time(1767225600).unit(3);
-        unit(static_cast<uint16_t>(members.size())).unit(3);
-        for (uint16_t m : members) unit(m);
-        return unit(3).unit(4);
-    }
-};
-
-}  // namespace
+using fax_test::GADBuilder;
 
 TEST(GADFile, ReadsIndividualsAndGroups) {
     std::vector<uint16_t> many(210);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abif_csv.h"
@@ -45,6 +47,40 @@ inline std::string EwsEncode(std::string_view plain) {
     }
     return s;
 }
+
+// Address-book file pieces: 16-bit little-endian units.
+struct GADBuilder {
+    std::string bytes;
+    GADBuilder& unit(uint16_t u) {
+        bytes.push_back(static_cast<char>(u & 0xff));
+        bytes.push_back(static_cast<char>(u >> 8));
+        return *this;
+    }
+    GADBuilder& text(std::u16string_view t, bool end = true) {
+        for (char16_t c : t) unit(c);
+        if (end) unit(3);
+        return *this;
+    }
+    GADBuilder& time(int64_t t) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((static_cast<uint64_t>(t) >> (8 * i)) & 0xff));
+        return *this;
+    }
+    GADBuilder& header(std::u16string_view magic = u"VANTOREL_AIO_ADDRESS_BOOK_1000") {
+        text(magic, false);
+        return unit(4);
+    }
+    GADBuilder& individual(uint16_t id, std::u16string_view name, std::u16string_view fax = u"0311112222") {
+        unit(1).unit(id).unit(3).text(name).text(fax).text(u"Co").text(u"Memo");
+        return unit(2).unit(3).time(1767225600).unit(3).text(u"furi").unit(4);
+    }
+    GADBuilder& group(uint16_t id, std::u16string_view name, std::vector<uint16_t> members) {
+        unit(2).unit(id).unit(3).text(name).time(1767225600).unit(3);
+        unit(static_cast<uint16_t>(members.size())).unit(3);
+        for (uint16_t m : members) unit(m);
+        return unit(3).unit(4);
+    }
+};
+
 
 using Row = std::map<std::string, std::string>;
 
@@ -112,5 +148,41 @@ inline std::string VsabfCsv(const std::vector<Row>& rows) {
     }
     return csv;
 }
+
+}  // namespace fax_test
+
+namespace fax_test {
+
+// Points the user's library and preferences folders at a temporary folder for one test.
+class UserFolders {
+public:
+    UserFolders() {
+        save("XDG_DATA_HOME", data_);
+        save("XDG_CONFIG_HOME", config_);
+        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+        std::filesystem::create_directories(dir_.file("data"));
+        std::filesystem::create_directories(dir_.file("config"));
+    }
+    ~UserFolders() {
+        restore("XDG_DATA_HOME", data_);
+        restore("XDG_CONFIG_HOME", config_);
+    }
+    std::string bookFolder() const { return dir_.file("data/Vantorel/VL/MFP_D-FAX"); }
+    std::string defaultBook() const { return bookFolder() + "/default.gap"; }
+    std::string prefsFile() const { return dir_.file("config/com.vantorel.m7.pde.DirectFax.plist"); }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    static void save(const char* name, std::optional<std::string>& slot) {
+        if (const char* v = getenv(name)) slot = v;
+    }
+    static void restore(const char* name, const std::optional<std::string>& slot) {
+        if (slot) setenv(name, slot->c_str(), 1);
+        else unsetenv(name);
+    }
+    TempDir dir_;
+    std::optional<std::string> data_, config_;
+};
 
 }  // namespace fax_test
