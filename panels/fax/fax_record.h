@@ -1,7 +1,6 @@
 // Recipient records and phone book entries: dictionaries of texts and lists of texts.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,17 +15,22 @@ public:
     const std::string& text(std::string_view key) const;
     // The list under key; nullptr when absent or a text.
     const List* list(std::string_view key) const;
-    bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
+    bool has(std::string_view key) const { return find(key) != nullptr; }
 
-    void set(std::string_view key, std::string text) { values_[std::string(key)] = std::move(text); }
-    void setList(std::string_view key, List list) { values_[std::string(key)] = std::move(list); }
+    void set(std::string_view key, std::string text) { slot(key) = std::move(text); }
+    void setList(std::string_view key, List list) { slot(key) = std::move(list); }
     void erase(std::string_view key);
 
-    const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+    // Keys and values, in key order.
+    const std::vector<std::pair<std::string, Value>>& values() const { return values_; }
     bool operator==(const Record&) const = default;
 
 private:
-    std::map<std::string, Value, std::less<>> values_;
+    // A few dozen short keys: a sorted vector keeps an entry in one allocation.
+    const Value* find(std::string_view key) const;
+    Value& slot(std::string_view key);
+
+    std::vector<std::pair<std::string, Value>> values_;
 };
 
 // Entry keys.
