@@ -271,7 +271,10 @@ void WriteNode(pugi::xml_node parent, const PlistValue &v) {
 std::optional<PlistValue> ReadPlistString(const std::string &xml, std::string *error) {
     std::string why;
     pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default);
+    // Keep strings exactly: blank texts are values, and a carriage return
+    // written raw must read back as itself.
+    unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+    pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), flags);
     if (!r) {
         why = std::string("not XML: ") + r.description();
     } else {

@@ -1,7 +1,10 @@
 // The scripted test driver.
 #include "scripted_driver.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include "folders.h"
 
 namespace vl {
 
@@ -301,6 +304,11 @@ std::optional<std::string> ScriptedDriver::runFilePanel(const FilePanel &panel) 
         answer = std::move(panelAnswers_.front());
         panelAnswers_.pop_front();
     }
+    // An open panel only offers files of its types.
+    if (answer && panel.kind == FilePanel::Kind::open && !panel.allowedFileTypes.empty() &&
+        std::find(panel.allowedFileTypes.begin(), panel.allowedFileTypes.end(), PathExtension(*answer)) ==
+            panel.allowedFileTypes.end())
+        note("open panel \"" + panel.title + "\" cannot choose " + *answer);
     panels_.push_back({panel, answer});
     return answer;
 }

@@ -15,8 +15,8 @@
 // A person can only act on what is there: an action on a missing, hidden or
 // disabled widget (or a disabled menu item) is skipped and noted as a
 // problem, like a script that runs out while its window is still open
-// (the window then ends with kModalResponseAbort) or a window run without a
-// script.
+// (the window then ends with kModalResponseAbort), a window run without a
+// script, or an open panel answered with a file not of its types.
 #pragma once
 
 #include <deque>

@@ -22,6 +22,8 @@ TEST(Plist, EveryTypeRoundTripsThroughAFile) {
     vl::PlistValue root = vl::PlistValue::dict();
     root.set("string", "a <b> & \"c\" \xE6\xBC\xA2");
     root.set("empty", "");
+    root.set("spaces", "   ");
+    root.set("lines", " a\r\n\tb ");
     root.set("integer", std::int64_t{-9007199254740993});
     root.set("real", 2.5);
     root.set("yes", true);

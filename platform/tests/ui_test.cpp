@@ -171,6 +171,10 @@ TEST_F(RecipientWindowTest, TableSelectionAndFilePanels) {
     EXPECT_EQ(driver.panels()[0].panel.allowedFileTypes, std::vector<std::string>{"gap"});
     EXPECT_EQ(driver.panels()[1].panel.kind, vl::FilePanel::Kind::save);
     EXPECT_EQ(driver.panels()[1].answer, std::nullopt);
+    EXPECT_EQ(vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}}), std::nullopt);
+    driver.answerPanel("/tmp/book.gap");
+    vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}});
+    EXPECT_NE(driver.problems().find("open panel \"Import\" cannot choose /tmp/book.gap"), std::string::npos);
 
     // Rows shrinking drop selections past the end.
     table.selectRows({0, 2});
