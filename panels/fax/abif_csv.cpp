@@ -4,8 +4,6 @@
 // storing records; the import.
 #include "abif_csv.h"
 
-#include <regex.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "abif_file.h"
 #include "fax_secret.h"
 #include "fax_text.h"
+#include "pde_text.h"
 
 int32_t allRecordNumCSV = 0;
 
@@ -550,14 +549,7 @@ bool CFieldDataCheckWithVSABFFileFormat::CheckRecord(const CSVRecord& record, st
 namespace {
 
 // 0 when the extended expression matches the whole text.
-int regexp2(const char* pattern, std::string_view text) {
-    regex_t re;
-    if (regcomp(&re, pattern, REG_EXTENDED | REG_NOSUB) != 0) return -1;
-    std::string s(text);
-    int rc = regexec(&re, s.c_str(), 0, nullptr, 0);
-    regfree(&re);
-    return rc == 0 ? 0 : -3;
-}
+int regexp2(const char* pattern, std::string_view text) { return regexp(pattern, std::string(text).c_str()); }
 
 std::string StoredAddressType(std::string_view text) {
     if (text == "FAX") return "0";

@@ -471,13 +471,6 @@ size_t DecodeUTF8(std::string_view text, size_t i, char32_t& cp) {
 
 }  // namespace
 
-bool IsValidUTF8(std::string_view text) {
-    char32_t cp;
-    for (size_t i = 0, n; i < text.size(); i += n)
-        if (!(n = DecodeUTF8(text, i, cp))) return false;
-    return true;
-}
-
 void UniCharFromUTF8(UniChar* dst, size_t size, std::string_view utf8) {
     if (!size) return;
     // Trailing bytes that do not decode are dropped: the longest prefix that decodes is kept.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "abif_data.h"
+#include "pde_text.h"
 
 enum GADTag : uint16_t {
     kGADTag_Individual = 1,
@@ -53,6 +54,3 @@ void ASCIIFromUniChar(char* dst, size_t size, const UniChar* text, size_t textSi
 void UTF8FromASCII(char* dst, size_t size, std::string_view ascii);
 void UniCharFromUTF8(UniChar* dst, size_t size, std::string_view utf8);
 std::string UTF8FromUniChar(const UniChar* text, size_t size);
-
-// Whether a byte string is well-formed UTF-8.
-bool IsValidUTF8(std::string_view text);

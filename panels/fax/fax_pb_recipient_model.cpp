@@ -1,12 +1,9 @@
 #include "fax_pb_recipient_model.h"
 
-#include <regex.h>
-
-#include <memory>
-
 #include "bundle.h"
 #include "fax_text.h"
 #include "notification_center.h"
+#include "pde_text.h"
 #include "ui_driver.h"
 
 namespace {
@@ -54,19 +51,6 @@ constexpr SpeedDialPattern kSpeedDialPatterns[] = {
     {"^[0]{0,1}[6-9]{1,2}[0-9]{0,2}[*]{2}$",       100,  100},
     {"^[2]{1}[0]{2}[*]{1}$",                         1,    1},
     {"^[2]{1}[0]{1}[*]{2}$",                         1,    1},
-};
-
-struct CompiledPatterns {
-    regex_t re[std::size(kSpeedDialPatterns)];
-    bool ok[std::size(kSpeedDialPatterns)];
-    CompiledPatterns() {
-        for (size_t i = 0; i < std::size(kSpeedDialPatterns); ++i)
-            ok[i] = regcomp(&re[i], kSpeedDialPatterns[i].pattern, REG_EXTENDED | REG_NOSUB) == 0;
-    }
-    ~CompiledPatterns() {
-        for (size_t i = 0; i < std::size(kSpeedDialPatterns); ++i)
-            if (ok[i]) regfree(&re[i]);
-    }
 };
 
 }  // namespace
@@ -135,10 +119,8 @@ int FaxPBRecipientModel::getRealRecipientCount(bool expansionKit) const {
 }
 
 int FaxPBRecipientModel::realRecipientCount(bool expansionKit, const std::string& phoneNumberStr) {
-    static const CompiledPatterns patterns;
-    for (size_t i = 0; i < std::size(kSpeedDialPatterns); ++i)
-        if (patterns.ok[i] && regexec(&patterns.re[i], phoneNumberStr.c_str(), 0, nullptr, 0) == 0)
-            return expansionKit ? kSpeedDialPatterns[i].withKit : kSpeedDialPatterns[i].withoutKit;
+    for (const SpeedDialPattern& p : kSpeedDialPatterns)
+        if (regexp(p.pattern, phoneNumberStr.c_str()) == 0) return expansionKit ? p.withKit : p.withoutKit;
     return 0;
 }
 

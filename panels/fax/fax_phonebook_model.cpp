@@ -14,6 +14,7 @@
 #include "dates.h"
 #include "folders.h"
 #include "notification_center.h"
+#include "pde_text.h"
 #include "plist.h"
 #include "ui_driver.h"
 
@@ -272,7 +273,7 @@ bool FaxPhonebookModel::checkDuplicateID(int n, const std::string& id, int fileT
 
 bool FaxPhonebookModel::checkStrIsValidate(const std::string& text, const TextIniData& iniData,
                                            const FilterData& filterData) {
-    size_t width = WidthCount(text);
+    size_t width = static_cast<size_t>(GetStringLength(text));
     if (width < iniData.minLength || width > iniData.maxLength || !IsValidUTF8(text)) return false;
     for (char16_t u : UTF16FromUTF8(text)) {
         bool inRange = false;

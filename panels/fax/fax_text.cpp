@@ -37,15 +37,3 @@ std::u16string UTF16FromUTF8(std::string_view utf8) {
     out.resize(UniCharLength(out.data(), out.size()));
     return out;
 }
-
-size_t WidthCount(std::string_view utf8) {
-    size_t width = 0;
-    std::u16string units = UTF16FromUTF8(utf8);
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t u = units[i];
-        if (u >= 0xd800 && u <= 0xdbff && i + 1 < units.size()) ++i;  // one character, no Shift-JIS form
-        // ASCII and half-width katakana take one byte in Shift-JIS.
-        width += (u < 0x80 || (u >= 0xff61 && u <= 0xff9f)) ? 1 : 2;
-    }
-    return width;
-}

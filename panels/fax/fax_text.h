@@ -29,8 +29,5 @@ struct CharRange {
     uint32_t minChar, maxChar;
 };
 
-// Width count: 1 for a character that takes one byte in Shift-JIS, else 2.
-size_t WidthCount(std::string_view utf8);
-
 // UTF-16 units of UTF-8 text (invalid bytes end the text).
 std::u16string UTF16FromUTF8(std::string_view utf8);
