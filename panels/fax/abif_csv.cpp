@@ -62,7 +62,7 @@ bool CSVReader::ReadLine(std::vector<std::string>& fields) {
 
 std::string_view CSVRecord::Get(std::string_view name) const {
     if (!positions) return {};
-    auto it = positions->find(std::string(name));
+    auto it = positions->find(name);
     if (it == positions->end() || it->second == 0 || it->second > fields.size()) return {};
     return fields[it->second - 1];
 }
@@ -613,8 +613,8 @@ void GetRecordForUI(const CSVRecord& r, std::string_view displayName, ABIF_VSABF
 
 namespace {
 
-std::unordered_map<std::string, size_t> PositionsOf(const std::vector<std::string>& names) {
-    std::unordered_map<std::string, size_t> positions;
+std::map<std::string, size_t, std::less<>> PositionsOf(const std::vector<std::string>& names) {
+    std::map<std::string, size_t, std::less<>> positions;
     for (size_t i = 0; i < names.size(); ++i) positions.emplace(names[i], i + 1);
     return positions;
 }

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "abif_data.h"
@@ -47,7 +46,7 @@ inline constexpr size_t kCSVMaxFieldLength = 1024;
 // A record: texts by 1-based position, and positions by column name (shared by the records).
 struct CSVRecord {
     std::vector<std::string> fields;
-    const std::unordered_map<std::string, size_t>* positions = nullptr;
+    const std::map<std::string, size_t, std::less<>>* positions = nullptr;
 
     std::string_view Get(std::string_view name) const;
     size_t Count() const { return fields.size(); }

@@ -1,13 +1,13 @@
 #include "abif_data.h"
 
 #include <new>
-#include <vector>
+#include <deque>
 
 namespace {
 
 template <typename T>
 struct RecordList {
-    std::vector<T> items;
+    std::deque<T> items;  // records are large: no reallocation copies
     int32_t limit;
 
     int32_t count() const { return static_cast<int32_t>(items.size()); }

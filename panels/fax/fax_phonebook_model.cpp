@@ -67,6 +67,7 @@ using namespace fax_pb;
 namespace {
 
 constexpr const char* kOKButton = "OK Button Ctrl";
+constexpr size_t kIndividualKeyCount = 23;
 
 bool IsDigitsOnly(const std::string& text) { return !text.empty() && IsAllDigits(text); }
 
@@ -108,16 +109,32 @@ std::unordered_set<std::string> GroupIds(const std::vector<Record>& groups) {
 // ---- Templates and access -----------------------------------------------------------------------
 
 Record FaxPhonebookModel::initFax() {
+    // Keys in order, so that each lands at the end.
     Record r;
-    for (const char* key : {Id_Key, Name_Key, Address_Key, Company_Key, Memo_Key, Furigana_Key, SIPFAXAddress_Key,
-                            Tel_Key, Email_Key, MailBoxId_Key, MailBoxPassword_Key, RlyID_Key, RlyNum_Key, FCode_Key,
-                            FCodePassword_Key})
-        r.set(key, "");
-    for (const char* key : {CommMode_Key, AddressType_Key, LineType_Key, SecureorRelay_Key, Rlyprn_Key})
-        r.set(key, "0");
-    r.set(TimeStamp_Key, TimeStampNow());
-    r.setList(RlyDestList_Key, {});
+    r.reserve(kIndividualKeyCount);
+    r.set(Address_Key, "");
+    r.set(AddressType_Key, "0");
+    r.set(CommMode_Key, "0");
+    r.set(Company_Key, "");
+    r.set(Email_Key, "");
+    r.set(FCode_Key, "");
+    r.set(FCodePassword_Key, "");
+    r.set(Furigana_Key, "");
+    r.set(Id_Key, "");
+    r.set(LineType_Key, "0");
+    r.set(MailBoxId_Key, "");
+    r.set(MailBoxPassword_Key, "");
+    r.set(Memo_Key, "");
+    r.set(Name_Key, "");
     r.set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
+    r.setList(RlyDestList_Key, {});
+    r.set(RlyID_Key, "");
+    r.set(RlyNum_Key, "");
+    r.set(Rlyprn_Key, "0");
+    r.set(SIPFAXAddress_Key, "");
+    r.set(SecureorRelay_Key, "0");
+    r.set(Tel_Key, "");
+    r.set(TimeStamp_Key, TimeStampNow());
     return r;
 }
 
@@ -275,11 +292,21 @@ bool FaxPhonebookModel::checkStrIsValidate(const std::string& text, const TextIn
                                            const FilterData& filterData) {
     size_t width = static_cast<size_t>(GetStringLength(text));
     if (width < iniData.minLength || width > iniData.maxLength || !IsValidUTF8(text)) return false;
-    for (char16_t u : UTF16FromUTF8(text)) {
-        bool inRange = false;
-        for (size_t i = 0; i < filterData.count && !inRange; ++i)
-            inRange = u >= filterData.ranges[i].minChar && u <= filterData.ranges[i].maxChar;
-        if (!inRange) return false;
+    auto allowed = [&](uint32_t unit) {
+        for (size_t i = 0; i < filterData.count; ++i)
+            if (unit >= filterData.ranges[i].minChar && unit <= filterData.ranges[i].maxChar) return true;
+        return false;
+    };
+    // Each UTF-16 unit of the text (the text is well-formed UTF-8 here).
+    for (size_t i = 0; i < text.size();) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        uint32_t cp = len == 1 ? b : b & (0x7f >> len);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        i += len;
+        if (cp >= 0x10000 ? !allowed(0xd800 + ((cp - 0x10000) >> 10)) || !allowed(0xdc00 + ((cp - 0x10000) & 0x3ff))
+                          : !allowed(cp))
+            return false;
     }
     return true;
 }
@@ -290,35 +317,37 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA* ds) {
     ABIF_MYFAX r;
     for (int32_t i = 0, n = ABIFData_GetCount_MyFax(ds); i < n; ++i) {
         if (ABIFData_GetAt_MyFax(ds, i, &r) != kABIF_NoErr) continue;
-        Record e;
         int64_t relays = std::clamp<int64_t>(LeadingNumber(ABIFText(r.RlyNum)), 0, std::size(r.RlyDest));
         Record::List dests;
         for (int64_t k = 0; k < relays; ++k) dests.emplace_back(ABIFText(r.RlyDest[k]));
         std::string_view type = ABIFText(r.AddressType);
-        if (type == "0") e.set(Address_Key, std::string(ABIFText(r.Address)));
-        else if (type == "4") e.set(Address_Key, std::string(ABIFText(r.SIPFAXAddress)));
-        e.set(SIPFAXAddress_Key, std::string(ABIFText(r.SIPFAXAddress)));
-        e.set(Id_Key, std::string(ABIFText(r.Id)));
-        e.set(Name_Key, std::string(ABIFText(r.Name)));
-        e.set(Company_Key, std::string(ABIFText(r.Company)));
-        e.set(Memo_Key, std::string(ABIFText(r.Memo)));
-        e.set(CommMode_Key, std::string(ABIFText(r.CommMode)));
-        e.set(TimeStamp_Key, std::string(ABIFText(r.TimeStamp)));
-        e.set(Furigana_Key, std::string(ABIFText(r.Furigana)));
-        e.set(AddressType_Key, std::string(type));
-        e.set(Tel_Key, std::string(ABIFText(r.Tel)));
-        e.set(Email_Key, std::string(ABIFText(r.Email)));
-        e.set(LineType_Key, std::string(ABIFText(r.LineType)));
-        e.set(SecureorRelay_Key, std::string(ABIFText(r.SecureorRelay)));
-        e.set(MailBoxId_Key, std::string(ABIFText(r.MailBoxId)));
-        e.set(MailBoxPassword_Key, std::string(ABIFText(r.MailBoxPassword)));
-        e.set(Rlyprn_Key, std::string(ABIFText(r.Rlyprn)));
-        e.set(RlyID_Key, std::string(ABIFText(r.RlyID)));
-        e.set(RlyNum_Key, std::string(ABIFText(r.RlyNum)));
-        e.set(FCode_Key, std::string(ABIFText(r.FCode)));
-        e.set(FCodePassword_Key, std::string(ABIFText(r.FCodePassword)));
+        auto text = [](std::string_view t) { return std::string(t); };
+        Record e;  // keys in order
+        e.reserve(kIndividualKeyCount);
+        if (type == "0") e.set(Address_Key, text(ABIFText(r.Address)));
+        else if (type == "4") e.set(Address_Key, text(ABIFText(r.SIPFAXAddress)));
+        e.set(AddressType_Key, text(type));
+        e.set(CommMode_Key, text(ABIFText(r.CommMode)));
+        e.set(Company_Key, text(ABIFText(r.Company)));
+        e.set(Email_Key, text(ABIFText(r.Email)));
+        e.set(FCode_Key, text(ABIFText(r.FCode)));
+        e.set(FCodePassword_Key, text(ABIFText(r.FCodePassword)));
+        e.set(Furigana_Key, text(ABIFText(r.Furigana)));
+        e.set(Id_Key, text(ABIFText(r.Id)));
+        e.set(LineType_Key, text(ABIFText(r.LineType)));
+        e.set(MailBoxId_Key, text(ABIFText(r.MailBoxId)));
+        e.set(MailBoxPassword_Key, text(ABIFText(r.MailBoxPassword)));
+        e.set(Memo_Key, text(ABIFText(r.Memo)));
+        e.set(Name_Key, text(ABIFText(r.Name)));
         e.set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
         e.setList(RlyDestList_Key, std::move(dests));
+        e.set(RlyID_Key, text(ABIFText(r.RlyID)));
+        e.set(RlyNum_Key, text(ABIFText(r.RlyNum)));
+        e.set(Rlyprn_Key, text(ABIFText(r.Rlyprn)));
+        e.set(SIPFAXAddress_Key, text(ABIFText(r.SIPFAXAddress)));
+        e.set(SecureorRelay_Key, text(ABIFText(r.SecureorRelay)));
+        e.set(Tel_Key, text(ABIFText(r.Tel)));
+        e.set(TimeStamp_Key, text(ABIFText(r.TimeStamp)));
         addAddrsFromPBByType(std::move(e), kFaxRecordIndividual);
     }
     ABIF_MYFAX_GROUP g;
@@ -625,8 +654,8 @@ bool IsGroupIdText(const std::string& id) { return id.size() > 1 && id[0] == 'G'
 }  // namespace
 
 std::optional<FaxPhonebookModel::Fault> FaxPhonebookModel::firstFault() const {
-    std::unordered_set<int64_t> numbers;
-    std::unordered_set<std::string> texts;
+    std::unordered_set<int64_t> numbers(m_DFaxAddrs.size() * 2);
+    std::unordered_set<std::string_view> texts(m_DFaxAddrs.size() * 2);
     for (size_t i = 0; i < m_DFaxAddrs.size(); ++i) {
         const Record& e = m_DFaxAddrs[i];
         const std::string& id = e.text(Id_Key);
@@ -1009,8 +1038,9 @@ bool FaxPhonebookModel::importRecorder(const std::string& path, const vl::Bundle
         }
     }
 
-    // Save, read back and check; an import that leaves the book invalid is undone.
-    bool saved = bookPath && saveTo(isSandbox) && reloadFrom(*bookPath);
+    // Save (which reloads the book from what was written) and check; an import that leaves the
+    // book invalid is undone.
+    bool saved = bookPath && saveTo(isSandbox);
     if (saved && checkGAPIsValidate()) return true;
     if (saved && !messageShown) showErrorMessage("Warning_BAD_FORMAT_CSV", bundle);
     clearPhonebookData();

@@ -16,6 +16,8 @@ const Record::Value* Record::find(std::string_view key) const {
 }
 
 Record::Value& Record::slot(std::string_view key) {
+    // Records are mostly built in key order.
+    if (values_.empty() || values_.back().first < key) return values_.emplace_back(std::string(key), Value{}).second;
     auto it = LowerBound(values_, key);
     if (it == values_.end() || it->first != key) it = values_.emplace(it, std::string(key), Value{});
     return it->second;

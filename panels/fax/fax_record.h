@@ -20,6 +20,7 @@ public:
     void set(std::string_view key, std::string text) { slot(key) = std::move(text); }
     void setList(std::string_view key, List list) { slot(key) = std::move(list); }
     void erase(std::string_view key);
+    void reserve(size_t n) { values_.reserve(n); }
 
     // Keys and values, in key order.
     const std::vector<std::pair<std::string, Value>>& values() const { return values_; }
