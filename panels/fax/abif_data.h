@@ -10,12 +10,12 @@
 // Status codes of the data set, the files and the CSV reader.
 enum : int32_t {
     kABIF_NoErr = 0,
-    kABIF_LimitReached = 0x20000002,  // records beyond the limit were dropped
+    kABIF_LimitReached = 0x20000002, // records beyond the limit were dropped
     kABIF_IndexOutOfRange = 0x20000005,
-    kABIF_BadPath = 0x20000006,       // no path, unusable path, cannot open, negative count
-    kABIF_BadFormat = 0x20000008,     // header or record structure invalid
+    kABIF_BadPath = 0x20000006,   // no path, unusable path, cannot open, negative count
+    kABIF_BadFormat = 0x20000008, // header or record structure invalid
     kABIF_NoDataSet = 0x2000000a,
-    kABIF_IOError = 0x20000102,       // not written or read completely
+    kABIF_IOError = 0x20000102, // not written or read completely
     kABIF_CSVBadRecord = 0x20000103,
     kABIF_CSVSkipRecord = 0x20000104,
     kABIF_CSVBadDataFormat = 0x20000106,
@@ -24,7 +24,7 @@ enum : int32_t {
 };
 
 // Meaning of a status code, for messages to people.
-const char* ABIFStatusText(int32_t status);
+const char *ABIFStatusText(int32_t status);
 
 typedef char16_t UniChar;
 
@@ -45,13 +45,13 @@ typedef struct tag_ABIF_MYFAX {
     char LineType[3];
     char SecureorRelay[3];
     char MailBoxId[21];
-    char MailBoxPassword[21];  // plain text here, encoded in the file
+    char MailBoxPassword[21]; // plain text here, encoded in the file
     char Rlyprn[3];
     char RlyID[21];
     char RlyNum[4];
     char RlyDest[121][5];
     char FCode[22];
-    char FCodePassword[29];    // plain text here, encoded in the file
+    char FCodePassword[29]; // plain text here, encoded in the file
 } ABIF_MYFAX;
 static_assert(sizeof(ABIF_MYFAX) == 2500);
 
@@ -73,7 +73,7 @@ typedef struct tag_ABIF_GAD {
     UniChar Company[66];
     UniChar Memo[258];
     uint16_t CommMode;
-    int64_t Time;  // seconds since 1970-01-01 UTC
+    int64_t Time; // seconds since 1970-01-01 UTC
     UniChar Furigana[102];
 } ABIF_GAD;
 
@@ -129,16 +129,15 @@ typedef struct tag_ABIF_VSABF {
 } ABIF_VSABF;
 
 // Text fields: copy cut to the width less one, the rest zeroed; read up to the terminator.
-template <size_t N>
-inline void ABIFSetText(char (&field)[N], std::string_view text) {
+template <size_t N> inline void ABIFSetText(char (&field)[N], std::string_view text) {
     size_t n = text.size() < N - 1 ? text.size() : N - 1;
     text.copy(field, n);
     std::memset(field + n, 0, N - n);
 }
-template <size_t N>
-inline std::string_view ABIFText(const char (&field)[N]) {
+template <size_t N> inline std::string_view ABIFText(const char (&field)[N]) {
     size_t n = 0;
-    while (n < N && field[n] != '\0') ++n;
+    while (n < N && field[n] != '\0')
+        ++n;
     return {field, n};
 }
 
@@ -154,35 +153,39 @@ enum : int32_t {
     kABIF_MaxGADFaxGroup = 5000,
 };
 
-ABIFDATA* ABIFData_Create();
-void ABIFData_Delete(ABIFDATA* ds);
+ABIFDATA *ABIFData_Create();
+void ABIFData_Delete(ABIFDATA *ds);
 
 // Owning handle for callers that prefer RAII.
 struct ABIFDataDeleter {
-    void operator()(ABIFDATA* ds) const { ABIFData_Delete(ds); }
+    void operator()(ABIFDATA *ds) const { ABIFData_Delete(ds); }
 };
 
-[[nodiscard]] int32_t ABIFData_SetLimit_MyFax(ABIFDATA* ds, int32_t limit);
-[[nodiscard]] int32_t ABIFData_SetLimit_MyFaxGroup(ABIFDATA* ds, int32_t limit);
+[[nodiscard]] int32_t ABIFData_SetLimit_MyFax(ABIFDATA *ds, int32_t limit);
+[[nodiscard]] int32_t ABIFData_SetLimit_MyFaxGroup(ABIFDATA *ds, int32_t limit);
 
-int32_t ABIFData_GetCount_MyFax(const ABIFDATA* ds);
-int32_t ABIFData_GetCount_MyFaxGroup(const ABIFDATA* ds);
-int32_t ABIFData_GetCount_GADFax(const ABIFDATA* ds);
-int32_t ABIFData_GetCount_GADFaxGroup(const ABIFDATA* ds);
-int32_t ABIFData_GetCount_EWSCVS(const ABIFDATA* ds);
-int32_t ABIFData_GetCount_VSABFCVS(const ABIFDATA* ds);
+int32_t ABIFData_GetCount_MyFax(const ABIFDATA *ds);
+int32_t ABIFData_GetCount_MyFaxGroup(const ABIFDATA *ds);
+int32_t ABIFData_GetCount_GADFax(const ABIFDATA *ds);
+int32_t ABIFData_GetCount_GADFaxGroup(const ABIFDATA *ds);
+int32_t ABIFData_GetCount_EWSCVS(const ABIFDATA *ds);
+int32_t ABIFData_GetCount_VSABFCVS(const ABIFDATA *ds);
 
-[[nodiscard]] int32_t ABIFData_GetAt_MyFax(const ABIFDATA* ds, int32_t index, ABIF_MYFAX* out);
-[[nodiscard]] int32_t ABIFData_GetAt_MyFaxGroup(const ABIFDATA* ds, int32_t index, ABIF_MYFAX_GROUP* out);
-[[nodiscard]] int32_t ABIFData_GetAt_GADFax(const ABIFDATA* ds, int32_t index, ABIF_GAD* out);
-[[nodiscard]] int32_t ABIFData_GetAt_GADFaxGroup(const ABIFDATA* ds, int32_t index, ABIF_GAD_GROUP* out);
-[[nodiscard]] int32_t ABIFData_GetAt_EWSCVS(const ABIFDATA* ds, int32_t index, ABIF_EWSCVS* out);
-[[nodiscard]] int32_t ABIFData_GetAt_VSABFCVS(const ABIFDATA* ds, int32_t index, ABIF_VSABF* out);
+[[nodiscard]] int32_t ABIFData_GetAt_MyFax(const ABIFDATA *ds, int32_t index, ABIF_MYFAX *out);
+[[nodiscard]] int32_t ABIFData_GetAt_MyFaxGroup(const ABIFDATA *ds, int32_t index,
+                                                ABIF_MYFAX_GROUP *out);
+[[nodiscard]] int32_t ABIFData_GetAt_GADFax(const ABIFDATA *ds, int32_t index, ABIF_GAD *out);
+[[nodiscard]] int32_t ABIFData_GetAt_GADFaxGroup(const ABIFDATA *ds, int32_t index,
+                                                 ABIF_GAD_GROUP *out);
+[[nodiscard]] int32_t ABIFData_GetAt_EWSCVS(const ABIFDATA *ds, int32_t index, ABIF_EWSCVS *out);
+[[nodiscard]] int32_t ABIFData_GetAt_VSABFCVS(const ABIFDATA *ds, int32_t index, ABIF_VSABF *out);
 
 // Appending: a negative count is 0x20000006; records past the limit are dropped with 0x20000002.
-[[nodiscard]] int32_t ABIFData_Add_MyFax(ABIFDATA* ds, int32_t count, const ABIF_MYFAX* records);
-[[nodiscard]] int32_t ABIFData_Add_MyFaxGroup(ABIFDATA* ds, int32_t count, const ABIF_MYFAX_GROUP* records);
-[[nodiscard]] int32_t ABIFData_Add_GADFax(ABIFDATA* ds, int32_t count, const ABIF_GAD* records);
-[[nodiscard]] int32_t ABIFData_Add_GADFaxGroup(ABIFDATA* ds, int32_t count, const ABIF_GAD_GROUP* records);
-[[nodiscard]] int32_t ABIFData_Add_EWSCVS(ABIFDATA* ds, int32_t count, const ABIF_EWSCVS* records);
-[[nodiscard]] int32_t ABIFData_Add_VSABFCVS(ABIFDATA* ds, int32_t count, const ABIF_VSABF* records);
+[[nodiscard]] int32_t ABIFData_Add_MyFax(ABIFDATA *ds, int32_t count, const ABIF_MYFAX *records);
+[[nodiscard]] int32_t ABIFData_Add_MyFaxGroup(ABIFDATA *ds, int32_t count,
+                                              const ABIF_MYFAX_GROUP *records);
+[[nodiscard]] int32_t ABIFData_Add_GADFax(ABIFDATA *ds, int32_t count, const ABIF_GAD *records);
+[[nodiscard]] int32_t ABIFData_Add_GADFaxGroup(ABIFDATA *ds, int32_t count,
+                                               const ABIF_GAD_GROUP *records);
+[[nodiscard]] int32_t ABIFData_Add_EWSCVS(ABIFDATA *ds, int32_t count, const ABIF_EWSCVS *records);
+[[nodiscard]] int32_t ABIFData_Add_VSABFCVS(ABIFDATA *ds, int32_t count, const ABIF_VSABF *records);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string>
 #include <string_view>
 
 // The C library's leading-number rule (spaces, sign, digits; anything after is ignored),
@@ -14,7 +13,8 @@ int64_t LeadingNumber(std::string_view text);
 
 inline bool IsAllDigits(std::string_view text) {
     for (char c : text)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     return true;
 }
 

@@ -19,22 +19,24 @@ struct ImportResult {
     DataSet ds;
 };
 
-ImportResult Import(const std::string& csv) {
+ImportResult Import(const std::string &csv) {
     TempDir dir;
     std::string path = dir.file("book.csv");
     WriteFile(path, csv);
     ImportResult r{0, -1, -1, DataSet(ABIFData_Create())};
-    r.status = Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, r.ds.get(), &r.dataFormat, &r.kind);
+    r.status =
+        Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, r.ds.get(), &r.dataFormat, &r.kind);
     return r;
 }
 
-std::vector<ABIF_EWSCVS> EwsRecords(const ImportResult& r) {
+std::vector<ABIF_EWSCVS> EwsRecords(const ImportResult &r) {
     std::vector<ABIF_EWSCVS> out(static_cast<size_t>(ABIFData_GetCount_EWSCVS(r.ds.get())));
-    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(ABIFData_GetAt_EWSCVS(r.ds.get(), static_cast<int32_t>(i), &out[i]), 0);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(ABIFData_GetAt_EWSCVS(r.ds.get(), static_cast<int32_t>(i), &out[i]), 0);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CSVReader, QuotesLineEndsAndLongFields) {
     std::string longField(1100, 'x');
@@ -55,7 +57,7 @@ TEST(CSVReader, QuotesLineEndsAndLongFields) {
 TEST(CSVImport, HeaderRefusals) {
     std::vector<Row> rows{FaxRow("A", "1")};
     struct Case {
-        const char* name;
+        const char *name;
         std::string csv;
         int32_t status;
     } cases[] = {
@@ -68,9 +70,11 @@ TEST(CSVImport, HeaderRefusals) {
         {"marker without star", EwsCsv(5, 3, rows, true, "VLXX"), 0x20000106},
         {"star in fifth place", EwsCsv(5, 3, rows, true, "VLXX*"), 0},
         {"column names of format 3 in format 5", EwsCsv(3, 3, rows).replace(6, 1, "5"), 0x20000106},
-        {"field count", EwsCsv(5, 3, rows).replace(EwsCsv(5, 3, rows).size() - 5, 0, ",extra"), 0x20000103},
+        {"field count", EwsCsv(5, 3, rows).replace(EwsCsv(5, 3, rows).size() - 5, 0, ",extra"),
+         0x20000103},
     };
-    for (const Case& c : cases) EXPECT_EQ(Import(c.csv).status, c.status) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(Import(c.csv).status, c.status) << c.name;
 
     int32_t format = 0, kind = 0;
     DataSet ds(ABIFData_Create());
@@ -113,7 +117,7 @@ TEST(CSVImport, SkippedAddressTypesAndTheEndLine) {
     EXPECT_STREQ(recs[1].MFCN, "B");
 
     EXPECT_EQ(Import(EwsCsv(6, 3, {ifax6, FaxRow("A", "1")})).status, 0);
-    EXPECT_EQ(Import(EwsCsv(5, 3, {ifax6})).status, 0x20000103);  // too long for format 5
+    EXPECT_EQ(Import(EwsCsv(5, 3, {ifax6})).status, 0x20000103); // too long for format 5
     Row unknown = FaxRow("U", "1");
     unknown["MFADDRT"] = "PHONE";
     EXPECT_EQ(Import(EwsCsv(5, 3, {unknown})).status, 0x20000103);
@@ -125,27 +129,47 @@ TEST(CSVImport, SkippedAddressTypesAndTheEndLine) {
 }
 
 TEST(CSVImport, FieldRules) {
-    auto with = [](Row row, std::initializer_list<std::pair<const char*, std::string>> changes) {
-        for (auto& [k, v] : changes) row[k] = v;
+    auto with = [](Row row, std::initializer_list<std::pair<const char *, std::string>> changes) {
+        for (auto &[k, v] : changes)
+            row[k] = v;
         return row;
     };
     Row fax = FaxRow("A", "0311112222");
     Row ip = IPFaxRow("B", "sip:b@example.com");
     struct Case {
-        const char* name;
+        const char *name;
         Row row;
         int32_t status;
     } cases[] = {
         {"secure 0, empty mailbox", with(fax, {{"MFMBOX", "0"}, {"MFMBOXID", ""}}), 0},
         {"secure 1, empty mailbox", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", ""}}), 0x20000103},
-        {"secure 1, mailbox and passcode", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("1234")}}), 0},
+        {"secure 1, mailbox and passcode",
+         with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("1234")}}), 0},
         {"secure 1, no passcode", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "999"}}), 0},
-        {"secure 1, 3-digit passcode", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("123")}}), 0x20000103},
+        {"secure 1, 3-digit passcode",
+         with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("123")}}),
+         0x20000103},
         {"mailbox 0", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "0"}}), 0x20000103},
-        {"relay", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "1"}, {"MFRLYID", "99"}, {"MFRLYNUM", Base64Encode("0102")}}), 0},
-        {"relay without list", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "1"}, {"MFRLYID", "9"}}), 0x20000103},
-        {"relay list with letter", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "0"}, {"MFRLYID", "9"}, {"MFRLYNUM", Base64Encode("01a2")}}), 0x20000103},
-        {"relay station 100", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "0"}, {"MFRLYID", "100"}, {"MFRLYNUM", Base64Encode("01")}}), 0x20000103},
+        {"relay",
+         with(fax, {{"MFRLY", "1"},
+                    {"MFRLYPRN", "1"},
+                    {"MFRLYID", "99"},
+                    {"MFRLYNUM", Base64Encode("0102")}}),
+         0},
+        {"relay without list", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "1"}, {"MFRLYID", "9"}}),
+         0x20000103},
+        {"relay list with letter",
+         with(fax, {{"MFRLY", "1"},
+                    {"MFRLYPRN", "0"},
+                    {"MFRLYID", "9"},
+                    {"MFRLYNUM", Base64Encode("01a2")}}),
+         0x20000103},
+        {"relay station 100",
+         with(fax, {{"MFRLY", "1"},
+                    {"MFRLYPRN", "0"},
+                    {"MFRLYID", "100"},
+                    {"MFRLYNUM", Base64Encode("01")}}),
+         0x20000103},
         {"line type 1", with(fax, {{"MFLINE", "1"}}), 0x20000103},
         {"comm mode 3", with(fax, {{"MFCMODE", "3"}}), 0x20000103},
         {"empty fax number", with(fax, {{"MFFAX", ""}}), 0x20000103},
@@ -158,11 +182,15 @@ TEST(CSVImport, FieldRules) {
         {"Shift-JIS name", with(fax, {{"MFCN", "\x93\xfa\x96\x7b"}}), 0},
         {"IP fax ignores fax columns", with(ip, {{"MFCMODE", "9"}, {"MFLINE", "x"}}), 0},
         {"IP fax comm mode 2", with(ip, {{"MFIPFAXCMODE", "2"}}), 0x20000103},
-        {"IP fax secure", with(ip, {{"MFIPFAXMBOX", "1"}, {"MFIPFAXMBOXID", "5"}, {"MFIPFAXMBOXPS", EwsEncode("0000")}}), 0},
+        {"IP fax secure",
+         with(ip,
+              {{"MFIPFAXMBOX", "1"}, {"MFIPFAXMBOXID", "5"}, {"MFIPFAXMBOXPS", EwsEncode("0000")}}),
+         0},
         {"IP fax secure without mailbox", with(ip, {{"MFIPFAXMBOX", "1"}}), 0x20000103},
         {"IP fax address with DEL", with(ip, {{"MFIPFAX", "a\x7f"}}), 0x20000103},
     };
-    for (const Case& c : cases) EXPECT_EQ(Import(EwsCsv(3, 3, {c.row})).status, c.status) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(Import(EwsCsv(3, 3, {c.row})).status, c.status) << c.name;
 
     // Format 6 names are UTF-8 and counted in characters.
     EXPECT_EQ(Import(EwsCsv(6, 3, {with(fax, {{"MFCN", "\xe6\x97\xa5\xe6\x9c\xac"}})})).status, 0);
@@ -191,11 +219,18 @@ TEST(CSVImport, StoredSecretsAndRelayList) {
 
 TEST(CSVImport, JobIdAndIntegrityChecks) {
     struct {
-        const char* id;
+        const char *id;
         int32_t status;
-    } ids[] = {{"", 0}, {"1a2B", 0}, {"F0000001", 0}, {"f0000001", 0}, {"00000000", 0x20000106},
-               {"ffffffff", 0x20000106}, {"FFFFffff", 0x20000106}, {"12345678A", 0x20000106}, {"xyz", 0x20000106}};
-    for (auto& c : ids) {
+    } ids[] = {{"", 0},
+               {"1a2B", 0},
+               {"F0000001", 0},
+               {"f0000001", 0},
+               {"00000000", 0x20000106},
+               {"ffffffff", 0x20000106},
+               {"FFFFffff", 0x20000106},
+               {"12345678A", 0x20000106},
+               {"xyz", 0x20000106}};
+    for (auto &c : ids) {
         Row row = FaxRow("A", "1");
         row["MFMTID"] = c.id;
         EXPECT_EQ(Import(EwsCsv(3, 5, {row})).status, c.status) << c.id;
@@ -218,10 +253,21 @@ TEST(CSVImport, JobIdAndIntegrityChecks) {
 
 TEST(CSVImport, VsabfRecords) {
     std::vector<Row> rows = {
-        {{"VtlAddressBookId", "1"}, {"DisplayName", "Ann"}, {"FaxNumber", "0311"}, {"E-mailAddress", "a@x.jp"}},
+        {{"VtlAddressBookId", "1"},
+         {"DisplayName", "Ann"},
+         {"FaxNumber", "0311"},
+         {"E-mailAddress", "a@x.jp"}},
         {{"VtlAddressBookId", "2"}, {"DisplayName", "NoFax"}, {"E-mailAddress", "b@x.jp"}},
-        {{"VtlAddressBookId", "3"}, {"DisplayName", "List"}, {"IsDL", "1"}, {"FaxNumber", "1"}, {"E-mailAddress", "c@x"}},
-        {{"VtlAddressBookId", "4"}, {"LastName", "Ito"}, {"Company", "Co, \"Ltd\""}, {"FaxNumber", "2"}, {"E-mailAddress", "d@x"}},
+        {{"VtlAddressBookId", "3"},
+         {"DisplayName", "List"},
+         {"IsDL", "1"},
+         {"FaxNumber", "1"},
+         {"E-mailAddress", "c@x"}},
+        {{"VtlAddressBookId", "4"},
+         {"LastName", "Ito"},
+         {"Company", "Co, \"Ltd\""},
+         {"FaxNumber", "2"},
+         {"E-mailAddress", "d@x"}},
         {{"VtlAddressBookId", "5"}, {"FaxNumber", "[3]"}, {"E-mailAddress", "e@x"}},
     };
     ImportResult r = Import(VsabfCsv(rows) + "1,2,3\n");

@@ -16,32 +16,39 @@ namespace {
 
 using DataSet = std::unique_ptr<ABIFDATA, ABIFDataDeleter>;
 
-DataSet NewDataSet() { return DataSet(ABIFData_Create()); }
+DataSet NewDataSet() {
+    return DataSet(ABIFData_Create());
+}
 
 using fax_test::ReadFile;
 using fax_test::TempDir;
 
 // Phone book file pieces: texts ended by tag 3, records by tag 4.
 const std::string kHeader = "VANTOREL_DMP_ADDRESS_BOOK_VL_1000\x04";
-std::string F(std::string_view text) { return std::string(text) + '\x03'; }
+std::string F(std::string_view text) {
+    return std::string(text) + '\x03';
+}
 
 // An individual record with the given Id, relay count and relay texts.
-std::string Individual(std::string_view id, std::string_view commMode = "0", std::string_view rlyNum = "0",
-                       std::initializer_list<std::string_view> relays = {}, std::string_view fcode = "") {
+std::string Individual(std::string_view id, std::string_view commMode = "0",
+                       std::string_view rlyNum = "0",
+                       std::initializer_list<std::string_view> relays = {},
+                       std::string_view fcode = "") {
     std::string r = "\x01";
-    for (std::string_view f : {id, std::string_view("Name"), std::string_view("0311112222"), std::string_view(""),
-                               std::string_view(""), commMode, std::string_view("202601020304"),
-                               std::string_view(""), std::string_view("0"), std::string_view(""),
-                               std::string_view(""), std::string_view(""), std::string_view("0"),
-                               std::string_view("0"), std::string_view(""), std::string_view(""),
-                               std::string_view("0"), std::string_view(""), rlyNum})
+    for (std::string_view f :
+         {id, std::string_view("Name"), std::string_view("0311112222"), std::string_view(""),
+          std::string_view(""), commMode, std::string_view("202601020304"), std::string_view(""),
+          std::string_view("0"), std::string_view(""), std::string_view(""), std::string_view(""),
+          std::string_view("0"), std::string_view("0"), std::string_view(""), std::string_view(""),
+          std::string_view("0"), std::string_view(""), rlyNum})
         r += F(f);
-    for (std::string_view d : relays) r += F(d);
+    for (std::string_view d : relays)
+        r += F(d);
     r += F(fcode) + F("") + "\x04";
     return r;
 }
 
-ABIF_MYFAX MakeIndividual(const char* id) {
+ABIF_MYFAX MakeIndividual(const char *id) {
     ABIF_MYFAX r;
     std::memset(&r, 0, sizeof r);
     ABIFSetText(r.Id, id);
@@ -63,7 +70,7 @@ ABIF_MYFAX MakeIndividual(const char* id) {
     return r;
 }
 
-ABIF_MYFAX_GROUP MakeGroup(const char* id, std::initializer_list<const char*> members) {
+ABIF_MYFAX_GROUP MakeGroup(const char *id, std::initializer_list<const char *> members) {
     ABIF_MYFAX_GROUP g;
     std::memset(&g, 0, sizeof g);
     ABIFSetText(g.Id, id);
@@ -71,11 +78,12 @@ ABIF_MYFAX_GROUP MakeGroup(const char* id, std::initializer_list<const char*> me
     ABIFSetText(g.TimeStamp, "202601020304");
     ABIFSetText(g.EntryNum, std::to_string(members.size()));
     int i = 0;
-    for (const char* m : members) ABIFSetText(g.Member[i++], m);
+    for (const char *m : members)
+        ABIFSetText(g.Member[i++], m);
     return g;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ABIFData, LimitsIndexesAndMissingDataSet) {
     DataSet ds = NewDataSet();
@@ -120,8 +128,9 @@ TEST(GAPFile, RoundTripKeepsRecordsAndEncodesPasswords) {
     EXPECT_EQ(EncodeStoredSecret("1234")->size(), 8u);
     EXPECT_EQ(EncodeStoredSecret("98765432109876543210")->size(), 28u);
     // The group without members has no member fields.
-    EXPECT_NE(bytes.find("\x02" + F("G2") + F("Team") + F("202601020304") + F("0") + F("") + "\x04"),
-              std::string::npos);
+    EXPECT_NE(
+        bytes.find("\x02" + F("G2") + F("Team") + F("202601020304") + F("0") + F("") + "\x04"),
+        std::string::npos);
 
     // The data set written keeps plain passwords.
     ABIF_MYFAX kept;
@@ -150,8 +159,9 @@ TEST(GAPFile, EmptyBookAndHeaderVersion) {
     EXPECT_EQ(ABIFData_GetCount_MyFax(ds.get()), 0);
     EXPECT_EQ(ReadGAP("VANTOREL_DMP_ADDRESS_BOOK_VL_1001\x04" + Individual("7"), ds.get()), 0);
     EXPECT_EQ(ABIFData_GetCount_MyFax(ds.get()), 1);
-    for (std::string bad : {std::string(""), std::string("VANTOREL_DMP_ADDRESS_BOOK_VL_100\x04"),
-                            std::string("VANTOREL_DMP_ADDRESS_BOOK_VX_1000\x04"), kHeader.substr(0, 33)})
+    for (std::string bad :
+         {std::string(""), std::string("VANTOREL_DMP_ADDRESS_BOOK_VL_100\x04"),
+          std::string("VANTOREL_DMP_ADDRESS_BOOK_VX_1000\x04"), kHeader.substr(0, 33)})
         EXPECT_EQ(ReadGAP(bad, ds.get()), 0x20000008) << bad;
 
     // Without a data set the writer gives the header alone.
@@ -162,26 +172,32 @@ TEST(GAPFile, EmptyBookAndHeaderVersion) {
 
 TEST(GAPFile, ReadingChecksMarkBadIds) {
     struct Case {
-        const char* name;
+        const char *name;
         std::string record;
-        const char* id;
+        const char *id;
     } cases[] = {
         {"plain", Individual("12"), "12"},
         {"letter in Id", Individual("1a"), "0"},
         {"two-character CommMode", Individual("3", "10"), "0"},
         {"long F-code", Individual("4", "0", "0", {}, "123456789012345678901"), "0"},
-        {"corner bracket in group", "\x02" + F("G1") + F("T") + F("202601020304") + F("1") + F("1\x81\x75") + F("") + "\x04", "0"},
-        {"empty first member", "\x02" + F("G2") + F("T") + F("202601020304") + F("1") + F("") + F("") + "\x04", "0"},
-        {"good group", "\x02" + F("G3") + F("T") + F("202601020304") + F("1") + F("5") + F("") + "\x04", "G3"},
+        {"corner bracket in group",
+         "\x02" + F("G1") + F("T") + F("202601020304") + F("1") + F("1\x81\x75") + F("") + "\x04",
+         "0"},
+        {"empty first member",
+         "\x02" + F("G2") + F("T") + F("202601020304") + F("1") + F("") + F("") + "\x04", "0"},
+        {"good group",
+         "\x02" + F("G3") + F("T") + F("202601020304") + F("1") + F("5") + F("") + "\x04", "G3"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         DataSet ds = NewDataSet();
         ASSERT_EQ(ReadGAP(kHeader + c.record, ds.get()), 0) << c.name;
         char id[11] = {};
         ABIF_MYFAX r;
         ABIF_MYFAX_GROUP g;
-        if (ABIFData_GetAt_MyFax(ds.get(), 0, &r) == 0) std::memcpy(id, r.Id, sizeof id);
-        else if (ABIFData_GetAt_MyFaxGroup(ds.get(), 0, &g) == 0) std::memcpy(id, g.Id, sizeof id);
+        if (ABIFData_GetAt_MyFax(ds.get(), 0, &r) == 0)
+            std::memcpy(id, r.Id, sizeof id);
+        else if (ABIFData_GetAt_MyFaxGroup(ds.get(), 0, &g) == 0)
+            std::memcpy(id, g.Id, sizeof id);
         EXPECT_STREQ(id, c.id) << c.name;
     }
 }
@@ -195,7 +211,8 @@ TEST(GAPFile, RelayCountReadsThatManyDestinations) {
     EXPECT_STREQ(r.RlyDest[3], "");
     EXPECT_STREQ(r.FCode, "55");
     // Two destinations for a count of 3 shifts the record and breaks its end.
-    EXPECT_EQ(ReadGAP(kHeader + Individual("1", "0", "3", {"11", "22"}, "55"), ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAP(kHeader + Individual("1", "0", "3", {"11", "22"}, "55"), ds.get()),
+              0x20000008);
 }
 
 TEST(GAPFile, LongFieldsAreCutAndBrokenStructureRefused) {
@@ -207,14 +224,15 @@ TEST(GAPFile, LongFieldsAreCutAndBrokenStructureRefused) {
     EXPECT_EQ(ABIFText(r.Id), std::string(10, '9'));
 
     std::string good = Individual("1");
-    for (std::string bad : {std::string("\x05"), good.substr(0, good.size() - 1), good.substr(0, 10),
-                            good.substr(0, good.size() - 1) + "\x03"})
+    for (std::string bad : {std::string("\x05"), good.substr(0, good.size() - 1),
+                            good.substr(0, 10), good.substr(0, good.size() - 1) + "\x03"})
         EXPECT_EQ(ReadGAP(kHeader + bad, ds.get()), 0x20000008);
 }
 
 TEST(GAPFile, TooManyRecordsAreDroppedWhileReading) {
     std::string bytes = kHeader;
-    for (int i = 1; i <= 10000; ++i) bytes += Individual(std::to_string(i));
+    for (int i = 1; i <= 10000; ++i)
+        bytes += Individual(std::to_string(i));
     DataSet ds = NewDataSet();
     EXPECT_EQ(ReadGAP(bytes, ds.get()), 0);
     EXPECT_EQ(ABIFData_GetCount_MyFax(ds.get()), 9999);
@@ -242,7 +260,9 @@ TEST(GAPFile, PathsAndFailedWritesLeaveTheOldBook) {
     ASSERT_EQ(ABIFData_Add_MyFax(bad.get(), 1, &b), 0);
     EXPECT_NE(AbifGAPFile_Write(path.c_str(), bad.get(), 4096), 0);
     EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()),
+                            fs::directory_iterator()),
+              1)
         << "temporary file left behind";
 }
 
@@ -252,10 +272,15 @@ using fax_test::GADBuilder;
 
 TEST(GADFile, ReadsIndividualsAndGroups) {
     std::vector<uint16_t> many(210);
-    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint16_t>(i + 1);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<uint16_t>(i + 1);
     std::u16string longName(60, u'x');
     GADBuilder b;
-    b.header().individual(7, u"Suzuki \u00e9").individual(8, longName).group(3, u"Office", {7, 8}).group(4, u"Big", many);
+    b.header()
+        .individual(7, u"Suzuki \u00e9")
+        .individual(8, longName)
+        .group(3, u"Office", {7, 8})
+        .group(4, u"Big", many);
     DataSet ds = NewDataSet();
     ASSERT_EQ(ReadGAD(b.bytes, ds.get()), 0);
     ASSERT_EQ(ABIFData_GetCount_GADFax(ds.get()), 2);
@@ -280,10 +305,11 @@ TEST(GADFile, ReadsIndividualsAndGroups) {
 
 TEST(GADFile, HeaderMustMatchExactlyAndTagsAreChecked) {
     DataSet ds = NewDataSet();
-    EXPECT_EQ(ReadGAD(GADBuilder().header(u"VANTOREL_AIO_ADDRESS_BOOK_1001").bytes, ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAD(GADBuilder().header(u"VANTOREL_AIO_ADDRESS_BOOK_1001").bytes, ds.get()),
+              0x20000008);
     EXPECT_EQ(ReadGAD(GADBuilder().header().bytes, ds.get()), 0);
     GADBuilder bad;
-    bad.header().unit(1).unit(7).unit(5);  // field end expected after the Id
+    bad.header().unit(1).unit(7).unit(5); // field end expected after the Id
     EXPECT_EQ(ReadGAD(bad.bytes, ds.get()), 0x20000008);
     EXPECT_EQ(ReadGAD(GADBuilder().header().unit(9).bytes, ds.get()), 0x20000008);
     std::string truncated = GADBuilder().header().individual(1, u"a").bytes;
@@ -292,7 +318,7 @@ TEST(GADFile, HeaderMustMatchExactlyAndTagsAreChecked) {
 
 TEST(UniChar, ConversionsCutAndTerminate) {
     UniChar u[4];
-    UniCharFromUTF8(u, 4, "ab\xe3\x81");  // incomplete trailing sequence dropped
+    UniCharFromUTF8(u, 4, "ab\xe3\x81"); // incomplete trailing sequence dropped
     EXPECT_EQ(UTF8FromUniChar(u, 4), "ab");
     UniCharFromUTF8(u, 4, "abcdef");
     EXPECT_EQ(UTF8FromUniChar(u, 4), "abc");

@@ -7,7 +7,8 @@
 
 namespace {
 
-Record Recipient(int type, const std::string& name, const std::string& address, const std::string& addressType = "0") {
+Record Recipient(int type, const std::string &name, const std::string &address,
+                 const std::string &addressType = "0") {
     Record r;
     r.set(RecodeType_Key, std::to_string(type));
     r.set(Name_Key, name);
@@ -22,39 +23,48 @@ struct Fixture {
     vl::ScopedUIDriver use{driver};
     int posts = 0;
     vl::ScopedObserver observer{DFaxPhonebookRecipientModelChangedNotification, &model,
-                                [this](const vl::Notification&) { ++posts; }};
+                                [this](const vl::Notification &) { ++posts; }};
 };
 
-}  // namespace
+} // namespace
 
 TEST(FaxPBRecipientModel, DuplicateRule) {
     Fixture f;
-    ASSERT_TRUE(f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "Sato", "0311"), true, true, nullptr));
-    // A typed number equal to a phone book recipient is a duplicate; dropped silently without confirmation.
-    EXPECT_FALSE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, false, nullptr));
+    ASSERT_TRUE(
+        f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    // A typed number equal to a phone book recipient is a duplicate; dropped silently without
+    // confirmation.
+    EXPECT_FALSE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, false, nullptr));
     // A speed-dial record with the same name and number is not.
-    EXPECT_TRUE(f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "Sato", "0311"), true, false, nullptr));
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "Sato", "0311"), true, false, nullptr));
     // Another address type is not either.
-    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311", "4"), true, false, nullptr));
+    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311", "4"), true, false,
+                                     nullptr));
     EXPECT_EQ(f.model.recipientCount(), 3u);
     EXPECT_EQ(f.posts, 3);
     EXPECT_TRUE(f.driver.alerts().empty());
 
     // With confirmation: OK keeps both, Cancel leaves the list.
     f.driver.answerAlert(vl::kAlertFirstButton).answerAlert(vl::kAlertSecondButton);
-    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
-    EXPECT_FALSE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    EXPECT_FALSE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
     EXPECT_EQ(f.model.recipientCount(), 4u);
     EXPECT_EQ(f.posts, 4);
     ASSERT_EQ(f.driver.alerts().size(), 2u);
-    const vl::Alert& a = f.driver.alerts()[0].alert;
+    const vl::Alert &a = f.driver.alerts()[0].alert;
     EXPECT_EQ(a.style, vl::AlertStyle::warning);
     EXPECT_EQ(a.message, "Warning_Add_Recipient_to_List_Win_Title_ID");
-    EXPECT_EQ(a.informativeText, "Warning_Duplicated_Recipient_to_List_Win_Content_ID (Sato, 0311)");
+    EXPECT_EQ(a.informativeText,
+              "Warning_Duplicated_Recipient_to_List_Win_Content_ID (Sato, 0311)");
     EXPECT_EQ(a.buttons, (std::vector<std::string>{"OK Button Ctrl", "Cancel Button Ctrl"}));
 
     // Without the check everything is taken.
-    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), false, true, nullptr));
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), false, true, nullptr));
     EXPECT_EQ(f.driver.alerts().size(), 2u);
 }
 
@@ -66,10 +76,12 @@ TEST(FaxPBRecipientModel, ReplaceKeepsIdAndSkipsItself) {
     f.model.addRecipient(Recipient(kNormal_Fax_Type, "B", "2"), false, false, nullptr);
     int posts = f.posts;
     // Replacing a record by an equal one is no duplicate of itself.
-    EXPECT_TRUE(f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "A", "1"), 0, true, nullptr));
+    EXPECT_TRUE(
+        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "A", "1"), 0, true, nullptr));
     EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Id_Key), "7");
     f.driver.answerAlert(vl::kAlertSecondButton);
-    EXPECT_TRUE(f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "B", "2"), 0, true, nullptr));
+    EXPECT_TRUE(
+        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "B", "2"), 0, true, nullptr));
     EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Name_Key), "A");
     EXPECT_FALSE(f.model.replaceRecipientWithIndex(a, 5, false, nullptr));
     EXPECT_EQ(f.posts, posts);
@@ -85,12 +97,12 @@ TEST(FaxPBRecipientModel, ReplaceKeepsIdAndSkipsItself) {
 
 TEST(FaxPBRecipientModel, RealDestinationCounts) {
     struct {
-        const char* text;
+        const char *text;
         int withKit, withoutKit;
-    } cases[] = {{"0123", 1, 1}, {"12*", 10, 10},  {"**", 99, 99},  {"5**", 100, 1}, {"050*", 10, 1},
-                 {"1*2", 0, 0},  {"000*", 9, 9},   {"200*", 10, 10}, {"20**", 100, 100},  {"99**", 100, 100},
-                 {"", 0, 0},     {"12345", 0, 0}};
-    for (auto& c : cases) {
+    } cases[] = {{"0123", 1, 1},     {"12*", 10, 10},    {"**", 99, 99}, {"5**", 100, 1},
+                 {"050*", 10, 1},    {"1*2", 0, 0},      {"000*", 9, 9}, {"200*", 10, 10},
+                 {"20**", 100, 100}, {"99**", 100, 100}, {"", 0, 0},     {"12345", 0, 0}};
+    for (auto &c : cases) {
         EXPECT_EQ(FaxPBRecipientModel::realRecipientCount(true, c.text), c.withKit) << c.text;
         EXPECT_EQ(FaxPBRecipientModel::realRecipientCount(false, c.text), c.withoutKit) << c.text;
     }

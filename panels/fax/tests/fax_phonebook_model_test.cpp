@@ -13,14 +13,14 @@ using namespace fax_test;
 
 namespace {
 
-Record Individual(const std::string& name, const std::string& number) {
+Record Individual(const std::string &name, const std::string &number) {
     Record e = FaxPhonebookModel::initFax();
     e.set(Name_Key, name);
     e.set(Address_Key, number);
     return e;
 }
 
-Record Group(const std::string& name, Record::List members) {
+Record Group(const std::string &name, Record::List members) {
     Record g = FaxPhonebookModel::initFaxGroup();
     g.set(GroupName_Key, name);
     g.set(EntryNum_Key, std::to_string(members.size()));
@@ -28,9 +28,10 @@ Record Group(const std::string& name, Record::List members) {
     return g;
 }
 
-std::vector<std::string> Ids(FaxPhonebookModel& m, int type) {
+std::vector<std::string> Ids(FaxPhonebookModel &m, int type) {
     std::vector<std::string> ids;
-    for (const Record& r : *m.getAddrsByType(type)) ids.push_back(r.text(Id_Key));
+    for (const Record &r : *m.getAddrsByType(type))
+        ids.push_back(r.text(Id_Key));
     return ids;
 }
 
@@ -45,12 +46,13 @@ struct Book {
 
     std::vector<std::string> alertTexts() const {
         std::vector<std::string> texts;
-        for (const auto& a : driver.alerts()) texts.push_back(a.alert.informativeText);
+        for (const auto &a : driver.alerts())
+            texts.push_back(a.alert.informativeText);
         return texts;
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FaxPhonebookModel, FirstStartCreatesPreferencesAndEmptyBook) {
     UserFolders folders;
@@ -104,7 +106,7 @@ TEST(FaxPhonebookModel, SaveAndReloadKeepEntriesWithPlainPasswords) {
     EXPECT_TRUE(other.checkGAPIsValidate());
     EXPECT_EQ(*other.getAddrsByType(kFaxRecordIndividual), saved);
     EXPECT_EQ(*other.getAddrsByType(kFaxRecordGroup), *book.model.getAddrsByType(kFaxRecordGroup));
-    const Record* ip = other.getMyFaxRecordByID("2");
+    const Record *ip = other.getMyFaxRecordByID("2");
     ASSERT_TRUE(ip);
     EXPECT_EQ(ip->text(Address_Key), "sip:ip@example.com");
     EXPECT_EQ(*ip->list(RlyDestList_Key), (Record::List{"01", "#2"}));
@@ -112,7 +114,7 @@ TEST(FaxPhonebookModel, SaveAndReloadKeepEntriesWithPlainPasswords) {
 
 TEST(FaxPhonebookModel, NewIds) {
     FaxPhonebookModel m;
-    for (const char* id : {"1", "2", "5"}) {
+    for (const char *id : {"1", "2", "5"}) {
         Record e = Individual(id, "1");
         e.set(Id_Key, id);
         m.addAddrsFromPBByType(e, kFaxRecordIndividual);
@@ -127,7 +129,7 @@ TEST(FaxPhonebookModel, NewIds) {
 
     FaxPhonebookModel empty;
     EXPECT_EQ(empty.addFaxRecordsToPBByType(Individual("first", "1"), kFaxRecordIndividual), "1");
-    for (const char* id : {"G1", "G3"}) {
+    for (const char *id : {"G1", "G3"}) {
         Record g = Group(id, {"1"});
         g.set(Id_Key, id);
         m.addAddrsFromPBByType(g, kFaxRecordGroup);
@@ -140,7 +142,8 @@ TEST(FaxPhonebookModel, NewIds) {
 
 TEST(FaxPhonebookModel, DeletingAnIndividualRemovesItFromGroups) {
     Book book;
-    for (const char* n : {"a", "b", "c"}) book.model.addFaxRecordsToPBByType(Individual(n, "1"), kFaxRecordIndividual);
+    for (const char *n : {"a", "b", "c"})
+        book.model.addFaxRecordsToPBByType(Individual(n, "1"), kFaxRecordIndividual);
     book.model.addFaxRecordsToPBByType(Group("ab", {"1", "2"}), kFaxRecordGroup);
     book.model.addFaxRecordsToPBByType(Group("only b", {"2"}), kFaxRecordGroup);
     book.model.addFaxRecordsToPBByType(Group("c", {"3"}), kFaxRecordGroup);
@@ -150,7 +153,7 @@ TEST(FaxPhonebookModel, DeletingAnIndividualRemovesItFromGroups) {
     std::vector<Record> gone{b, gc};
     ASSERT_TRUE(book.model.delectFaxRecordsFromPB(&gone));
     EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), (std::vector<std::string>{"1", "3"}));
-    const auto& groups = *book.model.getAddrsByType(kFaxRecordGroup);
+    const auto &groups = *book.model.getAddrsByType(kFaxRecordGroup);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(*groups[0].list(EntryList_Key), Record::List{"1"});
     EXPECT_EQ(groups[0].text(EntryNum_Key), "1");
@@ -167,7 +170,7 @@ TEST(FaxPhonebookModel, DeletingAnIndividualRemovesItFromGroups) {
 TEST(FaxPhonebookModel, DuplicateIdTruncatesTheBook) {
     auto load = [](bool withGroup) {
         FaxPhonebookModel m;
-        for (const char* id : {"1", "2", "1", "4"}) {
+        for (const char *id : {"1", "2", "1", "4"}) {
             Record e = Individual(std::string("n") + id, "1");
             e.set(Id_Key, id);
             m.addAddrsFromPBByType(e, kFaxRecordIndividual);
@@ -185,14 +188,15 @@ TEST(FaxPhonebookModel, DuplicateIdTruncatesTheBook) {
 }
 
 TEST(FaxPhonebookModel, BookCheck) {
-    auto with = [](std::initializer_list<std::pair<const char*, std::string>> changes) {
+    auto with = [](std::initializer_list<std::pair<const char *, std::string>> changes) {
         Record e = Individual("Name", "0311112222");
         e.set(Id_Key, "1");
-        for (auto& [k, v] : changes) e.set(k, v);
+        for (auto &[k, v] : changes)
+            e.set(k, v);
         return e;
     };
     struct Case {
-        const char* name;
+        const char *name;
         Record entry;
         bool valid;
     } cases[] = {
@@ -205,14 +209,16 @@ TEST(FaxPhonebookModel, BookCheck) {
         {"fax number with [", with({{Address_Key, "03[1]"}}), false},
         {"address type 1", with({{AddressType_Key, "1"}}), false},
         {"IP fax", with({{AddressType_Key, "4"}, {Address_Key, std::string(128, 'a')}}), true},
-        {"IP fax too long", with({{AddressType_Key, "4"}, {Address_Key, std::string(129, 'a')}}), false},
+        {"IP fax too long", with({{AddressType_Key, "4"}, {Address_Key, std::string(129, 'a')}}),
+         false},
         {"comm mode 3", with({{CommMode_Key, "3"}}), false},
         {"time stamp", with({{TimeStamp_Key, "2026"}}), false},
         {"secure without mailbox", with({{SecureorRelay_Key, "1"}}), false},
         {"mailbox 1000", with({{MailBoxId_Key, "1000"}}), false},
         {"passcode of 3", with({{MailBoxPassword_Key, "123"}}), false},
         {"relay", with({{SecureorRelay_Key, "2"}, {RlyID_Key, "99"}, {RlyNum_Key, "1"}}), false},
-        {"relay with list", [] {
+        {"relay with list",
+         [] {
              Record e = Individual("Name", "1");
              e.set(Id_Key, "1");
              e.set(SecureorRelay_Key, "2");
@@ -220,28 +226,30 @@ TEST(FaxPhonebookModel, BookCheck) {
              e.set(RlyNum_Key, "1");
              e.setList(RlyDestList_Key, {"0*"});
              return e;
-         }(), true},
+         }(),
+         true},
         {"relay count 21", with({{RlyNum_Key, "21"}}), false},
         {"F-code letter", with({{FCode_Key, "1a"}}), false},
         {"e-mail with space", with({{Email_Key, "a b@c"}}), false},
         {"empty line type", with({{LineType_Key, ""}}), false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         FaxPhonebookModel m;
         m.addAddrsFromPBByType(c.entry, kFaxRecordIndividual);
-        EXPECT_EQ(m.describeFirstFault().empty(), c.valid) << c.name << ": " << m.describeFirstFault();
+        EXPECT_EQ(m.describeFirstFault().empty(), c.valid)
+            << c.name << ": " << m.describeFirstFault();
         EXPECT_EQ(m.checkGAPIsValidate(), c.valid) << c.name;
         EXPECT_EQ(m.getFaxCountByType(kFaxRecordIndividual), c.valid ? 1 : 0) << c.name;
     }
 
-    auto group = [](const char* id, Record::List members, const char* count) {
+    auto group = [](const char *id, Record::List members, const char *count) {
         Record g = Group("g", std::move(members));
         g.set(Id_Key, id);
         g.set(EntryNum_Key, count);
         return g;
     };
     struct GroupCase {
-        const char* name;
+        const char *name;
         Record group;
         bool valid;
     } groupCases[] = {
@@ -252,7 +260,7 @@ TEST(FaxPhonebookModel, BookCheck) {
         {"empty member", group("G1", {""}, "1"), false},
         {"no members", group("G1", {}, "0"), true},
     };
-    for (const GroupCase& c : groupCases) {
+    for (const GroupCase &c : groupCases) {
         FaxPhonebookModel m;
         m.addAddrsFromPBByType(c.group, kFaxRecordGroup);
         EXPECT_EQ(m.checkGAPIsValidate(), c.valid) << c.name;
@@ -263,19 +271,21 @@ TEST(FaxPhonebookModel, AddressBookImportDuplicates) {
     Book book;
     GADBuilder gad;
     gad.header().individual(1, u"a", u"01").individual(2, u"b", u"02").individual(3, u"c", u"03");
-    gad.individual(4, u"a", u"01");  // repeats 1 by name and number
+    gad.individual(4, u"a", u"01"); // repeats 1 by name and number
     gad.group(1, u"ab", {1, 2}).group(2, u"dup", {4});
     std::string path = book.folders.dir().file("a.fad");
     WriteFile(path, gad.bytes);
     ASSERT_TRUE(book.model.readGADFile(path));
-    ASSERT_TRUE(book.model.checkGADIsValidate());  // only repeated Ids are refused here
+    ASSERT_TRUE(book.model.checkGADIsValidate()); // only repeated Ids are refused here
     book.model.addFaxRecordsToPBByType(Individual("b", "02"), kFaxRecordIndividual);
     ASSERT_TRUE(book.model.addGADToPhonebook(nullptr));
     EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(book.alertTexts(), std::vector<std::string>{"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID"});
-    const auto& groups = *book.model.getAddrsByType(kFaxRecordGroup);
+    EXPECT_EQ(book.alertTexts(),
+              std::vector<std::string>{"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID"});
+    const auto &groups = *book.model.getAddrsByType(kFaxRecordGroup);
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(*groups[0].list(EntryList_Key), Record::List{"2"});  // member 2 was already in the book
+    EXPECT_EQ(*groups[0].list(EntryList_Key),
+              Record::List{"2"}); // member 2 was already in the book
     EXPECT_EQ(groups[1].text(Id_Key), "G2");
     EXPECT_FALSE(groups[1].has(EntryList_Key));
     EXPECT_EQ(groups[1].text(EntryNum_Key), "0");
@@ -295,7 +305,8 @@ TEST(FaxPhonebookModel, AddressBookOf9999IsRefusedAnd9998Accepted) {
         gad.header();
         for (int i = 1; i <= n; ++i) {
             std::u16string name = u"n";
-            for (char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));
+            for (char c : std::to_string(i))
+                name.push_back(static_cast<char16_t>(c));
             gad.individual(static_cast<uint16_t>(i), name);
         }
         std::string path = book.folders.dir().file("n.fad");
@@ -306,7 +317,8 @@ TEST(FaxPhonebookModel, AddressBookOf9999IsRefusedAnd9998Accepted) {
         EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), n == 9998 ? 9998 : 0);
         if (n == 9999)
             EXPECT_EQ(book.alertTexts(),
-                      std::vector<std::string>{"Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID (9999)"});
+                      std::vector<std::string>{
+                          "Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID (9999)"});
         else
             EXPECT_TRUE(book.driver.alerts().empty());
     }
@@ -335,7 +347,7 @@ TEST(FaxPhonebookModel, CSVImportFillsEntries) {
 
     FaxPhonebookModel reread;
     ASSERT_TRUE(reread.initialFaxPhoneBook());
-    const auto& all = *reread.getAddrsByType(kFaxRecordIndividual);
+    const auto &all = *reread.getAddrsByType(kFaxRecordIndividual);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].text(SecureorRelay_Key), "2");
     EXPECT_EQ(all[0].text(RlyNum_Key), "2");
@@ -353,7 +365,8 @@ TEST(FaxPhonebookModel, CSVImportFillsEntries) {
     ASSERT_TRUE(book.model.importRecorder(path, nullptr, false));
     EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), 4);
     ASSERT_EQ(book.driver.alerts().size(), 1u);
-    EXPECT_EQ(book.driver.alerts()[0].alert.informativeText, "Warning_Duplicated_PB_Content_ID_CSV (Relay, 0311)");
+    EXPECT_EQ(book.driver.alerts()[0].alert.informativeText,
+              "Warning_Duplicated_PB_Content_ID_CSV (Relay, 0311)");
 }
 
 TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
@@ -367,10 +380,14 @@ TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
     EXPECT_FALSE(book.model.importRecorder(bad, nullptr, false));
     // A display name too wide for the phone book makes the book invalid: the import is undone.
     std::string wide = book.folders.dir().file("wide.csv");
-    WriteFile(wide, VsabfCsv({{{"DisplayName", std::string(60, 'w')}, {"FaxNumber", "2"}, {"E-mailAddress", "a@b"}},
-                              {{"DisplayName", "ok"}, {"FaxNumber", "3"}, {"E-mailAddress", "c@d"}}}));
+    WriteFile(
+        wide,
+        VsabfCsv(
+            {{{"DisplayName", std::string(60, 'w')}, {"FaxNumber", "2"}, {"E-mailAddress", "a@b"}},
+             {{"DisplayName", "ok"}, {"FaxNumber", "3"}, {"E-mailAddress", "c@d"}}}));
     EXPECT_FALSE(book.model.importRecorder(wide, nullptr, false));
-    EXPECT_EQ(book.alertTexts(), (std::vector<std::string>{"Warning_INVALID_DATAHEADER_CSV", "Warning_BAD_FORMAT_CSV"}));
+    EXPECT_EQ(book.alertTexts(), (std::vector<std::string>{"Warning_INVALID_DATAHEADER_CSV",
+                                                           "Warning_BAD_FORMAT_CSV"}));
     EXPECT_EQ(ReadFile(book.folders.defaultBook()), before);
     EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), std::vector<std::string>{"1"});
 }
@@ -379,7 +396,7 @@ TEST(FaxPhonebookModel, PostingReloadsAndNotifies) {
     Book book;
     int posts = 0;
     vl::ScopedObserver observer(DFaxPhonebookModelChangedNotification, &book.model,
-                                [&](const vl::Notification&) { ++posts; });
+                                [&](const vl::Notification &) { ++posts; });
     FaxPhonebookModel writer;
     ASSERT_TRUE(writer.initialFaxPhoneBook());
     writer.addFaxRecordsToPBByType(Individual("x", "1"), kFaxRecordIndividual);
