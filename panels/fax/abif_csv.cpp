@@ -123,36 +123,38 @@ constexpr CharRange kDigitChars[] = {{'0', '9'}};
 #define NO_RANGES nullptr, 0
 using K = CSVCheckKind;
 
-// column            max len  min  max  check kind                     allowed characters
+// clang-format off
+// column          max  min max   check kind                 allowed characters
 constexpr csvFileInfo kEWSRules[] = {
-    {"MFADDRT", 6, -1, -1, K::AdrType, NO_RANGES},
-    {"MFDN", -1, -1, -1, K::None, NO_RANGES},
-    {"MFCN", 18, -1, -1, K::Name, NO_RANGES},
-    {"MFADDRT", 6, -1, -1, K::AdrType, NO_RANGES},
-    {"MFCMODE", 1, 0, 2, K::CommMode, RANGES(kDigitChars)},
-    {"MFFAX", 100, -1, -1, K::PBNO, RANGES(kFaxChars)},
-    {"MFLINE", 1, 0, 2, K::LineType, RANGES(kDigitChars)},
-    {"MFMBOX", 1, 0, 1, K::SecureSetting, RANGES(kDigitChars)},
-    {"MFMBOXID", 3, 1, 999, K::SecureID, RANGES(kDigitChars)},
-    {"MFMBOXPS", 4, -1, -1, K::MailBoxPassword, RANGES(kDigitChars)},
-    {"MFRLY", 1, 0, 1, K::RlySetting, RANGES(kDigitChars)},
-    {"MFRLYPRN", 1, 0, 1, K::RlyPrn, RANGES(kDigitChars)},
-    {"MFRLYID", 2, 1, 99, K::RlyID, RANGES(kDigitChars)},
-    {"MFRLYNUM", 40, -1, -1, K::RelaySendRecipients, RANGES(kRelayChars)},
-    {"MFFCODE", 20, -1, -1, K::FCode, RANGES(kCodeChars)},
-    {"MFPCODE", 20, -1, -1, K::PCode, RANGES(kCodeChars)},
-    {"MFIPFAX", 128, -1, -1, K::SIPFax, RANGES(kSIPFaxChars)},
-    {"MFIPFAXCMODE", 1, 0, 1, K::IPFAXCommMode, RANGES(kDigitChars)},
-    {"MFIPFAXMBOX", 1, 0, 1, K::IPFAXSecureSetting, RANGES(kDigitChars)},
-    {"MFIPFAXMBOXPS", 4, -1, -1, K::IPFAXMailBoxPassword, RANGES(kDigitChars)},
-    {"MFIPFAXMBOXID", 3, 1, 999, K::IPFAXSecureID, RANGES(kDigitChars)},
-    {"MFIPFAXRLY", 1, 0, 1, K::IPFAXRlySetting, RANGES(kDigitChars)},
-    {"MFIPFAXRLYID", 2, 1, 99, K::IPFAXRlyID, RANGES(kDigitChars)},
-    {"MFIPFAXRLYNUM", 40, -1, -1, K::IPFAXRelaySendRecipients, RANGES(kRelayChars)},
-    {"MFIPFAXRLYPRN", 1, 0, 1, K::IPFAXRlyPrn, RANGES(kDigitChars)},
-    {"MFIPFAXFCODE", 20, -1, -1, K::IPFAXFCode, RANGES(kCodeChars)},
-    {"MFIPFAXPCODE", 20, -1, -1, K::IPFAXPCode, RANGES(kCodeChars)},
+    {"MFADDRT",       6,   -1, -1,  K::AdrType,                  NO_RANGES},
+    {"MFDN",          -1,  -1, -1,  K::None,                     NO_RANGES},
+    {"MFCN",          18,  -1, -1,  K::Name,                     NO_RANGES},
+    {"MFADDRT",       6,   -1, -1,  K::AdrType,                  NO_RANGES},
+    {"MFCMODE",       1,   0,  2,   K::CommMode,                 RANGES(kDigitChars)},
+    {"MFFAX",         100, -1, -1,  K::PBNO,                     RANGES(kFaxChars)},
+    {"MFLINE",        1,   0,  2,   K::LineType,                 RANGES(kDigitChars)},
+    {"MFMBOX",        1,   0,  1,   K::SecureSetting,            RANGES(kDigitChars)},
+    {"MFMBOXID",      3,   1,  999, K::SecureID,                 RANGES(kDigitChars)},
+    {"MFMBOXPS",      4,   -1, -1,  K::MailBoxPassword,          RANGES(kDigitChars)},
+    {"MFRLY",         1,   0,  1,   K::RlySetting,               RANGES(kDigitChars)},
+    {"MFRLYPRN",      1,   0,  1,   K::RlyPrn,                   RANGES(kDigitChars)},
+    {"MFRLYID",       2,   1,  99,  K::RlyID,                    RANGES(kDigitChars)},
+    {"MFRLYNUM",      40,  -1, -1,  K::RelaySendRecipients,      RANGES(kRelayChars)},
+    {"MFFCODE",       20,  -1, -1,  K::FCode,                    RANGES(kCodeChars)},
+    {"MFPCODE",       20,  -1, -1,  K::PCode,                    RANGES(kCodeChars)},
+    {"MFIPFAX",       128, -1, -1,  K::SIPFax,                   RANGES(kSIPFaxChars)},
+    {"MFIPFAXCMODE",  1,   0,  1,   K::IPFAXCommMode,            RANGES(kDigitChars)},
+    {"MFIPFAXMBOX",   1,   0,  1,   K::IPFAXSecureSetting,       RANGES(kDigitChars)},
+    {"MFIPFAXMBOXPS", 4,   -1, -1,  K::IPFAXMailBoxPassword,     RANGES(kDigitChars)},
+    {"MFIPFAXMBOXID", 3,   1,  999, K::IPFAXSecureID,            RANGES(kDigitChars)},
+    {"MFIPFAXRLY",    1,   0,  1,   K::IPFAXRlySetting,          RANGES(kDigitChars)},
+    {"MFIPFAXRLYID",  2,   1,  99,  K::IPFAXRlyID,               RANGES(kDigitChars)},
+    {"MFIPFAXRLYNUM", 40,  -1, -1,  K::IPFAXRelaySendRecipients, RANGES(kRelayChars)},
+    {"MFIPFAXRLYPRN", 1,   0,  1,   K::IPFAXRlyPrn,              RANGES(kDigitChars)},
+    {"MFIPFAXFCODE",  20,  -1, -1,  K::IPFAXFCode,               RANGES(kCodeChars)},
+    {"MFIPFAXPCODE",  20,  -1, -1,  K::IPFAXPCode,               RANGES(kCodeChars)},
 };
+// clang-format on
 
 } // namespace
 
