@@ -30,7 +30,7 @@ enum class WidgetKind {
     box,             // group box with a title
     timePicker,      // date value (time of day shown)
     tableView,       // rows of text cells, multiple selection
-    searchField,     // text; action as the text changes
+    searchField,     // text; the action follows each typed text
     view,            // plain container (e.g. a panel's custom view)
 };
 const char *WidgetKindName(WidgetKind kind); // "button", "checkBox", ... as in nibs
