@@ -16,6 +16,7 @@
 #include "notification_center.h"
 #include "pde_text.h"
 #include "plist.h"
+#include "text_encoding.h"
 #include "ui_driver.h"
 
 // ---- Validation records -------------------------------------------------------------------------
@@ -75,10 +76,9 @@ bool IsDigitsOnly(const std::string &text) {
 
 // Empty, or only U+0020 and U+3000.
 bool IsAllSpace(const std::string &text) {
-    for (char16_t u : UTF16FromUTF8(text))
-        if (u != 0x20 && u != 0x3000)
-            return false;
-    return true;
+    auto units = vl::UTF8ToUTF16(text);
+    return units && std::all_of(units->begin(), units->end(),
+                                [](char16_t u) { return u == 0x20 || u == 0x3000; });
 }
 
 std::string TimeStampNow() {

@@ -34,10 +34,3 @@ size_t UTF8CharacterCount(std::string_view utf8) {
             ++n;
     return n;
 }
-
-std::u16string UTF16FromUTF8(std::string_view utf8) {
-    std::u16string out(utf8.size() + 1, u'\0');
-    UniCharFromUTF8(out.data(), out.size(), utf8);
-    out.resize(UniCharLength(out.data(), out.size()));
-    return out;
-}

@@ -28,6 +28,3 @@ size_t UTF8CharacterCount(std::string_view utf8);
 struct CharRange {
     uint32_t minChar, maxChar;
 };
-
-// UTF-16 units of UTF-8 text (invalid bytes end the text).
-std::u16string UTF16FromUTF8(std::string_view utf8);
