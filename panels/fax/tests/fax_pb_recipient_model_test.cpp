@@ -1,0 +1,115 @@
+// Recipient model: duplicates, confirmation, real destination counts, notifications.
+#include <gtest/gtest.h>
+
+#include "fax_pb_recipient_model.h"
+#include "notification_center.h"
+#include "scripted_driver.h"
+
+namespace {
+
+Record Recipient(int type, const std::string &name, const std::string &address,
+                 const std::string &addressType = "0") {
+    Record r;
+    r.set(RecodeType_Key, std::to_string(type));
+    r.set(Name_Key, name);
+    r.set(Address_Key, address);
+    r.set(AddressType_Key, addressType);
+    return r;
+}
+
+struct Fixture {
+    FaxPBRecipientModel model;
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use{driver};
+    int posts = 0;
+    vl::ScopedObserver observer{DFaxPhonebookRecipientModelChangedNotification, &model,
+                                [this](const vl::Notification &) { ++posts; }};
+};
+
+} // namespace
+
+TEST(FaxPBRecipientModel, DuplicateRule) {
+    Fixture f;
+    ASSERT_TRUE(
+        f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    // A typed number equal to a phone book recipient is a duplicate; dropped silently without
+    // confirmation.
+    EXPECT_FALSE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, false, nullptr));
+    // A speed-dial record with the same name and number is not.
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "Sato", "0311"), true, false, nullptr));
+    // Another address type is not either.
+    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311", "4"), true, false,
+                                     nullptr));
+    EXPECT_EQ(f.model.recipientCount(), 3u);
+    EXPECT_EQ(f.posts, 3);
+    EXPECT_TRUE(f.driver.alerts().empty());
+
+    // With confirmation: OK keeps both, Cancel leaves the list.
+    f.driver.answerAlert(vl::kAlertFirstButton).answerAlert(vl::kAlertSecondButton);
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    EXPECT_FALSE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    EXPECT_EQ(f.model.recipientCount(), 4u);
+    EXPECT_EQ(f.posts, 4);
+    ASSERT_EQ(f.driver.alerts().size(), 2u);
+    const vl::Alert &a = f.driver.alerts()[0].alert;
+    EXPECT_EQ(a.style, vl::AlertStyle::warning);
+    EXPECT_EQ(a.message, "Warning_Add_Recipient_to_List_Win_Title_ID");
+    EXPECT_EQ(a.informativeText,
+              "Warning_Duplicated_Recipient_to_List_Win_Content_ID (Sato, 0311)");
+    EXPECT_EQ(a.buttons, (std::vector<std::string>{"OK Button Ctrl", "Cancel Button Ctrl"}));
+
+    // Without the check everything is taken.
+    EXPECT_TRUE(
+        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), false, true, nullptr));
+    EXPECT_EQ(f.driver.alerts().size(), 2u);
+}
+
+TEST(FaxPBRecipientModel, ReplaceKeepsIdAndSkipsItself) {
+    Fixture f;
+    Record a = Recipient(kNormal_Fax_Type, "A", "1");
+    a.set(Id_Key, "7");
+    f.model.addRecipient(a, false, false, nullptr);
+    f.model.addRecipient(Recipient(kNormal_Fax_Type, "B", "2"), false, false, nullptr);
+    int posts = f.posts;
+    // Replacing a record by an equal one is no duplicate of itself.
+    EXPECT_TRUE(
+        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "A", "1"), 0, true, nullptr));
+    EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Id_Key), "7");
+    f.driver.answerAlert(vl::kAlertSecondButton);
+    EXPECT_TRUE(
+        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "B", "2"), 0, true, nullptr));
+    EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Name_Key), "A");
+    EXPECT_FALSE(f.model.replaceRecipientWithIndex(a, 5, false, nullptr));
+    EXPECT_EQ(f.posts, posts);
+
+    f.model.removeRecipientAtIndexes({0});
+    EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Name_Key), "B");
+    EXPECT_EQ(f.posts, posts + 1);
+    f.model.removeAllRecipient();
+    f.model.removeAllRecipient();
+    EXPECT_EQ(f.posts, posts + 1);
+    EXPECT_EQ(f.model.recipientCount(), 0u);
+}
+
+TEST(FaxPBRecipientModel, RealDestinationCounts) {
+    struct {
+        const char *text;
+        int withKit, withoutKit;
+    } cases[] = {{"0123", 1, 1},     {"12*", 10, 10},    {"**", 99, 99}, {"5**", 100, 1},
+                 {"050*", 10, 1},    {"1*2", 0, 0},      {"000*", 9, 9}, {"200*", 10, 10},
+                 {"20**", 100, 100}, {"99**", 100, 100}, {"", 0, 0},     {"12345", 0, 0}};
+    for (auto &c : cases) {
+        EXPECT_EQ(FaxPBRecipientModel::realRecipientCount(true, c.text), c.withKit) << c.text;
+        EXPECT_EQ(FaxPBRecipientModel::realRecipientCount(false, c.text), c.withoutKit) << c.text;
+    }
+    Fixture f;
+    f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "", "5**"), false, false, nullptr);
+    f.model.addRecipient(Recipient(kNormal_Fax_Type, "", "5**"), false, false, nullptr);
+    f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "x", "1"), false, false, nullptr);
+    EXPECT_EQ(f.model.getRealRecipientCount(true), 102);
+    EXPECT_EQ(f.model.getRealRecipientCount(false), 3);
+}

@@ -1,0 +1,407 @@
+// Phone book model: persistence, Ids, deletion, the book check, imports.
+#include <gtest/gtest.h>
+
+#include "abif_file.h"
+#include "fax_phonebook_model.h"
+#include "folders.h"
+#include "notification_center.h"
+#include "plist.h"
+#include "scripted_driver.h"
+#include "test_support.h"
+
+using namespace fax_test;
+
+namespace {
+
+Record Individual(const std::string &name, const std::string &number) {
+    Record e = FaxPhonebookModel::initFax();
+    e.set(Name_Key, name);
+    e.set(Address_Key, number);
+    return e;
+}
+
+Record Group(const std::string &name, Record::List members) {
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, name);
+    g.set(EntryNum_Key, std::to_string(members.size()));
+    g.setList(EntryList_Key, std::move(members));
+    return g;
+}
+
+std::vector<std::string> Ids(FaxPhonebookModel &m, int type) {
+    std::vector<std::string> ids;
+    for (const Record &r : *m.getAddrsByType(type))
+        ids.push_back(r.text(Id_Key));
+    return ids;
+}
+
+// A model on a book file in the test's folders.
+struct Book {
+    UserFolders folders;
+    FaxPhonebookModel model;
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use{driver};
+
+    Book() { EXPECT_TRUE(model.initialFaxPhoneBook()); }
+
+    std::vector<std::string> alertTexts() const {
+        std::vector<std::string> texts;
+        for (const auto &a : driver.alerts())
+            texts.push_back(a.alert.informativeText);
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST(FaxPhonebookModel, FirstStartCreatesPreferencesAndEmptyBook) {
+    UserFolders folders;
+    FaxPhonebookModel model;
+    ASSERT_TRUE(model.initialFaxPhoneBook());
+    auto prefs = vl::ReadPlistFile(folders.prefsFile());
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->stringFor(kFaxPBCurrentPathKey), folders.defaultBook());
+    EXPECT_EQ(ReadFile(folders.defaultBook()), std::string(kGAPFileMagic) + "\x04");
+    EXPECT_EQ(model.getMyFaxFileNameFromConfig(), folders.defaultBook());
+
+    // Another path is written only into an existing preference file.
+    EXPECT_TRUE(model.setMyFaxFileNameToPreferenceFile("/tmp/other.gap"));
+    EXPECT_EQ(model.getMyFaxFileNameFromConfig(), "/tmp/other.gap");
+    std::filesystem::remove(folders.prefsFile());
+    EXPECT_FALSE(model.setMyFaxFileNameToPreferenceFile("/tmp/other.gap"));
+}
+
+TEST(FaxPhonebookModel, UnreadableDefaultBookIsNotReplaced) {
+    UserFolders folders;
+    std::filesystem::create_directories(folders.bookFolder());
+    WriteFile(folders.defaultBook(), "not a phone book");
+    FaxPhonebookModel model;
+    EXPECT_FALSE(model.initialFaxPhoneBook());
+    EXPECT_EQ(ReadFile(folders.defaultBook()), "not a phone book");
+}
+
+TEST(FaxPhonebookModel, SaveAndReloadKeepEntriesWithPlainPasswords) {
+    Book book;
+    Record a = Individual("Sato", "0311112222");
+    a.set(SecureorRelay_Key, "1");
+    a.set(MailBoxId_Key, "12");
+    a.set(MailBoxPassword_Key, "1234");
+    a.set(FCodePassword_Key, "99");
+    Record b = Individual("Ip", "sip:ip@example.com");
+    b.set(AddressType_Key, "4");
+    b.set(SecureorRelay_Key, "2");
+    b.set(RlyID_Key, "5");
+    b.set(RlyNum_Key, "2");
+    b.setList(RlyDestList_Key, {"01", "#2"});
+    book.model.addFaxRecordsToPBByType(a, kFaxRecordIndividual);
+    book.model.addFaxRecordsToPBByType(b, kFaxRecordIndividual);
+    book.model.addFaxRecordsToPBByType(Group("Team", {"1", "2"}), kFaxRecordGroup);
+    ASSERT_TRUE(book.model.resaveFaxPhonebookData());
+    std::vector<Record> saved = *book.model.getAddrsByType(kFaxRecordIndividual);
+    EXPECT_EQ(saved[0].text(MailBoxPassword_Key), "1234");
+    EXPECT_EQ(ReadFile(book.folders.defaultBook()).find("1234"), std::string::npos);
+
+    FaxPhonebookModel other;
+    ASSERT_TRUE(other.initialFaxPhoneBook());
+    EXPECT_TRUE(other.checkGAPIsValidate());
+    EXPECT_EQ(*other.getAddrsByType(kFaxRecordIndividual), saved);
+    EXPECT_EQ(*other.getAddrsByType(kFaxRecordGroup), *book.model.getAddrsByType(kFaxRecordGroup));
+    const Record *ip = other.getMyFaxRecordByID("2");
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(ip->text(Address_Key), "sip:ip@example.com");
+    EXPECT_EQ(*ip->list(RlyDestList_Key), (Record::List{"01", "#2"}));
+}
+
+TEST(FaxPhonebookModel, NewIds) {
+    FaxPhonebookModel m;
+    for (const char *id : {"1", "2", "5"}) {
+        Record e = Individual(id, "1");
+        e.set(Id_Key, id);
+        m.addAddrsFromPBByType(e, kFaxRecordIndividual);
+    }
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Individual("n", "1"), kFaxRecordIndividual), "6");
+    Record big = Individual("big", "1");
+    big.set(Id_Key, "2000000000");
+    m.addAddrsFromPBByType(big, kFaxRecordIndividual);
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Individual("gap", "1"), kFaxRecordIndividual), "3");
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Individual("gap2", "1"), kFaxRecordIndividual), "4");
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Individual("gap3", "1"), kFaxRecordIndividual), "7");
+
+    FaxPhonebookModel empty;
+    EXPECT_EQ(empty.addFaxRecordsToPBByType(Individual("first", "1"), kFaxRecordIndividual), "1");
+    for (const char *id : {"G1", "G3"}) {
+        Record g = Group(id, {"1"});
+        g.set(Id_Key, id);
+        m.addAddrsFromPBByType(g, kFaxRecordGroup);
+    }
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Group("new", {"1"}), kFaxRecordGroup), "G2");
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Group("new2", {"1"}), kFaxRecordGroup), "G4");
+    EXPECT_EQ(m.addFaxRecordsToPBByType(Group("x", {}), 7), "");
+    EXPECT_EQ(m.getAddrsByType(2), nullptr);
+}
+
+TEST(FaxPhonebookModel, DeletingAnIndividualRemovesItFromGroups) {
+    Book book;
+    for (const char *n : {"a", "b", "c"})
+        book.model.addFaxRecordsToPBByType(Individual(n, "1"), kFaxRecordIndividual);
+    book.model.addFaxRecordsToPBByType(Group("ab", {"1", "2"}), kFaxRecordGroup);
+    book.model.addFaxRecordsToPBByType(Group("only b", {"2"}), kFaxRecordGroup);
+    book.model.addFaxRecordsToPBByType(Group("c", {"3"}), kFaxRecordGroup);
+    Record b, gc;
+    b.set(Id_Key, "2");
+    gc.set(Id_Key, "G3");
+    std::vector<Record> gone{b, gc};
+    ASSERT_TRUE(book.model.delectFaxRecordsFromPB(&gone));
+    EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), (std::vector<std::string>{"1", "3"}));
+    const auto &groups = *book.model.getAddrsByType(kFaxRecordGroup);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(*groups[0].list(EntryList_Key), Record::List{"1"});
+    EXPECT_EQ(groups[0].text(EntryNum_Key), "1");
+    EXPECT_EQ(groups[1].text(EntryNum_Key), "0");
+    EXPECT_TRUE(groups[1].list(EntryList_Key)->empty());
+    // Saved as well, and the next Id follows the highest.
+    FaxPhonebookModel other;
+    ASSERT_TRUE(other.initialFaxPhoneBook());
+    EXPECT_EQ(other.getFaxCountByType(kFaxRecordIndividual), 2);
+    EXPECT_EQ(other.addFaxRecordsToPBByType(Individual("d", "1"), kFaxRecordIndividual), "4");
+    EXPECT_TRUE(book.model.delectFaxRecordsFromPB(nullptr));
+}
+
+TEST(FaxPhonebookModel, DuplicateIdTruncatesTheBook) {
+    auto load = [](bool withGroup) {
+        FaxPhonebookModel m;
+        for (const char *id : {"1", "2", "1", "4"}) {
+            Record e = Individual(std::string("n") + id, "1");
+            e.set(Id_Key, id);
+            m.addAddrsFromPBByType(e, kFaxRecordIndividual);
+        }
+        if (withGroup) {
+            Record g = Group("g", {"1"});
+            g.set(Id_Key, "G1");
+            m.addAddrsFromPBByType(g, kFaxRecordGroup);
+        }
+        EXPECT_FALSE(m.checkGAPIsValidate());
+        return Ids(m, kFaxRecordIndividual);
+    };
+    EXPECT_EQ(load(true), std::vector<std::string>{});
+    EXPECT_EQ(load(false), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(FaxPhonebookModel, BookCheck) {
+    auto with = [](std::initializer_list<std::pair<const char *, std::string>> changes) {
+        Record e = Individual("Name", "0311112222");
+        e.set(Id_Key, "1");
+        for (auto &[k, v] : changes)
+            e.set(k, v);
+        return e;
+    };
+    struct Case {
+        const char *name;
+        Record entry;
+        bool valid;
+    } cases[] = {
+        {"plain", with({}), true},
+        {"empty name", with({{Name_Key, ""}}), true},
+        {"name of spaces", with({{Name_Key, "  \xe3\x80\x80"}}), false},
+        {"41-wide name", with({{Name_Key, std::string(39, 'a') + "\xe6\x97\xa5"}}), false},
+        {"Id 0", with({{Id_Key, "0"}}), false},
+        {"empty fax number", with({{Address_Key, ""}}), false},
+        {"fax number with [", with({{Address_Key, "03[1]"}}), false},
+        {"address type 1", with({{AddressType_Key, "1"}}), false},
+        {"IP fax", with({{AddressType_Key, "4"}, {Address_Key, std::string(128, 'a')}}), true},
+        {"IP fax too long", with({{AddressType_Key, "4"}, {Address_Key, std::string(129, 'a')}}),
+         false},
+        {"comm mode 3", with({{CommMode_Key, "3"}}), false},
+        {"time stamp", with({{TimeStamp_Key, "2026"}}), false},
+        {"secure without mailbox", with({{SecureorRelay_Key, "1"}}), false},
+        {"mailbox 1000", with({{MailBoxId_Key, "1000"}}), false},
+        {"passcode of 3", with({{MailBoxPassword_Key, "123"}}), false},
+        {"relay", with({{SecureorRelay_Key, "2"}, {RlyID_Key, "99"}, {RlyNum_Key, "1"}}), false},
+        {"relay with list",
+         [] {
+             Record e = Individual("Name", "1");
+             e.set(Id_Key, "1");
+             e.set(SecureorRelay_Key, "2");
+             e.set(RlyID_Key, "99");
+             e.set(RlyNum_Key, "1");
+             e.setList(RlyDestList_Key, {"0*"});
+             return e;
+         }(),
+         true},
+        {"relay count 21", with({{RlyNum_Key, "21"}}), false},
+        {"F-code letter", with({{FCode_Key, "1a"}}), false},
+        {"e-mail with space", with({{Email_Key, "a b@c"}}), false},
+        {"empty line type", with({{LineType_Key, ""}}), false},
+    };
+    for (const Case &c : cases) {
+        FaxPhonebookModel m;
+        m.addAddrsFromPBByType(c.entry, kFaxRecordIndividual);
+        EXPECT_EQ(m.describeFirstFault().empty(), c.valid)
+            << c.name << ": " << m.describeFirstFault();
+        EXPECT_EQ(m.checkGAPIsValidate(), c.valid) << c.name;
+        EXPECT_EQ(m.getFaxCountByType(kFaxRecordIndividual), c.valid ? 1 : 0) << c.name;
+    }
+
+    auto group = [](const char *id, Record::List members, const char *count) {
+        Record g = Group("g", std::move(members));
+        g.set(Id_Key, id);
+        g.set(EntryNum_Key, count);
+        return g;
+    };
+    struct GroupCase {
+        const char *name;
+        Record group;
+        bool valid;
+    } groupCases[] = {
+        {"plain", group("G1", {"1"}, "1"), true},
+        {"no G", group("1", {"1"}, "1"), false},
+        {"count mismatch", group("G1", {"1"}, "2"), false},
+        {"51 members", group("G1", Record::List(51, "1"), "51"), false},
+        {"empty member", group("G1", {""}, "1"), false},
+        {"no members", group("G1", {}, "0"), true},
+    };
+    for (const GroupCase &c : groupCases) {
+        FaxPhonebookModel m;
+        m.addAddrsFromPBByType(c.group, kFaxRecordGroup);
+        EXPECT_EQ(m.checkGAPIsValidate(), c.valid) << c.name;
+    }
+}
+
+TEST(FaxPhonebookModel, AddressBookImportDuplicates) {
+    Book book;
+    GADBuilder gad;
+    gad.header().individual(1, u"a", u"01").individual(2, u"b", u"02").individual(3, u"c", u"03");
+    gad.individual(4, u"a", u"01"); // repeats 1 by name and number
+    gad.group(1, u"ab", {1, 2}).group(2, u"dup", {4});
+    std::string path = book.folders.dir().file("a.fad");
+    WriteFile(path, gad.bytes);
+    ASSERT_TRUE(book.model.readGADFile(path));
+    ASSERT_TRUE(book.model.checkGADIsValidate()); // only repeated Ids are refused here
+    book.model.addFaxRecordsToPBByType(Individual("b", "02"), kFaxRecordIndividual);
+    ASSERT_TRUE(book.model.addGADToPhonebook(nullptr));
+    EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(book.alertTexts(),
+              std::vector<std::string>{"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID"});
+    const auto &groups = *book.model.getAddrsByType(kFaxRecordGroup);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(*groups[0].list(EntryList_Key),
+              Record::List{"2"}); // member 2 was already in the book
+    EXPECT_EQ(groups[1].text(Id_Key), "G2");
+    EXPECT_FALSE(groups[1].has(EntryList_Key));
+    EXPECT_EQ(groups[1].text(EntryNum_Key), "0");
+
+    // Groups that name a missing member, or too many, fail the address-book check.
+    GADBuilder bad;
+    bad.header().individual(1, u"a").group(1, u"g", {2});
+    WriteFile(path, bad.bytes);
+    ASSERT_TRUE(book.model.readGADFile(path));
+    EXPECT_FALSE(book.model.checkGADIsValidate());
+}
+
+TEST(FaxPhonebookModel, AddressBookOf9999IsRefusedAnd9998Accepted) {
+    for (int n : {9998, 9999}) {
+        Book book;
+        GADBuilder gad;
+        gad.header();
+        for (int i = 1; i <= n; ++i) {
+            std::u16string name = u"n";
+            for (char c : std::to_string(i))
+                name.push_back(static_cast<char16_t>(c));
+            gad.individual(static_cast<uint16_t>(i), name);
+        }
+        std::string path = book.folders.dir().file("n.fad");
+        WriteFile(path, gad.bytes);
+        ASSERT_TRUE(book.model.readGADFile(path));
+        ASSERT_TRUE(book.model.checkGADIsValidate());
+        EXPECT_EQ(book.model.addGADToPhonebook(nullptr), n == 9998) << n;
+        EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), n == 9998 ? 9998 : 0);
+        if (n == 9999)
+            EXPECT_EQ(book.alertTexts(),
+                      std::vector<std::string>{
+                          "Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID (9999)"});
+        else
+            EXPECT_TRUE(book.driver.alerts().empty());
+    }
+}
+
+TEST(FaxPhonebookModel, CSVImportFillsEntries) {
+    Book book;
+    Row relay = FaxRow("Relay", "0311");
+    relay["MFRLY"] = "1";
+    relay["MFRLYPRN"] = "1";
+    relay["MFRLYID"] = "7";
+    relay["MFRLYNUM"] = Base64Encode("0102");
+    Row secure = FaxRow("Secure", "0322");
+    secure["MFMBOX"] = "1";
+    secure["MFMBOXID"] = "12";
+    secure["MFMBOXPS"] = EwsEncode("1234");
+    Row secureNoBox = FaxRow("Open", "0333");
+    Row mail = FaxRow("Mail", "");
+    mail["MFADDRT"] = "MAIL";
+    Row ip = IPFaxRow("Ip", "sip:x@y");
+    ip["MFIPFAXFCODE"] = "12";
+    std::string path = book.folders.dir().file("ews.csv");
+    WriteFile(path, EwsCsv(5, 3, {relay, mail, secure, secureNoBox, ip}));
+    ASSERT_TRUE(book.model.importRecorder(path, nullptr, false));
+    EXPECT_TRUE(book.driver.alerts().empty());
+
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    const auto &all = *reread.getAddrsByType(kFaxRecordIndividual);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].text(SecureorRelay_Key), "2");
+    EXPECT_EQ(all[0].text(RlyNum_Key), "2");
+    EXPECT_EQ(*all[0].list(RlyDestList_Key), (Record::List{"01", "02"}));
+    EXPECT_EQ(all[0].text(CommMode_Key), "2");
+    EXPECT_EQ(all[1].text(SecureorRelay_Key), "1");
+    EXPECT_EQ(all[1].text(MailBoxId_Key), "12");
+    EXPECT_EQ(all[1].text(MailBoxPassword_Key), "1234");
+    EXPECT_EQ(all[2].text(SecureorRelay_Key), "0");
+    EXPECT_EQ(all[3].text(AddressType_Key), "4");
+    EXPECT_EQ(all[3].text(Address_Key), "sip:x@y");
+    EXPECT_EQ(all[3].text(FCode_Key), "12");
+
+    // Importing again finds duplicates and says so once.
+    ASSERT_TRUE(book.model.importRecorder(path, nullptr, false));
+    EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), 4);
+    ASSERT_EQ(book.driver.alerts().size(), 1u);
+    EXPECT_EQ(book.driver.alerts()[0].alert.informativeText,
+              "Warning_Duplicated_PB_Content_ID_CSV (Relay, 0311)");
+}
+
+TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
+    Book book;
+    book.model.addFaxRecordsToPBByType(Individual("Kept", "1"), kFaxRecordIndividual);
+    ASSERT_TRUE(book.model.resaveFaxPhonebookData());
+    std::string before = ReadFile(book.folders.defaultBook());
+
+    std::string bad = book.folders.dir().file("bad.csv");
+    WriteFile(bad, "*VL,x,5,3\r\n");
+    EXPECT_FALSE(book.model.importRecorder(bad, nullptr, false));
+    // A display name too wide for the phone book makes the book invalid: the import is undone.
+    std::string wide = book.folders.dir().file("wide.csv");
+    WriteFile(
+        wide,
+        VsabfCsv(
+            {{{"DisplayName", std::string(60, 'w')}, {"FaxNumber", "2"}, {"E-mailAddress", "a@b"}},
+             {{"DisplayName", "ok"}, {"FaxNumber", "3"}, {"E-mailAddress", "c@d"}}}));
+    EXPECT_FALSE(book.model.importRecorder(wide, nullptr, false));
+    EXPECT_EQ(book.alertTexts(), (std::vector<std::string>{"Warning_INVALID_DATAHEADER_CSV",
+                                                           "Warning_BAD_FORMAT_CSV"}));
+    EXPECT_EQ(ReadFile(book.folders.defaultBook()), before);
+    EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), std::vector<std::string>{"1"});
+}
+
+TEST(FaxPhonebookModel, PostingReloadsAndNotifies) {
+    Book book;
+    int posts = 0;
+    vl::ScopedObserver observer(DFaxPhonebookModelChangedNotification, &book.model,
+                                [&](const vl::Notification &) { ++posts; });
+    FaxPhonebookModel writer;
+    ASSERT_TRUE(writer.initialFaxPhoneBook());
+    writer.addFaxRecordsToPBByType(Individual("x", "1"), kFaxRecordIndividual);
+    ASSERT_TRUE(writer.saveMyFaxData());
+    book.model.postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), 1);
+}

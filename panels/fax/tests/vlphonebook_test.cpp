@@ -1,0 +1,116 @@
+// The vlphonebook tool as a process, on the fixtures.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "abif_file.h"
+#include "test_support.h"
+
+using namespace fax_test;
+
+namespace {
+
+const std::string kFixtures = std::string(VL_SOURCE_DIR) + "/tests/fixtures/phonebook/";
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+// Runs the tool with the test's user folders in its environment.
+ToolRun Tool(const UserFolders &folders, const std::string &args) {
+    std::string out = folders.dir().file("out.txt"), err = folders.dir().file("err.txt");
+    std::string cmd = std::string(VLPHONEBOOK_PATH) + " " + args + " >" + out + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+}
+
+} // namespace
+
+TEST(VlPhonebook, AddListDeleteOnTheCurrentBook) {
+    UserFolders folders;
+    EXPECT_EQ(Tool(folders, "list").out, "");
+    EXPECT_EQ(
+        Tool(folders,
+             "add Name=Sato Address=0311112222 SecureorRelay=1 MailBoxId=12 MailBoxPassword=1234")
+            .out,
+        "1\n");
+    EXPECT_EQ(Tool(folders, "add Name=Ip Address=sip:a@b AddressType=4").out, "2\n");
+    EXPECT_EQ(Tool(folders, "add --group GroupName=Team EntryList=1,2").out, "G1\n");
+    EXPECT_EQ(ReadFile(folders.defaultBook()).find("1234"), std::string::npos);
+
+    ToolRun list = Tool(folders, "list");
+    EXPECT_EQ(list.out, "1\tSato\tfax\t0311112222\tmailbox passcode "
+                        "set\n2\tIp\tipfax\tsip:a@b\nG1\tTeam\tgroup\t1,2\n");
+    ToolRun json = Tool(folders, "list --json");
+    EXPECT_NE(json.out.find("\"MailBoxPassword\": true"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"EntryList\": [\"1\", \"2\"]"), std::string::npos);
+    EXPECT_EQ(json.out.find("1234"), std::string::npos);
+
+    EXPECT_EQ(Tool(folders, "delete 1").status, 0);
+    EXPECT_EQ(Tool(folders, "list").out, "2\tIp\tipfax\tsip:a@b\nG1\tTeam\tgroup\t2\n");
+    EXPECT_EQ(Tool(folders, "check").out, "valid: 1 individuals, 1 groups\n");
+}
+
+TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
+    UserFolders folders;
+    ASSERT_EQ(Tool(folders, "add Name=Sato Address=0311112222").status, 0);
+    std::string before = ReadFile(folders.defaultBook());
+    struct Case {
+        const char *args;
+        const char *reason;
+    } cases[] = {
+        {"add Name=Sato Address=0311112222", "same name, address and address type exists (Id 1)"},
+        {"add Name=X Address=03[1]", "fax number is empty or not valid"},
+        {"add Nmae=X", "unknown or malformed value"},
+        {"add --group GroupName=G EntryList=7", "no individual with Id 7"},
+        {"delete 9", "no entry with Id 9"},
+        {"import /nonexistent.csv", "cannot open"},
+        {"import ews_bad_version.csv", "data version of the CSV file is not supported"},
+        {"list --book /nonexistent.gap", "no phone book at /nonexistent.gap"},
+        {"check --book duplicate_id.gap", "individual 3 (Id \"1\"): Id 1 is used twice"},
+        {"add --book duplicate_id.gap Name=Y Address=1", "not valid, fix it first"},
+    };
+    for (const Case &c : cases) {
+        std::string args = c.args;
+        for (const char *f : {"ews_bad_version.csv", "duplicate_id.gap"})
+            if (size_t at = args.find(f); at != std::string::npos)
+                args.insert(at, kFixtures);
+        ToolRun r = Tool(folders, args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(ReadFile(folders.defaultBook()), before) << c.args;
+    }
+    EXPECT_EQ(Tool(folders, "frobnicate").status, 2);
+}
+
+TEST(VlPhonebook, ImportsEveryKindIntoABookFile) {
+    UserFolders folders;
+    std::string book = folders.dir().file("office.gap");
+    ASSERT_EQ(Tool(folders, "new " + book).status, 0);
+    EXPECT_EQ(ReadFile(book), std::string(kGAPFileMagic) + "\x04");
+    EXPECT_EQ(Tool(folders, "new " + book).status, 1);
+
+    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "ews_format5.csv").out,
+              "4 imported\n");
+    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv").out,
+              "2 imported\n");
+    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "office.fad").out,
+              "3 imported\n");
+    ToolRun again = Tool(folders, "import --book " + book + " " + kFixtures + "office.fad");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("entries already in the phone book were skipped"), std::string::npos);
+
+    ToolRun list = Tool(folders, "list --book " + book);
+    EXPECT_EQ(list.out, "1\tSato\tfax\t0311112222\n"
+                        "2\tMailbox\tfax\t0322223333\tmailbox passcode set\n"
+                        "3\tRelay\tfax\t0333334444\n"
+                        "4\tIp\tipfax\tsip:fax@example.com\n"
+                        "5\tIto\tfax\t0344445555\n"
+                        "6\tKenji\tfax\t0355556666\n"
+                        "7\tSuzuki\tfax\t0366667777\n"
+                        "8\tTanaka\tfax\t0377778888\n"
+                        "G1\tOffice\tgroup\t7,8\n");
+    EXPECT_FALSE(std::filesystem::exists(folders.defaultBook()))
+        << "--book must not touch the current book";
+}

@@ -1,0 +1,409 @@
+// vlphonebook: list, change, import and check fax phone books from scripts.
+//
+//   vlphonebook list [--book FILE] [--json]
+//   vlphonebook add [--book FILE] [--group] KEY=VALUE...
+//   vlphonebook delete [--book FILE] ID...
+//   vlphonebook import [--book FILE] FILE     (EWS or VSABF CSV, or an address-book file)
+//   vlphonebook check [--book FILE]
+//   vlphonebook new FILE
+//
+// Without --book the user's current phone book is used. Every refusal prints its reason on
+// standard error and exits with status 1, leaving the book unchanged; usage errors exit with 2.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "abif_file.h"
+#include "fax_phonebook_model.h"
+#include "fax_text.h"
+#include "folders.h"
+#include "ui_driver.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: vlphonebook list [--book FILE] [--json]\n"
+    "       vlphonebook add [--book FILE] [--group] KEY=VALUE...\n"
+    "       vlphonebook delete [--book FILE] ID...\n"
+    "       vlphonebook import [--book FILE] FILE\n"
+    "       vlphonebook check [--book FILE]\n"
+    "       vlphonebook new FILE\n"
+    "Keys of an individual: Name Address AddressType (0 fax, 4 IP fax) Company Memo Tel Email\n"
+    "  Furigana CommMode LineType SecureorRelay MailBoxId MailBoxPassword Rlyprn RlyID RlyNum\n"
+    "  RlyDestList (comma-separated) FCode FCodePassword. Keys of a group (--group): GroupName\n"
+    "  Furigana EntryList (comma-separated individual Ids).\n";
+
+// English texts of the model's messages; the model shows keys (and its numbers in brackets)
+// when it has no bundle.
+struct MessageText {
+    const char *key;
+    const char *text;
+};
+constexpr MessageText kMessages[] = {
+    {"Warning_Add_To_Phonebook_Win_Title_ID", "import"},
+    {"Warning_Add_Individual_Group_Win_Title_ID", "import"},
+    {"Warning_Import_GAD_File_Exceeding_Win_Title_ID", "import"},
+    {"Warning_Import_GAD_File_Duplicate_Record_Win_Title_ID", "import"},
+    {"Warning_INVALID_DATAHEADER_CSV",
+     "the first line of the CSV file has the wrong number of fields"},
+    {"Warning_INVALID_DATAFORMAT_CSV",
+     "the CSV file is not of a known data format (header, column names or an integrity check)"},
+    {"Warning_INVALID_DATAVERSION_CSV", "the data version of the CSV file is not supported"},
+    {"Warning_BAD_FORMAT_CSV",
+     "a record of the CSV file breaks its format, or would make the phone book invalid"},
+    {"Warning_Duplicated_PB_Content_ID_CSV",
+     "entries already in the phone book were skipped; the first"},
+    {"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID",
+     "entries already in the phone book were skipped"},
+    {"Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID",
+     "the address book holds too many individuals; limit"},
+    {"Warning_Import_GAD_File_Group_Exceeding_Win_Content_ID",
+     "the address book holds too many groups; limit"},
+    {"Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
+     "the phone book is full; individuals at most, and how many did not fit"},
+    {"Warning_Add_Group_Exceeding_Maximum_Num_Content_Title_ID",
+     "the phone book is full; groups at most"},
+};
+
+std::string Explained(const std::string &text) {
+    for (const MessageText &m : kMessages)
+        if (text.rfind(m.key, 0) == 0)
+            return m.text + text.substr(std::string(m.key).size());
+    return text;
+}
+
+// Alerts of the model go to standard error; every alert is answered with its first button.
+class PrintingDriver : public vl::NullDriver {
+  public:
+    int runAlert(const vl::Alert &alert) override {
+        std::cerr << "vlphonebook: " << Explained(alert.message);
+        if (!alert.informativeText.empty())
+            std::cerr << ": " << Explained(alert.informativeText);
+        std::cerr << "\n";
+        return vl::kAlertFirstButton;
+    }
+};
+
+int Refuse(const std::string &reason) {
+    std::cerr << "vlphonebook: " << reason << "\n";
+    return 1;
+}
+
+struct Options {
+    std::string command;
+    std::optional<std::string> book;
+    bool json = false;
+    bool group = false;
+    std::vector<std::string> args;
+};
+
+std::optional<Options> ParseOptions(int argc, char **argv) {
+    if (argc < 2)
+        return std::nullopt;
+    Options o;
+    o.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--book" && i + 1 < argc)
+            o.book = argv[++i];
+        else if (a == "--json")
+            o.json = true;
+        else if (a == "--group")
+            o.group = true;
+        else if (a.rfind("--", 0) == 0)
+            return std::nullopt;
+        else
+            o.args.push_back(a);
+    }
+    return o;
+}
+
+// Why a phone book file cannot be read.
+std::string ReadFailure(const std::string &path) {
+    if (!vl::FileExists(path))
+        return "no phone book at " + path;
+    ABIFDataPtr ds(ABIFData_Create());
+    int32_t status = AbifGAPFile_Read(path.c_str(), ds.get(), 1);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(status));
+    return "cannot read phone book " + path + ": " + ABIFStatusText(status) + " (" + code + ")";
+}
+
+// Loads the book as the file holds it (the check would empty a failing book).
+bool Load(FaxPhonebookModel &model, const Options &o, std::string &error) {
+    std::string path;
+    if (o.book) {
+        path = *o.book;
+    } else {
+        model.initialFaxPhoneBook();
+        auto current = model.getMyFaxFileNameFromConfig();
+        if (!current)
+            return error = "cannot find the current phone book in the preferences", false;
+        path = *current;
+    }
+    ABIFDataPtr ds = FaxPhonebookModel::readMyFaxFileFromABIF(path, kFaxFilePhoneBook);
+    if (!ds)
+        return error = ReadFailure(path), false;
+    model.usePhonebookFile(path);
+    model.clearPhonebookData();
+    model.addMyFaxRecordsFrom(ds.get());
+    return true;
+}
+
+std::string JsonString(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += static_cast<char>(c);
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+bool IsSecretKey(const std::string &key) {
+    return key == MailBoxPassword_Key || key == FCodePassword_Key;
+}
+
+std::string Json(const Record &r) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto &[key, value] : r.values()) {
+        out += (first ? "" : ", ") + JsonString(key) + ": ";
+        first = false;
+        if (IsSecretKey(key)) {
+            out += r.text(key).empty() ? "false" : "true"; // whether it is set, never the secret
+        } else if (const auto *list = std::get_if<Record::List>(&value)) {
+            out += "[";
+            for (size_t i = 0; i < list->size(); ++i)
+                out += (i ? ", " : "") + JsonString((*list)[i]);
+            out += "]";
+        } else {
+            out += JsonString(std::get<std::string>(value));
+        }
+    }
+    return out + "}";
+}
+
+std::string Joined(const Record::List *list) {
+    std::string out;
+    if (list)
+        for (size_t i = 0; i < list->size(); ++i)
+            out += (i ? "," : "") + (*list)[i];
+    return out;
+}
+
+int List(FaxPhonebookModel &model, const Options &o) {
+    if (std::string fault = model.describeFirstFault(); !fault.empty())
+        std::cerr << "vlphonebook: warning: the phone book is not valid: " << fault << "\n";
+    const auto &people = *model.getAddrsByType(kFaxRecordIndividual);
+    const auto &groups = *model.getAddrsByType(kFaxRecordGroup);
+    if (o.json) {
+        std::cout << "[";
+        bool first = true;
+        for (const auto *list : {&people, &groups})
+            for (const Record &r : *list) {
+                std::cout << (first ? "\n  " : ",\n  ") << Json(r);
+                first = false;
+            }
+        std::cout << (first ? "]\n" : "\n]\n");
+        return 0;
+    }
+    for (const Record &r : people) {
+        std::cout << r.text(Id_Key) << "\t" << r.text(Name_Key) << "\t"
+                  << (r.text(AddressType_Key) == "4" ? "ipfax" : "fax") << "\t"
+                  << r.text(Address_Key);
+        if (!r.text(MailBoxPassword_Key).empty())
+            std::cout << "\tmailbox passcode set";
+        if (!r.text(FCodePassword_Key).empty())
+            std::cout << "\tF-code password set";
+        std::cout << "\n";
+    }
+    for (const Record &g : groups)
+        std::cout << g.text(Id_Key) << "\t" << g.text(GroupName_Key) << "\tgroup\t"
+                  << Joined(g.list(EntryList_Key)) << "\n";
+    return 0;
+}
+
+Record::List SplitList(const std::string &text) {
+    Record::List items;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        items.push_back(item);
+    return items;
+}
+
+int Add(FaxPhonebookModel &model, const Options &o) {
+    static const std::vector<std::string> kIndividualKeys = {
+        Name_Key,          Address_Key,     AddressType_Key,     Company_Key,      Memo_Key,
+        Tel_Key,           Email_Key,       Furigana_Key,        CommMode_Key,     LineType_Key,
+        SecureorRelay_Key, MailBoxId_Key,   MailBoxPassword_Key, Rlyprn_Key,       RlyID_Key,
+        RlyNum_Key,        RlyDestList_Key, FCode_Key,           FCodePassword_Key};
+    static const std::vector<std::string> kGroupKeys = {GroupName_Key, Furigana_Key, EntryList_Key};
+    const auto &allowed = o.group ? kGroupKeys : kIndividualKeys;
+    Record entry = o.group ? FaxPhonebookModel::initFaxGroup() : FaxPhonebookModel::initFax();
+    if (o.args.empty())
+        return Refuse("nothing to add: give KEY=VALUE pairs");
+    for (const std::string &a : o.args) {
+        size_t eq = a.find('=');
+        std::string key = a.substr(0, eq);
+        if (eq == std::string::npos ||
+            std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+            return Refuse("unknown or malformed value \"" + a + "\"");
+        std::string value = a.substr(eq + 1);
+        if (key == RlyDestList_Key || key == EntryList_Key)
+            entry.setList(key, SplitList(value));
+        else
+            entry.set(key, value);
+    }
+    int type = o.group ? kFaxRecordGroup : kFaxRecordIndividual;
+    if (o.group) {
+        const Record::List *members = entry.list(EntryList_Key);
+        if (!members || members->empty())
+            return Refuse("a group needs at least one member (EntryList)");
+        if (members->size() > static_cast<size_t>(kMaxPhonebookGroupMembers))
+            return Refuse("a group holds at most 50 members");
+        for (const std::string &m : *members)
+            if (!model.getMyFaxRecordByID(m))
+                return Refuse("no individual with Id " + m);
+        entry.set(EntryNum_Key, std::to_string(members->size()));
+        if (model.getFaxCountByType(type) >= kMaxPhonebookGroups)
+            return Refuse("the phone book holds 5000 groups");
+        if (model.checkDuplicate(entry, type))
+            return Refuse("a group with this name exists");
+    } else {
+        if (model.getFaxCountByType(type) >= kMaxPhonebookIndividuals)
+            return Refuse("the phone book holds 9999 individuals");
+        if (const Record *dup = model.CheckDuplication(entry))
+            return Refuse("an individual with the same name, address and address type exists (Id " +
+                          dup->text(Id_Key) + ")");
+    }
+    std::string id = model.addFaxRecordsToPBByType(entry, type);
+    if (std::string fault = model.describeFirstFault(); !fault.empty())
+        return Refuse("not added: " + fault);
+    if (!model.resaveFaxPhonebookData())
+        return Refuse("the phone book could not be saved");
+    std::cout << id << "\n";
+    return 0;
+}
+
+int Delete(FaxPhonebookModel &model, const Options &o) {
+    if (o.args.empty())
+        return Refuse("nothing to delete: give Ids");
+    std::vector<Record> gone;
+    for (const std::string &id : o.args) {
+        const auto &list = *model.getAddrsByType(
+            id.find('G') != std::string::npos ? kFaxRecordGroup : kFaxRecordIndividual);
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const Record &r) { return r.text(Id_Key) == id; }))
+            return Refuse("no entry with Id " + id);
+        Record r;
+        r.set(Id_Key, id);
+        gone.push_back(r);
+    }
+    if (!model.delectFaxRecordsFromPB(&gone))
+        return Refuse("the phone book could not be saved");
+    return 0;
+}
+
+int Import(FaxPhonebookModel &model, const Options &o) {
+    if (o.args.size() != 1)
+        return Refuse("import takes one file");
+    const std::string &path = o.args[0];
+    auto bytes = vl::ReadWholeFile(path);
+    if (!bytes)
+        return Refuse("cannot open " + path);
+    // Address-book files begin with their UTF-16 magic; anything else is taken as CSV.
+    bool addressBook = bytes->size() >= 2 && (*bytes)[0] == kGADFileMagic[0] && (*bytes)[1] == '\0';
+    if (!addressBook) {
+        int before = model.getFaxCountByType(kFaxRecordIndividual);
+        if (!model.importRecorder(path, nullptr, false))
+            return Refuse("nothing imported from " + path);
+        std::cout << model.getFaxCountByType(kFaxRecordIndividual) - before << " imported\n";
+        return 0;
+    }
+    if (!model.readGADFile(path))
+        return Refuse(path + " is not a valid address-book file");
+    if (!model.checkGADIsValidate())
+        return Refuse(path + " fails the address-book check");
+    int before =
+        model.getFaxCountByType(kFaxRecordIndividual) + model.getFaxCountByType(kFaxRecordGroup);
+    if (!model.addGADToPhonebook(nullptr))
+        return Refuse("nothing imported from " + path);
+    if (std::string fault = model.describeFirstFault(); !fault.empty())
+        return Refuse("not imported: " + fault);
+    if (!model.resaveFaxPhonebookData())
+        return Refuse("the phone book could not be saved");
+    std::cout << model.getFaxCountByType(kFaxRecordIndividual) +
+                     model.getFaxCountByType(kFaxRecordGroup) - before
+              << " imported\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    auto options = ParseOptions(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const Options &o = *options;
+    PrintingDriver driver;
+    vl::ScopedUIDriver use(driver);
+
+    if (o.command == "new") {
+        if (o.args.size() != 1 || o.book) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        if (vl::FileExists(o.args[0]))
+            return Refuse(o.args[0] + " exists");
+        if (!FaxPhonebookModel::createEmptyFaxPhoneBook(o.args[0]))
+            return Refuse("cannot write " + o.args[0]);
+        return 0;
+    }
+    bool known = o.command == "list" || o.command == "add" || o.command == "delete" ||
+                 o.command == "import" || o.command == "check";
+    if (!known || (o.command != "list" && o.json) || (o.command != "add" && o.group) ||
+        ((o.command == "list" || o.command == "check") && !o.args.empty())) {
+        std::cerr << kUsage;
+        return 2;
+    }
+
+    FaxPhonebookModel model;
+    std::string error;
+    if (!Load(model, o, error))
+        return Refuse(error);
+    if (o.command == "list")
+        return List(model, o);
+    std::string fault = model.describeFirstFault();
+    if (o.command == "check") {
+        if (!fault.empty())
+            return Refuse("the phone book is not valid: " + fault);
+        std::cout << "valid: " << model.getFaxCountByType(kFaxRecordIndividual) << " individuals, "
+                  << model.getFaxCountByType(kFaxRecordGroup) << " groups\n";
+        return 0;
+    }
+    if (!fault.empty())
+        return Refuse("the phone book is not valid, fix it first: " + fault);
+    if (o.command == "add")
+        return Add(model, o);
+    if (o.command == "delete")
+        return Delete(model, o);
+    return Import(model, o);
+}
