@@ -235,7 +235,7 @@ TEST(Messages, TranslationMustKeepTheConversions) {
               "/* test */\n\"Page %d of %s\" = \"Seite %d von %s\";\n"
               "\"Unable to allocate %u bytes!\" = \"%s Bytes\";\n\"Say \\\"hi\\\"\" = \"Sag "
               "\\\"hallo\\\"\";\n");
-    setenv("VANTOREL_CONFIG_DIR", dir.path().c_str(), 1);
+    setenv("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str(), 1);
     SetMessageLanguage("de_DE.UTF-8");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Seite %d von %s");
     EXPECT_STREQ(LocalizedFormat("Unable to allocate %u bytes!"), "Unable to allocate %u bytes!");
@@ -243,7 +243,7 @@ TEST(Messages, TranslationMustKeepTheConversions) {
     EXPECT_STREQ(LocalizedFormat("Not in the table"), "Not in the table");
     SetMessageLanguage("");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Page %d of %s");
-    unsetenv("VANTOREL_CONFIG_DIR");
+    unsetenv("VL_SYSTEM_PREFERENCES_DIR");
 }
 
 } // namespace

@@ -81,7 +81,7 @@ class JobStream : public ::testing::Test {
         FilterCall call;
         call.options = options;
         call.rasterFile = raster;
-        call.env = {"VANTOREL_CONFIG_DIR=" + dir.path(),
+        call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path(),
                     "CUPS_FILETYPE=application/vnd.cups-raster"};
         if (CanUseNamespaces()) {
             call.hostName = kHostName;
@@ -403,7 +403,7 @@ TEST_F(JobStream, NoRecipientRefusesTheJob) {
 
 TEST_F(JobStream, JobSheetEndsAtOnceWithNothing) {
     FilterCall call = Call(kFaxTicket);
-    call.env = {"VANTOREL_CONFIG_DIR=" + dir.path(), "CUPS_FILETYPE=job-sheet"};
+    call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path(), "CUPS_FILETYPE=job-sheet"};
     FilterRun run = RunFilter(call);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -412,7 +412,7 @@ TEST_F(JobStream, JobSheetEndsAtOnceWithNothing) {
 
 TEST_F(JobStream, FileTypeUnsetStillReported) {
     FilterCall call = Call(kFaxTicket);
-    call.env = {"VANTOREL_CONFIG_DIR=" + dir.path()};
+    call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path()};
     FilterRun run = RunFilter(call);
     ExpectStream(run, Header(""));
     EXPECT_NE(run.err.find("the file type being printed is:\n"), std::string::npos);
