@@ -72,6 +72,10 @@ TEST(Ticket, ShiftJISConversionNeverOverflows) {
     char small[4];
     EXPECT_EQ(ConvertUTF8ToEncoding("山田", small, sizeof small), 0u);
     EXPECT_STREQ(small, "\x8e\x52");
+    // A kana that could combine is held back to the end: when it no longer
+    // fits, what came before it is still kept.
+    EXPECT_EQ(ConvertUTF8ToEncoding("abか", small, sizeof small), 0u);
+    EXPECT_STREQ(small, "ab");
     // Not UTF-8: nothing of it is kept.
     EXPECT_EQ(ConvertUTF8ToEncoding("ab\xff", field, sizeof field), 0u);
     EXPECT_STREQ(field, "");
