@@ -625,6 +625,115 @@ TEST_F(JobStream, LineEndInAValueCannotAddCommands) {
         << run.err;
 }
 
+// ---- Hostile ticket values ---------------------------------------------------------
+// Run under the sanitizers like every test: none of these may crash or touch
+// memory it should not, and each still gives a well-defined stream.
+
+struct HostileCase {
+    const char *name;
+    std::string options;
+    std::string header; // empty: the job is refused (no recipient)
+    std::string user;   // the job's user when not the usual one
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HostileCases : public JobStream, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileCases, NoCrashAndAWellDefinedStream) {
+    FilterCall call = Call(GetParam().options);
+    if (!GetParam().user.empty())
+        call.user = GetParam().user;
+    FilterRun run = RunFilter(call);
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    if (GetParam().header.empty()) {
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "");
+    } else {
+        ExpectStream(run, GetParam().header);
+    }
+}
+
+// The usual fax lines around other module and recipient lines.
+std::string FaxLinesWith(const std::string &recipients,
+                         const std::string &module = kFaxModuleLines) {
+    return module + kNormal + CrLf(Attr("TRRE=ONERROR")) + CrLf(Attr("TXHE=ON")) +
+           CrLf("PAPER=A4") + recipients + kIext;
+}
+std::string Item(const std::string &value, int index = 0) {
+    return " " P "DFRecipientListItemKeyTicket" + std::to_string(index) + "=" + value;
+}
+std::string Repeat(const std::string &text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; i++)
+        out += text;
+    return out;
+}
+
+std::vector<HostileCase> HostileValues() {
+    const std::string c = ClientLines();
+    const std::string luna = Lf(Attr("LUNA=tanaka"));
+    const std::string clientWithoutUser =
+        c.substr(0, c.find(luna)) + c.substr(c.find(luna) + luna.size());
+    return {
+        // Items: 512 bytes at most, decoded before they are fitted.
+        {"VeryLongItemIsCutToItsField", kFaxTicket + Item(std::string(100000, 'x')),
+         kHead + c + FaxLinesWith(CrLf(Attr(std::string(512, 'x')))) + kEnter},
+        {"LongSlashDecimalItemDecodesWhole", kFaxTicket + Item(Repeat("/65", 3000)),
+         kHead + c + FaxLinesWith(CrLf(Attr(std::string(512, 'A')))) + kEnter},
+        {"SlashFormsWithOddNumbers",
+         kFaxTicket + " " P "DFRecipientListCountTicket=6" + Item("/", 0) + Item("//////", 1) +
+             Item("/-1/65", 2) + Item("/99999999999999999999999/65", 3) + Item("/65abc/66", 4) +
+             Item("/70/0/71", 5),
+         kHead + c +
+             FaxLinesWith(CrLf(Attr("")) + CrLf(Attr("")) + CrLf(Attr("")) + CrLf(Attr("")) +
+                          CrLf(Attr("AB")) + CrLf(Attr("F"))) +
+             kEnter},
+        {"InvalidUTF8ItemIsEmpty", kFaxTicket + Item("FAEN=1\xff\xfe"),
+         kHead + c + FaxLinesWith(CrLf(Attr(""))) + kEnter},
+        {"TruncatedUTF8ItemIsEmpty", kFaxTicket + Item("FAEN=1\xe3\x81"),
+         kHead + c + FaxLinesWith(CrLf(Attr(""))) + kEnter},
+        {"FormatDirectivesInItemAreText", kFaxTicket + Item("%s%n%x%%%c"),
+         kHead + c + FaxLinesWith(CrLf(Attr("%s%n%x%%%c"))) + kEnter},
+
+        // Counts and other integers beyond the int range are clamped.
+        {"CountFarBelowZero", kFaxTicket + " " P "DFRecipientListCountTicket=-99999999999999999999",
+         ""},
+        {"CountWithoutDigits", kFaxTicket + " " P "DFRecipientListCountTicket=many", ""},
+        {"IntegersBeyondTheIntRange",
+         kFaxTicket + " " P "PrintTypeTicketKey=99999999999999999999 " P
+                      "PrintTypeUserNameTicketKey=sato " P
+                      "DeviceOptionFaxModuleTypePopupListTicket=-99999999999999999999",
+         kHead + CrLf("USERNAME=\"sato\"") + c +
+             FaxLinesWith(CrLf(Attr(kItem)), CrLf(Attr("FCRD=1")) + CrLf(Attr("FCRD=3")) +
+                                                 CrLf(Attr("OLEK=1")) + CrLf(Attr("IPFK=1")) +
+                                                 CrLf(Attr("IPFK=2"))) +
+             kEnter},
+        {"LayoutFarOutOfRange",
+         kFaxTicket + " com.apple.print.PrintSettings.PMLayoutRows..n.=-2147483648 "
+                      "com.apple.print.PrintSettings.PMLayoutColumns..n.=2147483647",
+         Header("")},
+        {"VeryLongNumberUpIsCutToItsField", kFaxTicket + " number-up=" + std::string(100000, '9'),
+         Header("", "", ClientLines("tanaka", "N99999999"))},
+
+        // Texts: cut to their fields; names that do not convert fall back.
+        {"VeryLongUserNameIsCutToItsField",
+         kFaxTicket + " " P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=" +
+             std::string(100000, 'u'),
+         Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"" + std::string(24, 'u') + "\""))},
+        {"InvalidUTF8JobUser", kFaxTicket, Header("", "", ClientLines("UnknownUser")), "ab\xff"},
+        // 300 bytes of name (254 kept) make a LUNA row longer than a row may be: left out.
+        {"VeryLongJobUser", kFaxTicket, kHead + clientWithoutUser + kFaxLines + kEnter,
+         std::string(300, 'u')},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Filter, HostileCases, ::testing::ValuesIn(HostileValues()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(JobStream, MessagesFollowTheJobLanguage) {
     FilterCall call = Call(P "DFRecipientListCountTicket=601");
     call.env.push_back("LANG=ja_JP.UTF-8");
