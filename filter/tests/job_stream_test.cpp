@@ -540,6 +540,17 @@ TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("spool/link.cmd")));
 }
 
+TEST_F(JobStream, SpecialPagePathCannotAddSchedulerLines) {
+    // cupsd acts on filter lines such as "PPD:" (it rewrites the printer's PPD).
+    const std::string path = dir.file("x\nPPD: *DefaultPageSize: Letter");
+    FilterRun run = Run(kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(path));
+    ExpectStream(run, Header(""));
+    EXPECT_EQ(run.err.find("\nPPD:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DEBUG: Special page command file skipped: (name not printable)\n"),
+              std::string::npos)
+        << run.err;
+}
+
 std::vector<std::string> Copies(const TempDir &dir) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("copies")))
