@@ -236,6 +236,38 @@ std::vector<StreamCase> Cases() {
                "JBAInputUserIDTextEditTicket=u2"),
          Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")) +
                         CrLf(Attr("JOAU=u2")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")))},
+        // Every other account row: both input groups and both twins of each secret.
+        {"AdminFixedLoginNameWithStorage",
+         Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserSettingRadioBtnTicket=1 " P
+               "JBAAdminUserIDListCtrlTicket=1 " P "JBAAdminDomainNameTextEditTicket=corp " P
+               "JBAAdminStorageIDTextEditTicket=s1 " P "JBAAdminStoragePasswordTextEditTicket=sp1"),
+         Header(CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=")) + CrLf(Attr("JOAD=corp")) +
+                CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s1")) + CrLf(Attr("ACEP=sp1")))},
+        {"AdminFixedAndJobTimeBothGroups",
+         Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserSettingRadioBtnTicket=1 " P
+               "JBAAdminUserIDListCtrlTicket=2 " P "JBAAdminUserIDTextEditTicket=u100 " P
+               "JBAAdminUserPasswordTextEditTicket=pw1 " P "JBAAdminAccountIDTextEditTicket=a1 " P
+               "JBAAdminUserInputRadioBtnTicket=1 " P "JBAInputAuthRadioBtnTicketKey=1 " P
+               "JBAInputStrgRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u5 " P
+               "JBAInputAccountIDTextEditTicket=a5 " P "JBAInputStorageIDTextEditTicket=s5"),
+         Header(CrLf(Attr("JOAU=u100")) + CrLf(Attr("JOEP=pw1")) + CrLf(Attr("DAID=a1")) +
+                CrLf(Attr("JOAU=u5")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=a5")) +
+                CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s5")) + Lf(Attr("JOAU=UnknownUser")) +
+                Lf(Attr("JOEP=")) + CrLf(Attr("ACEP=")))},
+        {"UserFixedAndJobTimeBothGroups",
+         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+               "JBAUserIDListCtrlTicket=1 " P "JBAUserPasswordTextEditTicket=p1 " P
+               "JBADomainNameTextEditTicket=dom " P "JBAStorageIDTextEditTicket=st " P
+               "JBAUserInputRadioBtnTicket=1 " P "JBAInputAuthRadioBtnTicketKey=1 " P
+               "JBAInputStrgRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u2 " P
+               "JBAInputUserPasswordTextEditTicket=p2 " P "JBAInputDomainNameTextEditTicket=d2 " P
+               "JBAInputAccountIDTextEditTicket=a2 " P "JBAInputStorageIDTextEditTicket=s2 " P
+               "JBAInputStoragePasswordTextEditTicket=sp2"),
+         Header("", CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=p1")) + CrLf(Attr("JOAD=dom")) +
+                        CrLf(Attr("DAID=")) + CrLf(Attr("ACID=st")) + CrLf(Attr("ACEP=")) +
+                        CrLf(Attr("JOAU=u2")) + CrLf(Attr("JOEP=p2")) + CrLf(Attr("JOAD=d2")) +
+                        CrLf(Attr("DAID=a2")) + CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s2")) +
+                        Lf(Attr("JOAU=UnknownUser")) + Lf(Attr("JOEP=")) + CrLf(Attr("ACEP=sp2")))},
         {"OtherModeWritesNoAccountRows",
          Fax(P "JBAManageTypeListTicketKey=3 " P "JBAUserSettingRadioBtnTicket=1 " P
                "JBAUserIDListCtrlTicket=1"),
@@ -257,6 +289,21 @@ std::vector<StreamCase> Cases() {
          kHead + c + Lf(Attr("TABS=10")) + Lf(Attr("TRMR=0")) + Lf(Attr("MDOC=3")) +
              Lf("JOBOFFSET=PAGES") + Lf(Attr("OCSN=25")) + Lf(Attr("FACE=DOWN_REVERSE")) +
              kFaxLines + kEnter},
+
+        {"FeaturesOtherChoices",
+         Fax(P "TabMarginSwitchTicket=0 " P "TrimmerSwitchTicket=1 " P
+               "TrimmerMMCuttingSizeTicket=5 " P "NumInSequenceSwitchTicket=0 " P
+               "OffsetStackingListTicket=5 " P "OffsetStackingUnitsLArrowTicket=3 " P
+               "EjectOptionsListTicket=1"),
+         kHead + c + Lf(Attr("TABS=OFF")) + Lf(Attr("TRMR=5")) + Lf(Attr("MDOC=0")) +
+             Lf("JOBOFFSET=COPIES") + Lf(Attr("OCSN=3")) + Lf(Attr("FACE=OFF")) + kFaxLines +
+             kEnter},
+        {"FaceDown", Fax(P "EjectOptionsListTicket=2"),
+         kHead + c + Lf(Attr("FACE=DOWN")) + kFaxLines + kEnter},
+        {"FaceUp", Fax(P "EjectOptionsListTicket=3"),
+         kHead + c + Lf(Attr("FACE=UP")) + kFaxLines + kEnter},
+        {"FaceUpReverse", Fax(P "EjectOptionsListTicket=5"),
+         kHead + c + Lf(Attr("FACE=UP_REVERSE")) + kFaxLines + kEnter},
 
         // Slash-decimal values and Shift_JIS text.
         {"SlashDecimalValue",
