@@ -1,7 +1,8 @@
 #include "settings.h"
 
-#include <cstdlib>
 #include <fstream>
+
+#include "folders.h"
 
 FilterSettings LoadFilterSettings(const std::string &configFolder) {
     FilterSettings s;
@@ -31,9 +32,6 @@ FilterSettings LoadFilterSettings(const std::string &configFolder) {
 }
 
 const FilterSettings &GetFilterSettings() {
-    static const FilterSettings settings = [] {
-        const char *folder = getenv("VANTOREL_CONFIG_DIR");
-        return LoadFilterSettings(folder && *folder ? folder : "/etc/vantorel");
-    }();
+    static const FilterSettings settings = LoadFilterSettings(vl::MachinePreferencesFolder());
     return settings;
 }

@@ -240,9 +240,13 @@ size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size) {
     size_t outLeft = size - 1; // room for the terminator
     bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
     int error = whole ? 0 : errno;
-    // The encoder may hold back a character that could combine with the next.
-    if (error == 0 || error == E2BIG)
-        whole = iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1) && whole;
+    // The encoder may hold back a kana that could combine with the next
+    // character; it only comes out here, and may not fit any more.
+    if ((error == 0 || error == E2BIG) &&
+        iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) {
+        whole = false;
+        error = errno;
+    }
     iconv_close(cd);
     if (!whole && error != E2BIG) {
         std::memset(dst, 0, size); // not convertible: nothing of it is kept

@@ -15,7 +15,7 @@ printf 'JobCopyFolder=%s\nSpecialPageFolder=%s\nMessageFolder=%s\n' \
   "$PWD/$out" "$PWD/$out/spool" "$PWD/resources/filter" > "$out/config/job_filter.conf"
 
 status=0
-VANTOREL_CONFIG_DIR="$PWD/$out/config" PPD=ppd/vldirectfax.ppd \
+VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" PPD=ppd/vldirectfax.ppd \
 CUPS_FILETYPE=application/vnd.cups-raster \
   build/filter/job_filter 1 "$(id -un)" "Sample fax" 1 "$(cat $sample/sample.options)" \
   $sample/sample.ras > "$out/sample.job" 2> "$out/sample.log" || status=$?

@@ -72,6 +72,10 @@ TEST(Ticket, ShiftJISConversionNeverOverflows) {
     char small[4];
     EXPECT_EQ(ConvertUTF8ToEncoding("山田", small, sizeof small), 0u);
     EXPECT_STREQ(small, "\x8e\x52");
+    // A kana that could combine is held back to the end: when it no longer
+    // fits, what came before it is still kept.
+    EXPECT_EQ(ConvertUTF8ToEncoding("abか", small, sizeof small), 0u);
+    EXPECT_STREQ(small, "ab");
     // Not UTF-8: nothing of it is kept.
     EXPECT_EQ(ConvertUTF8ToEncoding("ab\xff", field, sizeof field), 0u);
     EXPECT_STREQ(field, "");
@@ -235,7 +239,7 @@ TEST(Messages, TranslationMustKeepTheConversions) {
               "/* test */\n\"Page %d of %s\" = \"Seite %d von %s\";\n"
               "\"Unable to allocate %u bytes!\" = \"%s Bytes\";\n\"Say \\\"hi\\\"\" = \"Sag "
               "\\\"hallo\\\"\";\n");
-    setenv("VANTOREL_CONFIG_DIR", dir.path().c_str(), 1);
+    setenv("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str(), 1);
     SetMessageLanguage("de_DE.UTF-8");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Seite %d von %s");
     EXPECT_STREQ(LocalizedFormat("Unable to allocate %u bytes!"), "Unable to allocate %u bytes!");
@@ -243,7 +247,7 @@ TEST(Messages, TranslationMustKeepTheConversions) {
     EXPECT_STREQ(LocalizedFormat("Not in the table"), "Not in the table");
     SetMessageLanguage("");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Page %d of %s");
-    unsetenv("VANTOREL_CONFIG_DIR");
+    unsetenv("VL_SYSTEM_PREFERENCES_DIR");
 }
 
 } // namespace
