@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include <cups/cups.h>
@@ -22,6 +23,28 @@ struct JobInfo {
     JobInfo &operator=(const JobInfo &) = delete;
     ~JobInfo() { cupsFreeOptions(numOptions, options); }
 };
+
+// The job-copy file: open only when the flag file exists.
+extern FILE *gJobFilefp;
+
+// The header and trailer writers: each writes its bytes to the job-copy file
+// (when open) and then to the stream, like fwrite, fputs, fputc, fprintf.
+size_t VLfwrite(const void *data, size_t size, size_t count, FILE *stream);
+int VLfputs(const char *text, FILE *stream);
+int VLfputc(int c, FILE *stream);
+int VLfprintf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Makes stderr unbuffered and takes the message language from
+// $APPLE_LANGUAGE, else $LANG. The language is this process's setting only.
+void SetLocale();
+
+// SIGTERM sets CancelJob, SIGPIPE sets CancelJobForPipe; nothing else.
+void InstallSignalHandlers();
+
+// The whole job: header, page output, trailer. Returns the exit status:
+// 0, 1 after a broken pipe, -1 (255) when the ticket names no recipient.
+// Expects 6 or 7 arguments (the CUPS filter convention).
+int RunFilterJob(int argc, char **argv);
 
 // Writes "<prefix>: <text>\n" to stderr; the format is looked up in the
 // message table by its own text, the text itself being the default.

@@ -1,0 +1,196 @@
+#include "command_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "job.h"
+
+// ---- Compare functions -----------------------------------------------------
+
+int IntCampareFunc(const void *value, const void *reference)
+{
+    return *static_cast<const int *>(value) == *static_cast<const int *>(reference);
+}
+
+int IntNoEqualCampareFunc(const void *value, const void *reference)
+{
+    return *static_cast<const int *>(value) != *static_cast<const int *>(reference);
+}
+
+int StrEqualCampareFunc(const void *value, const void *reference)
+{
+    return value && reference &&
+           std::strcmp(static_cast<const char *>(value), static_cast<const char *>(reference)) == 0;
+}
+
+int StrNoNULLCampareFunc(const void *value, const void *)
+{
+    return value && *static_cast<const char *>(value) != '\0';
+}
+
+int StrIsNULLCampareFunc(const void *value, const void *)
+{
+    return !StrNoNULLCampareFunc(value, nullptr);
+}
+
+// ---- Engine ----------------------------------------------------------------
+
+int ConditionCompare(const ComparationTable &condition)
+{
+    for (int i = 0; i < condition.count; i++) {
+        const ComparationItem &item = condition.items[i];
+        if (!item.compare(item.value, item.reference))
+            return 0;
+    }
+    return 1;
+}
+
+const char *GetNextCtrlSym(const char *text)
+{
+    for (const char *p = std::strchr(text, '%'); p; p = std::strchr(p + 1, '%'))
+        for (const CtrlSymEntry &sym : ctrlSymTalbe)
+            if (std::strncmp(p, sym.symbol, 2) == 0)
+                return p;
+    return nullptr;
+}
+
+char *itoa(int n, char *buffer, size_t size)
+{
+    char *p = buffer + size - 1;
+    *p = '\0';
+    long long rest = n < 0 ? -static_cast<long long>(n) : n;
+    while (rest > 0 && p > buffer) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (n < 0 && p > buffer)
+        *--p = '-';
+    return p;
+}
+
+size_t getCtrlSym(const char *placeholder, const void *value, std::string &out)
+{
+    out.clear();
+    if (!value)
+        return 0;
+    for (const CtrlSymEntry &sym : ctrlSymTalbe) {
+        if (std::strncmp(placeholder, sym.symbol, 2) != 0)
+            continue;
+        switch (sym.kind) {
+        case 0: {
+            char digits[12];
+            out = itoa(*static_cast<const int *>(value), digits, sizeof digits);
+            break;
+        }
+        case 1:
+            if (char c = *static_cast<const char *>(value))
+                out.assign(1, c);
+            break;
+        case 2:
+            out = static_cast<const char *>(value);
+            break;
+        }
+        break;
+    }
+    return out.size();
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out)
+{
+    out.clear();
+    std::string rendered;
+    const char *text = format;
+    for (int n = 0;; n++) {
+        const char *sym = GetNextCtrlSym(text);
+        if (!sym) {
+            out += text;
+            break;
+        }
+        const void *value = n < parameters.count ? parameters.items[n] : nullptr;
+        if (getCtrlSym(sym, value, rendered) == 0) {
+            out.clear(); // an empty value drops the row
+            return true;
+        }
+        if (sym[1] == 's' && HasControlCharacter(rendered)) {
+            out.clear(); // a line end or escape in a value would start a command of its own
+            return false;
+        }
+        out.append(text, sym);
+        out += rendered;
+        text = sym + 2;
+    }
+    if (out.size() > kCommandRowMax) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table)
+{
+    std::string row;
+    for (const FmtTableEntry &entry : table) {
+        if (!ConditionCompare(entry.condition))
+            continue;
+        if (!BuildPrintComand(entry.format, entry.parameters, row))
+            // The format names the attribute without showing the (maybe secret) value.
+            LogMessage("ERROR", "Job attribute left out (too long or not printable): %s",
+                       entry.format);
+        VLfputs(row.c_str(), stdout);
+    }
+}
+
+// ---- Fixed rows ------------------------------------------------------------
+
+namespace {
+// clang-format off
+// format                                          values
+constexpr FmtTableEntry prtFmtTableVPJLHead[] = {
+    {"%c%c-12345X@PJL JOB MODE=DIRECTFAX%c%c",      {&CTRLSym_ESC, &CTRLSym_PERCENTAGE, &CTRLSym_CR, &CTRLSym_LF}, {}},
+};
+constexpr FmtTableEntry prtFmtTableEnterPS[] = {
+    {"@PJL ENTER LANGUAGE=PDF\n",                    {},  {}},
+};
+constexpr FmtTableEntry prtFmtTableVPJLTrailer[] = {
+    {"%c%c-12345X@PJL EOJ\n",                        {&CTRLSym_ESC, &CTRLSym_PERCENTAGE, &CTRLSym_CR, &CTRLSym_LF}, {}},
+};
+// clang-format on
+static_assert(RowsAreWellFormed(prtFmtTableVPJLHead) && RowsAreWellFormed(prtFmtTableEnterPS) &&
+              RowsAreWellFormed(prtFmtTableVPJLTrailer));
+} // namespace
+
+void InializeDescriptionTable()
+{
+    // Values and conditions are bound when the tables are compiled; what is
+    // left per run is the special-page path.
+    SpecialPageInializeDescriptionTable();
+}
+
+void OutputVPJLCommandFromFilter()
+{
+    PrintTypeOutputVPJLCommandFromFilter();
+    JBAOutputVPJLCommandFromFilter();
+    FeaturesOutputVPJLCommandFromFilter();
+    InjectVPIFCommandFaxSetting();
+}
+
+void OutputVPJLCommand()
+{
+    InjectVPIFCommandSP();
+    OutputVPJLCommandFromArray(prtFmtTableVPJLHead);
+    OutputVPJLCommandFromFilter();
+    OutputVPJLCommandFromArray(prtFmtTableEnterPS);
+}
+
+void OutputVPJLTrailer()
+{
+    OutputVPJLCommandFromArray(prtFmtTableVPJLTrailer);
+}

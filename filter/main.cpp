@@ -1,0 +1,16 @@
+// job_filter: the CUPS filter of the direct-fax queue.
+//   job_filter job user title copies options [filename]
+// Writes the device job (PJL header, PDF pages, PJL trailer) to stdout.
+#include <cstdio>
+
+#include "job.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 6 && argc != 7) {
+        fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
+        return 1;
+    }
+    InstallSignalHandlers();
+    return RunFilterJob(argc, argv);
+}

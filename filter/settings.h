@@ -1,0 +1,19 @@
+// The filter's machine-wide settings: one small key=value file,
+// "job_filter.conf" in the configuration folder (default /etc/vantorel, or
+// the folder named by $VANTOREL_CONFIG_DIR). A missing file or key keeps the
+// default.
+#pragma once
+
+#include <string>
+
+struct FilterSettings {
+    std::string configFolder;      // where the file and the job-copy flag live
+    std::string jobCopyFlagFile;   // its existence turns the job copy on
+    std::string jobCopyFolder;     // JobCopyFolder: where "vl<time>.job" is made
+    std::string specialPageFolder; // SpecialPageFolder: the only place command files come from
+    std::string messageFolder;     // MessageFolder: <lang>.lproj/Localizable.strings
+};
+
+FilterSettings LoadFilterSettings(const std::string &configFolder);
+// Loaded once per process.
+const FilterSettings &GetFilterSettings();

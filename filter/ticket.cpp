@@ -1,0 +1,382 @@
+#include "ticket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+
+#include "job.h"
+
+VpjlOptionPrintType vpjlOptionPrintType;
+VpjlOptionJBA vpjlOptionJBA;
+VpjlOptionFeatures vpjlOptionFeatures;
+VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
+char psOptionSpecialPage[256];
+std::vector<std::string> dFaxSetting;
+
+char StdUserName[256];
+char StdJBAUserName[33];
+char StdDocumentName[256];
+char PTStdDocumentName[256];
+char StdNUpInfo[10];
+
+namespace {
+
+#define INT(record, field) &record.field, sizeof record.field, GetTicketInteger
+#define TEXT(record, field) record.field, sizeof record.field, GetTicketStringConvertedToPrtLang
+
+auto &PT = vpjlOptionPrintType;
+auto &JBA = vpjlOptionJBA;
+auto &FT = vpjlOptionFeatures;
+auto &DF = vpjlOptionDFaxSetting;
+
+// clang-format off
+// key                                                       destination
+const TicketDataEntry PrintTypeticketData[] = {
+    {TK("PrintTypeTicketKey"),                               INT(PT, printType)},
+    {TK("PrintTypeUserNameTicketKey"),                       TEXT(PT, userName)},
+    {TK("PrintTypePasswordTicketKey"),                       TEXT(PT, password)},
+    {TK("DocumentNameTypeTicketKey"),                        INT(PT, documentNameType)},
+    {TK("DocumentNameTicketKey"),                            TEXT(PT, documentName)},
+    {TK("DelayPrintTicketKey"),                              TEXT(PT, delayPrintTime)},
+    {TK("PrintTypeMBNTicketKey"),                            TEXT(PT, mailboxNumber)},
+    {TK("PrintTypeMBNPasswordTicketKey"),                    TEXT(PT, mailboxPassword)},
+};
+
+const TicketDataEntry JBAticketDataCommon[] = {
+    {TK("JBAMacHostNameStringTicket"),                       TEXT(JBA, hostName)},
+    {TK("JBAIPAddressStringTicket"),                         TEXT(JBA, ipAddress)},
+    {"number-up",                                            StdNUpInfo, sizeof StdNUpInfo, GetNumberUpTicketString},
+    {TK("JBAManageTypeListTicketKey"),                       INT(JBA, manageType)},
+    {TK("JBAUserSettingRadioBtnTicket"),                     INT(JBA, userSetting)},
+    {TK("JBAUserIDListCtrlTicket"),                          INT(JBA, userIDType)},
+    {TK("JBAUserIDTextEditTicket"),                          TEXT(JBA, userID)},
+    {TK("JBAUserPasswordTextEditTicket"),                    TEXT(JBA, userPassword)},
+    {TK("JBADomainNameTextEditTicket"),                      TEXT(JBA, domainName)},
+    {TK("JBAInputDomainNameTextEditTicket"),                 TEXT(JBA, inputDomainName)},
+    {TK("JBAAccountIDTextEditTicket"),                       TEXT(JBA, accountID)},
+    {TK("JBAStorageIDTextEditTicket"),                       TEXT(JBA, storageID)},
+    {TK("JBAStoragePasswordTextEditTicket"),                 TEXT(JBA, storagePassword)},
+    {TK("JBAUserInputRadioBtnTicket"),                       INT(JBA, userInput)},
+    {TK("JBAInputAuthRadioBtnTicketKey"),                    INT(JBA, inputAuth)},
+    {TK("JBAInputStrgRadioBtnTicketKey"),                    INT(JBA, inputStorage)},
+    {TK("JBAInputStorageIDTextEditTicket"),                  TEXT(JBA, inputStorageID)},
+    {TK("JBAInputStoragePasswordTextEditTicket"),            TEXT(JBA, inputStoragePassword)},
+    {TK("JBAInputUserIDTextEditTicket"),                     TEXT(JBA, inputUserID)},
+    {TK("JBAInputUserPasswordTextEditTicket"),               TEXT(JBA, inputUserPassword)},
+    {TK("JBAInputAccountIDTextEditTicket"),                  TEXT(JBA, inputAccountID)},
+    {"number-up",                                            TEXT(JBA, numberUp)},
+    {"com.apple.print.PrintSettings.PMLayoutDirection..n.",  TEXT(JBA, layoutDirection)},
+    {"com.apple.print.PrintSettings.PMLayoutRows..n.",       TEXT(JBA, layoutRows)},
+    {"com.apple.print.PrintSettings.PMLayoutColumns..n.",    TEXT(JBA, layoutColumns)},
+};
+
+const TicketDataEntry JBAticketDataAdmin[] = {
+    {TK("JBAAdminUserSettingRadioBtnTicket"),                INT(JBA, adminUserSetting)},
+    {TK("JBAAdminUserIDListCtrlTicket"),                     INT(JBA, adminUserIDType)},
+    {TK("JBAAdminUserIDTextEditTicket"),                     TEXT(JBA, adminUserID)},
+    {TK("JBAAdminDomainNameTextEditTicket"),                 TEXT(JBA, adminDomainName)},
+    {TK("JBAAdminUserPasswordTextEditTicket"),               TEXT(JBA, adminUserPassword)},
+    {TK("JBAAdminAccountIDTextEditTicket"),                  TEXT(JBA, adminAccountID)},
+    {TK("JBAAdminStorageIDTextEditTicket"),                  TEXT(JBA, adminStorageID)},
+    {TK("JBAAdminStoragePasswordTextEditTicket"),            TEXT(JBA, adminStoragePassword)},
+    {TK("JBAAdminUserInputRadioBtnTicket"),                  INT(JBA, adminUserInput)},
+};
+
+const TicketDataEntry FeaturesticketData[] = {
+    {TK("TabMarginSwitchTicket"),                            INT(FT, tabMargin)},
+    {TK("TrimmerSwitchTicket"),                              INT(FT, trimmer)},
+    {TK("BookletMarginSwitchTicket"),                        INT(FT, bookletMargin)},
+    {TK("TabMarginMMShiftTicket"),                           TEXT(FT, tabMarginShift)},
+    {TK("TrimmerMMCuttingSizeTicket"),                       TEXT(FT, trimmerCuttingSize)},
+    {TK("NumInSequenceSwitchTicket"),                        INT(FT, numInSequence)},
+    {TK("NumInSequenceLArrowTicket"),                        TEXT(FT, numInSequenceValue)},
+    {TK("OffsetStackingListTicket"),                         INT(FT, offsetStacking)},
+    {TK("OffsetStackingPagesLArrowTicket"),                  TEXT(FT, offsetStackingPages)},
+    {TK("OffsetStackingUnitsLArrowTicket"),                  TEXT(FT, offsetStackingUnits)},
+    {TK("SeparatorPageListTicket"),                          INT(FT, separatorPageList)},
+    {TK("SeparatorPageTicket"),                              TEXT(FT, separatorPages)},
+    {TK("AutoFitSwitchTicket"),                              INT(FT, autoFit)},
+    {TK("BookletMarginMMShiftTicket"),                       TEXT(FT, bookletMarginShift)},
+    {TK("EjectOptionsListTicket"),                           INT(FT, ejectOptions)},
+};
+
+const TicketDataEntry SpecialPageTicketData[] = {
+    {TK("VPIFCommandFileNameTicket"),                        psOptionSpecialPage, sizeof psOptionSpecialPage, GetTicketStringConvertedToPrtLang},
+};
+
+const TicketDataEntry DFaxSettingTicketData[] = {
+    {TK("DeviceOptionFaxModuleTypePopupListTicket"),         INT(DF, faxModuleType)},
+    {TK("DeviceOptionOutsideExtensionKitPopupListTicket"),   INT(DF, outsideExtension)},
+    {TK("DFaxSendHeaderTicket"),                             INT(DF, sendHeader)},
+    {TK("DFFaxResolutionPopupListTicket"),                   INT(DF, faxResolution)},
+    {TK("DFTransmissionReportPopupListTicket"),              INT(DF, transmissionReport)},
+    {TK("DFDelaySendDummyKeyTicket"),                        TEXT(DF, delaySendDummy)},
+    {TK("DFDelaySendKeyTicket"),                             TEXT(DF, delaySend)},
+    {TK("DFRecipientListCountTicket"),                       INT(DF, recipientCount)},
+    {TK("DFRecipientPaperSizeTicket"),                       TEXT(DF, paperSize)},
+};
+// clang-format on
+
+#undef INT
+#undef TEXT
+
+constexpr char kRecipientItemKey[] = TK("DFRecipientListItemKeyTicket");
+
+// Reads a ticket text into a field: slash-decimal decoded, then converted.
+void ReadText(const char *value, char *dst, size_t size)
+{
+    std::memset(dst, 0, size);
+    if (value)
+        ConvertUTF8ToEncoding(numstrtochar(value), dst, size);
+}
+
+void ReadRecipientItems(const JobOptions &jobArgs)
+{
+    dFaxSetting.clear();
+    int count = vpjlOptionDFaxSetting.recipientCount;
+    if (count <= 0)
+        return;
+    if (count > kMaxRecipientItems) {
+        LogMessage("WARNING", "%d fax recipients; only the first %d are sent.", count,
+                   kMaxRecipientItems);
+        count = kMaxRecipientItems;
+    }
+    dFaxSetting.reserve(static_cast<size_t>(count));
+    char item[kRecipientItemSize];
+    for (int i = 0; i < count; i++) {
+        std::string key = kRecipientItemKey + std::to_string(i);
+        ReadText(jobArgs.get(key.c_str()), item, sizeof item);
+        dFaxSetting.emplace_back(item);
+    }
+}
+
+// Bytes of the Shift_JIS character starting with this byte.
+size_t SjisCharLength(unsigned char lead)
+{
+    return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+}
+
+void CopyField(char *dst, size_t size, std::string_view text)
+{
+    std::memset(dst, 0, size);
+    std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
+}
+
+} // namespace
+
+// ---- Readers ---------------------------------------------------------------
+
+int LeadingInt(const char *text)
+{
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+void GetTicketInteger(const char *key, int numOptions, cups_option_t *options, void *dst, size_t)
+{
+    const char *value = cupsGetOption(key, numOptions, options);
+    *static_cast<int *>(dst) = value ? LeadingInt(value) : -1;
+}
+
+void GetTicketStringConvertedToPrtLang(const char *key, int numOptions, cups_option_t *options,
+                                       void *dst, size_t size)
+{
+    ReadText(cupsGetOption(key, numOptions, options), static_cast<char *>(dst), size);
+}
+
+void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *options, void *dst,
+                             size_t size)
+{
+    std::string text;
+    if (const char *numberUp = cupsGetOption("number-up", numOptions, options)) {
+        text = std::string("N") + numberUp;
+    } else {
+        // A missing rows or columns value counts as one.
+        const char *rows =
+            cupsGetOption("com.apple.print.PrintSettings.PMLayoutRows..n.", numOptions, options);
+        const char *columns =
+            cupsGetOption("com.apple.print.PrintSettings.PMLayoutColumns..n.", numOptions, options);
+        long long pages =
+            static_cast<long long>(rows ? LeadingInt(rows) : 1) * (columns ? LeadingInt(columns) : 1);
+        // The layout never exceeds 16 pages a sheet; anything outside two digits is no layout.
+        text = pages >= 2 && pages <= 99 ? "N" + std::to_string(pages) : "1";
+    }
+    ReadText(text.c_str(), static_cast<char *>(dst), size);
+}
+
+JobOptions::JobOptions(const char *jobArgs)
+{
+    num_ = cupsParseOptions(jobArgs ? jobArgs : "", 0, &options_);
+}
+
+void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        table[i].reader(table[i].key, jobArgs.count(), jobArgs.options(), table[i].destination,
+                        table[i].size);
+}
+
+template <size_t N> static void ReadTable(const JobOptions &jobArgs, const TicketDataEntry (&t)[N])
+{
+    GetTicketFromArray(jobArgs, t, N);
+}
+
+int GetTicketFromPDE(const JobOptions &jobArgs)
+{
+    ReadTable(jobArgs, PrintTypeticketData);
+    ReadTable(jobArgs, JBAticketDataCommon);
+    ReadTable(jobArgs, JBAticketDataAdmin);
+    ReadTable(jobArgs, FeaturesticketData);
+    ReadTable(jobArgs, SpecialPageTicketData);
+    ReadTable(jobArgs, DFaxSettingTicketData);
+    ReadRecipientItems(jobArgs);
+    return 1;
+}
+
+// ---- Conversions -----------------------------------------------------------
+
+size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size)
+{
+    std::memset(dst, 0, size);
+    if (size == 0)
+        return 0;
+    iconv_t cd = iconv_open("SHIFT_JISX0213", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char *in = const_cast<char *>(src.data());
+    size_t inLeft = src.size();
+    char *out = dst;
+    size_t outLeft = size - 1; // room for the terminator
+    bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+    int error = whole ? 0 : errno;
+    // The encoder may hold back a character that could combine with the next.
+    if (error == 0 || error == E2BIG)
+        whole = iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1) && whole;
+    iconv_close(cd);
+    if (!whole && error != E2BIG) {
+        std::memset(dst, 0, size); // not convertible: nothing of it is kept
+        return 0;
+    }
+    dst[size - 1 - outLeft] = '\0';
+    return whole ? size - 1 - outLeft : 0;
+}
+
+std::string numstrtochar(std::string_view text)
+{
+    if (text.empty() || text[0] != '/')
+        return std::string(text);
+    std::string bytes;
+    size_t pos = 1;
+    while (true) {
+        size_t end = text.find('/', pos);
+        std::string number(text.substr(pos, end == std::string_view::npos ? end : end - pos));
+        long value = std::strtol(number.c_str(), nullptr, 10);
+        if (value <= 0 || value > 255)
+            break; // byte 0 ends the text
+        bytes.push_back(static_cast<char>(value));
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    return bytes;
+}
+
+// ---- Validation ------------------------------------------------------------
+
+namespace {
+constexpr CodeRange kNameDoubleRanges[] = {
+    {0x8140, 0x9F7E}, {0x8180, 0x9FFC}, {0xE040, 0xFC7E}, {0xE080, 0xFCFC}};
+constexpr CodeRange kProduct02DoubleRanges[] = {
+    {0x0020, 0x007E}, {0x8160, 0x8160}, {0xFF61, 0xFF9F}};
+} // namespace
+
+// clang-format off
+//                                                          single-byte ranges                   double-byte ranges
+const ValidateDataScale userNameValidateDataScale             = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}, 4, kNameDoubleRanges};
+const ValidateDataScale docuNameValidateDataScale             = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}, 4, kNameDoubleRanges};
+const ValidateDataScale docuNameValidateDataScaleForProduct03 = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}, 4, kNameDoubleRanges};
+const ValidateDataScale docuNameValidateDataScaleForProduct02 = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}, 3, kProduct02DoubleRanges};
+// clang-format on
+
+int ValidateDada(std::string_view text, const ValidateDataScale &scale)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (scale.doubleCount > 0 && i + 1 < text.size()) {
+            unsigned code = c * 256u + static_cast<unsigned char>(text[i + 1]);
+            bool inDouble = std::any_of(scale.doubles, scale.doubles + scale.doubleCount,
+                                        [code](CodeRange r) { return code >= r.low && code <= r.high; });
+            if (inDouble) {
+                i += 2;
+                continue;
+            }
+        }
+        if (scale.singleCount == 0)
+            return 0;
+        bool inSingle = std::any_of(scale.single, scale.single + scale.singleCount,
+                                    [c](ByteRange r) { return c >= r.low && c <= r.high; });
+        if (!inSingle)
+            return 0;
+        i++;
+    }
+    return 1;
+}
+
+int IsAllSpace(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ' ')
+            continue;
+        if (text.substr(i, 2) == "\x81\x40") {
+            i++;
+            continue;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+void InvalidateStdUserName()
+{
+    StdUserName[255] = '\0';
+    std::string_view name(StdUserName);
+    if (name.empty() || !ValidateDada(name, userNameValidateDataScale) || IsAllSpace(name))
+        CopyField(StdUserName, sizeof StdUserName, defaultUserName);
+}
+
+void InvalidateStdDocumentNameForProductType(const JobOptions &jobArgs)
+{
+    std::memset(PTStdDocumentName, 0, sizeof PTStdDocumentName);
+    const char *productValue = jobArgs.get(TK("PrintTypeProductTypeTicketKey"));
+    if (!productValue)
+        return;
+    int productType = LeadingInt(productValue);
+    size_t budget = productType == 2 ? 12 : productType == 3 ? 64 : 24;
+
+    // Cut the name at a character boundary: a wide character crossing the
+    // budget is left out whole.
+    size_t length = std::strlen(StdDocumentName);
+    if (length > budget) {
+        size_t total = 0;
+        for (size_t i = 0; i < length && total < budget;) {
+            size_t width = SjisCharLength(static_cast<unsigned char>(StdDocumentName[i]));
+            total += width;
+            i += width;
+        }
+        size_t cut = total == budget ? budget : budget - 1;
+        std::memset(StdDocumentName + cut, 0, sizeof StdDocumentName - cut);
+    }
+    CopyField(PTStdDocumentName, sizeof PTStdDocumentName,
+              std::string_view(StdDocumentName).substr(0, budget));
+
+    const ValidateDataScale &scale = productType == 2   ? docuNameValidateDataScaleForProduct02
+                                     : productType == 3 ? docuNameValidateDataScaleForProduct03
+                                                        : docuNameValidateDataScale;
+    if (!ValidateDada(PTStdDocumentName, scale))
+        std::memset(PTStdDocumentName, 0, sizeof PTStdDocumentName);
+}
