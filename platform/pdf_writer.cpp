@@ -81,7 +81,12 @@ bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into)
         image.bytesPerRow < image.width || image.size < image.width ||
         (image.size - image.width) / image.bytesPerRow < image.height - 1)
         return false;
-    if (!Compress(image))
+    if (!compressor_)
+        compressor_ = libdeflate_alloc_compressor(options_.level);
+    if (!compressor_)
+        return false;
+    const bool flate = WorthCompressing(image);
+    if (flate && !Compress(image))
         return false;
 
     const int id = NewObject();
@@ -90,14 +95,23 @@ bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into)
                        " /ColorSpace /DeviceGray /BitsPerComponent 8";
     if (image.decode[0] != 0 || image.decode[1] != 1)
         dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
-    dict += " /Filter /FlateDecode";
-    if (options_.upPredictor)
-        dict += " /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " +
-                std::to_string(image.width) + " >>";
-    dict += " /Length " + std::to_string(compressedSize_) + " >>\nstream\n";
+    if (flate) {
+        dict += " /Filter /FlateDecode";
+        if (options_.upPredictor)
+            dict += " /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " +
+                    std::to_string(image.width) + " >>";
+    }
+    const std::size_t length = flate ? compressedSize_ : image.width * image.height;
+    dict += " /Length " + std::to_string(length) + " >>\nstream\n";
     StartObject(id);
     Write(dict);
-    Write(compressed_.data.get(), compressedSize_);
+    if (flate)
+        Write(compressed_.data.get(), compressedSize_);
+    else if (image.bytesPerRow == image.width)
+        Write(image.data, length);
+    else
+        for (std::size_t y = 0; y < image.height; ++y)
+            Write(image.data + y * image.bytesPerRow, image.width);
     Write("\nendstream\nendobj\n");
 
     content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " + Num(into.y) +
@@ -202,8 +216,53 @@ void PdfWriter::Write(const void *data, std::size_t size)
     offset_ += size;
 }
 
-// Fills compressed_ with the zlib stream of the image's rows (with a PNG
-// filter byte ahead of each row when the predictor is on).
+// Rows [y0, y1) as the stream carries them: packed, and with the predictor
+// a PNG "Up" tag byte ahead of each row's differences from the row above.
+void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out) const
+{
+    const std::size_t w = image.width;
+    for (std::size_t y = y0; y < y1; ++y) {
+        const std::uint8_t *row = image.data + y * image.bytesPerRow;
+        if (!options_.upPredictor) {
+            memcpy(out, row, w);
+            out += w;
+            continue;
+        }
+        *out++ = 2; // Up
+        if (y == 0) {
+            memcpy(out, row, w);
+        } else {
+            const std::uint8_t *above = row - image.bytesPerRow;
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+        }
+        out += w;
+    }
+}
+
+// Flate pays on nearly every page; on noise or photographs it does not, and
+// then the page is stored as it is, saving the time and a page-sized output
+// buffer. A few bands of rows spread over a large image tell which it is.
+bool PdfWriter::WorthCompressing(const PdfGrayImage &image)
+{
+    constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
+    const std::size_t rowBytes = image.width + options_.upPredictor;
+    if (image.width * image.height <= kSmall)
+        return true;
+    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, rows * rowBytes);
+    std::uint8_t *band = packed_.Reserve(rows * rowBytes + bound), *out = band + rows * rowBytes;
+    std::size_t in = 0, packed = 0;
+    for (std::size_t b = 0; b < kBands; ++b) {
+        const std::size_t y0 = b * image.height / kBands, y1 = std::min(image.height, y0 + rows);
+        EncodeRows(image, y0, y1, band);
+        in += (y1 - y0) * rowBytes;
+        packed += libdeflate_zlib_compress(compressor_, band, (y1 - y0) * rowBytes, out, bound);
+    }
+    return packed < in - in / 8;
+}
+
+// Fills compressed_ with the zlib stream of the image's rows.
 bool PdfWriter::Compress(const PdfGrayImage &image)
 {
     const std::size_t w = image.width, h = image.height;
@@ -230,32 +289,13 @@ bool PdfWriter::Compress(const PdfGrayImage &image)
         }
         input = buf;
         inputSize = (w + 1) * h;
-    } else if (options_.upPredictor) {
-        inputSize = (w + 1) * h;
+    } else if (options_.upPredictor || image.bytesPerRow != w) {
+        inputSize = (w + options_.upPredictor) * h;
         std::uint8_t *out = packed_.Reserve(inputSize);
-        input = out;
-        const std::uint8_t *above = nullptr;
-        for (std::size_t y = 0; y < h; ++y, out += w + 1) {
-            const std::uint8_t *row = image.data + y * image.bytesPerRow;
-            out[0] = 2; // Up
-            if (above)
-                for (std::size_t x = 0; x < w; ++x)
-                    out[1 + x] = static_cast<std::uint8_t>(row[x] - above[x]);
-            else
-                memcpy(out + 1, row, w);
-            above = row;
-        }
-    } else if (image.bytesPerRow != w) {
-        std::uint8_t *out = packed_.Reserve(inputSize);
-        for (std::size_t y = 0; y < h; ++y)
-            memcpy(out + y * w, image.data + y * image.bytesPerRow, w);
+        EncodeRows(image, 0, h, out);
         input = out;
     }
 
-    if (!compressor_)
-        compressor_ = libdeflate_alloc_compressor(options_.level);
-    if (!compressor_)
-        return false;
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, inputSize);
     compressedSize_ = libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
     return compressedSize_ != 0;

@@ -3,7 +3,9 @@
 //
 // Call order: BeginDocument, then any number of BeginPage / DrawImage... /
 // EndPage, then EndDocument. Objects are written as they are made, so memory
-// stays at one compressed image whatever the page count. Every call returns
+// stays at one compressed image whatever the page count. Images are Flate
+// compressed unless a sample of their rows shows it would not pay (noise),
+// in which case they are stored as they are. Every call returns
 // false once a write has failed; EndDocument reports whether the file as a
 // whole was written and closed cleanly.
 #pragma once
@@ -60,6 +62,8 @@ private:
     void StartObject(int id);
     void Write(const void *data, std::size_t size);
     void Write(const std::string &text) { Write(text.data(), text.size()); }
+    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out) const;
+    bool WorthCompressing(const PdfGrayImage &image);
     bool Compress(const PdfGrayImage &image);
 
     Options options_;

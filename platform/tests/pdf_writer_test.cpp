@@ -146,6 +146,38 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PdfWriterPages,
                                          Case{"PaddedRowsPredictor", true, true, 5, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Noise is stored as it is; a page of text is Flate compressed. Either way
+// the stream gives back the samples.
+TEST(PdfWriter, FlateOnlyWhereItPays)
+{
+    TempDir dir;
+    const std::size_t w = 1200, h = 1000;
+    std::vector<std::uint8_t> noise(w * h), text(w * h, 0);
+    std::uint32_t seed = 12345;
+    for (auto &b : noise)
+        b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
+    for (std::size_t y = 100; y < h; y += 40)
+        std::fill_n(text.begin() + y * w + 50, 900, 255);
+    for (const auto *data : {&noise, &text}) {
+        const fs::path file = dir.path / "img.pdf";
+        {
+            PdfWriter pdf;
+            ASSERT_TRUE(pdf.BeginDocument(file));
+            ASSERT_TRUE(pdf.BeginPage({0, 0, 600, 500}));
+            auto copy = *data;
+            ASSERT_TRUE(pdf.DrawImage({copy.data(), copy.size(), w, h, w, {1, 0}, true}, {0, 0, 600, 500}));
+            ASSERT_TRUE(pdf.EndPage());
+            ASSERT_TRUE(pdf.EndDocument());
+        }
+        const std::string dict = Shell("qpdf --show-object=3 " + file.string());
+        EXPECT_EQ(dict.find("/FlateDecode") != std::string::npos, data == &text) << dict;
+        EXPECT_NE(dict.find("/Decode [ 1 0 ]"), std::string::npos) << dict;
+        const std::string samples = Shell("qpdf --show-object=3 --filtered-stream-data " + file.string());
+        EXPECT_TRUE(samples == std::string(data->begin(), data->end()));
+        EXPECT_LT(fs::file_size(file), data == &text ? w * h / 50 : w * h + 1000);
+    }
+}
+
 TEST(PdfWriter, DocumentWithoutPagesIsValid)
 {
     TempDir dir;
