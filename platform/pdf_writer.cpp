@@ -25,7 +25,9 @@ std::string Num(double v)
 
 std::string Box(const PdfRect &r)
 {
-    return "[" + Num(r.x) + " " + Num(r.y) + " " + Num(r.x + r.width) + " " + Num(r.y + r.height) + "]";
+    std::string box = "[";
+    box += Num(r.x) + " " + Num(r.y) + " " + Num(r.x + r.width) + " " + Num(r.y + r.height) + "]";
+    return box;
 }
 
 } // namespace
@@ -151,7 +153,7 @@ bool PdfWriter::EndDocument()
 
     std::string kids;
     for (int id : pageIds_)
-        kids += " " + std::to_string(id) + " 0 R";
+        kids.append(" ").append(std::to_string(id)).append(" 0 R");
     StartObject(kPagesId);
     Write("<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds_.size()) + " >>\nendobj\n");
 
