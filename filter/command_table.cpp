@@ -142,8 +142,8 @@ void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table)
             continue;
         if (!BuildPrintComand(entry.format, entry.parameters, row))
             // The format names the attribute without showing the (maybe secret) value.
-            LogMessage("ERROR", "Job attribute left out (too long or not printable): %s",
-                       entry.format);
+            LogMessage("ERROR", "Job attribute left out (too long or not printable): %.*s",
+                       static_cast<int>(std::strcspn(entry.format, "\r\n")), entry.format);
         VLfputs(row.c_str(), stdout);
     }
 }

@@ -171,7 +171,6 @@ void CopyField(char *dst, size_t size, std::string_view text)
 
 int LeadingInt(const char *text)
 {
-    errno = 0;
     long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
@@ -193,7 +192,7 @@ void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *option
 {
     std::string text;
     if (const char *numberUp = cupsGetOption("number-up", numOptions, options)) {
-        text = std::string("N") + numberUp;
+        text = std::string("N").append(numberUp);
     } else {
         // A missing rows or columns value counts as one.
         const char *rows =
@@ -203,7 +202,7 @@ void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *option
         long long pages =
             static_cast<long long>(rows ? LeadingInt(rows) : 1) * (columns ? LeadingInt(columns) : 1);
         // The layout never exceeds 16 pages a sheet; anything outside two digits is no layout.
-        text = pages >= 2 && pages <= 99 ? "N" + std::to_string(pages) : "1";
+        text = pages >= 2 && pages <= 99 ? std::string("N").append(std::to_string(pages)) : "1";
     }
     ReadText(text.c_str(), static_cast<char *>(dst), size);
 }
