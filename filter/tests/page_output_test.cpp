@@ -233,6 +233,52 @@ TEST_F(RecordRun, WithoutDocumentNothingIsSent)
     EXPECT_TRUE(Has(o.err, "ERROR: contents parameter is NULL\n"));
 }
 
+// The PDF temporary file stays owner-only while it holds the document: the
+// child is held writing to a full pipe while the file still exists.
+TEST_F(RecordRun, PdfTemporaryFileIsOwnerOnly)
+{
+    const unsigned w = 300, h = 300;
+    std::string records = "DOCUMENT\nPAGE 0 0 300 300\nRASTER 300 300 1\n";
+    std::uint32_t seed = 7;
+    for (unsigned y = 0; y < h; ++y) {
+        std::string line(w, '\0');
+        for (auto &c : line)
+            c = char((seed = seed * 1103515245 + 12345) >> 23);
+        records += "LINE 300\n" + line;
+    }
+    records += "ENDPAGE\n";
+    const fs::path file = dir.path / "records";
+    std::ofstream(file, std::ios::binary) << records;
+    fs::create_directory(tmp);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        dup2(out[1], 1);
+        dup2(open("/dev/null", O_WRONLY), 2);
+        CreatePDFDocument(file.c_str(), 0, nullptr);
+        fflush(nullptr);
+        _exit(0);
+    }
+    close(out[1]);
+    char first[4096];
+    ASSERT_GT(read(out[0], first, sizeof first), 0); // the copy to stdout has begun
+    int files = 0;
+    for (const auto &entry : fs::directory_iterator(tmp)) {
+        ++files;
+        EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_EQ(files, 1);
+    while (read(out[0], first, sizeof first) > 0) {
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
 TEST_F(RecordRun, MissingRecordFile)
 {
     fs::create_directory(tmp);
