@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <cups/cups.h>
 #include <cups/raster.h>
@@ -41,39 +43,45 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::size_t n)
     return buffer;
 }
 
-// Copies the raster to `copy` to count the pages. Lines are gathered into
-// blocks so the copy is written in large pieces. Returns the page count, or
-// -1 after a failure that stops the page output.
-int CopyPass(int inputFd, int copyFd)
+// Lines gathered for one read or write of a temporary file.
+std::size_t LinesPerBlock(const cups_page_header2_t &header)
+{
+    return std::clamp<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), 1, header.cupsHeight);
+}
+
+// Copies the raster to `copyFd` to count the pages; `lines` gets the lines
+// copied of each page. The copy is written in large blocks. False after a
+// failure that stops the page output.
+bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
 {
     Raster in(cupsRasterOpen(inputFd, CUPS_RASTER_READ));
     Raster out(in ? cupsRasterOpen(copyFd, CUPS_RASTER_WRITE) : nullptr);
     if (!out) {
         LogMessage("ERROR", "Unable to open raster file - %s", strerror(errno));
-        return -1;
+        return false;
     }
-    int pages = 0;
     cups_page_header2_t header;
     while (cupsRasterReadHeader2(in.get(), &header)) {
-        const std::size_t line = header.cupsBytesPerLine;
-        const std::size_t linesPerBlock = std::max<std::size_t>(1, kBlock / line);
-        auto block = Allocate(line * std::min<std::size_t>(linesPerBlock, header.cupsHeight));
+        const std::size_t line = header.cupsBytesPerLine, perBlock = LinesPerBlock(header);
+        auto block = Allocate(line * perBlock);
         if (!block)
-            return -1;
-        ++pages;
+            return false;
         cupsRasterWriteHeader2(out.get(), &header);
-        std::size_t lines = 0; // gathered in the block
-        bool more = true;
-        for (unsigned y = 0; y < header.cupsHeight && more; ++y) {
-            more = cupsRasterReadPixels(in.get(), block.get() + lines * line, header.cupsBytesPerLine) != 0;
-            lines += more;
-            if (lines == linesPerBlock || !more || y + 1 == header.cupsHeight) {
-                cupsRasterWritePixels(out.get(), block.get(), static_cast<unsigned>(lines * line));
-                lines = 0;
+        unsigned copied = 0;
+        std::size_t gathered = 0;
+        for (bool more = copied < header.cupsHeight; more;) {
+            more = cupsRasterReadPixels(in.get(), block.get() + gathered * line, header.cupsBytesPerLine) != 0;
+            gathered += more;
+            copied += more;
+            more = more && copied < header.cupsHeight;
+            if (gathered == perBlock || !more) {
+                cupsRasterWritePixels(out.get(), block.get(), static_cast<unsigned>(gathered * line));
+                gathered = 0;
             }
         }
+        lines.push_back(copied);
     }
-    return pages;
+    return true;
 }
 
 // Steps 2 to 8: from the job's raster to the record file.
@@ -108,8 +116,8 @@ void RasterPass(int argc, char **argv, std::FILE *records)
         LogMessage("ERROR", "Unable to open raster file - %s", strerror(errno));
         return;
     }
-    const int pages = CopyPass(inputFd, copy.fd);
-    if (pages < 0)
+    std::vector<unsigned> copied; // lines of each page
+    if (!CopyPass(inputFd, copy.fd, copied))
         return;
 
     if (lseek(copy.fd, 0, SEEK_SET) != 0) {
@@ -123,6 +131,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
     }
 
     cups_page_header2_t header;
+    const int pages = static_cast<int>(copied.size());
     for (int j = 0; j < pages; ++j) {
         if (!cupsRasterReadHeader2(in.get(), &header))
             break;
@@ -131,8 +140,10 @@ void RasterPass(int argc, char **argv, std::FILE *records)
             return;
         }
         fprintf(stderr, "DEBUG: cupsBytesPerLine=%u\n", header.cupsBytesPerLine);
-        auto line = Allocate(header.cupsBytesPerLine);
-        if (!line)
+        // Lines are read a block at a time: the copy holds exactly copied[j].
+        const std::size_t line = header.cupsBytesPerLine, perBlock = LinesPerBlock(header);
+        auto block = Allocate(line * perBlock);
+        if (!block)
             return;
         fprintf(stderr, "PAGE: %d %d\n", j, int(header.NumCopies));
 
@@ -154,6 +165,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
         snprintf(text, sizeof text, "%u %u %u %u", header.cupsWidth, header.cupsHeight, header.cupsNumColors,
                  header.cupsColorSpace);
         WriteRecord(records, "RASTER", text);
+        snprintf(text, sizeof text, "%d", int(header.cupsBytesPerLine));
 
         for (unsigned i = 0; i < header.cupsHeight; ++i) {
             if (CancelJob) {
@@ -162,14 +174,18 @@ void RasterPass(int argc, char **argv, std::FILE *records)
             }
             if (i % 128 == 0)
                 LogMessage("INFO", "Printing page %d, %.0f%% complete...", j, 100.0 * i / header.cupsHeight);
-            if (!cupsRasterReadPixels(in.get(), line.get(), header.cupsBytesPerLine))
-                break;
-            snprintf(text, sizeof text, "%d", int(header.cupsBytesPerLine));
-            if (!WriteRecord(records, "LINE", text) ||
-                fwrite(line.get(), 1, header.cupsBytesPerLine, records) != header.cupsBytesPerLine)
+            if (i == copied[j])
+                break; // the input ended inside this page
+            const std::size_t at = i % perBlock;
+            if (at == 0) {
+                const std::size_t n = std::min<std::size_t>(perBlock, copied[j] - i);
+                if (!cupsRasterReadPixels(in.get(), block.get(), static_cast<unsigned>(n * line)))
+                    break;
+            }
+            if (!WriteRecord(records, "LINE", text) || fwrite(block.get() + at * line, 1, line, records) != line)
                 break;
         }
-        line.reset();
+        block.reset();
         WriteRecord(records, "ENDPAGE");
     }
 }
@@ -180,11 +196,12 @@ void OutputPDFStream(int argc, char **argv)
 {
     // 1. The document record file.
     TempFile recordFile;
+    auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream
     std::FILE *records = recordFile.fd >= 0 ? fdopen(dup(recordFile.fd), "w+") : nullptr;
     if (!records) {
         LogMessage("ERROR", "Unable to create temporary file - %s", strerror(errno));
     } else {
-        setvbuf(records, nullptr, _IOFBF, kBlock);
+        setvbuf(records, recordBuffer.get(), _IOFBF, kBlock);
         RasterPass(argc, argv, records);
         if (fclose(records) != 0)
             LogMessage("ERROR", "Unable to write temporary file - %s", strerror(errno));

@@ -122,12 +122,13 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
     } removePdf{pdfFd, pdfPath};
 
     // 2. The record file.
+    auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream
     File records(fopen(recordFilePath, "re"));
     if (!records) {
         LogMessage("ERROR", "Cannot do cupsFileOpen from a raster print job");
         return;
     }
-    setvbuf(records.get(), nullptr, _IOFBF, kBlock);
+    setvbuf(records.get(), recordBuffer.get(), _IOFBF, kBlock);
 
     // 3. Records to the end of the file. A page is drawn whole at "ENDPAGE",
     // so a page cut short by a cancel never reaches the document.

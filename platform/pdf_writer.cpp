@@ -55,7 +55,8 @@ bool PdfWriter::BeginDocument(const std::string &path)
     if (!file_)
         return false;
     // Images go out in large blocks; the buffer only gathers the small objects.
-    setvbuf(file_, nullptr, _IOFBF, 1 << 18);
+    constexpr std::size_t kFileBuffer = 1 << 18;
+    setvbuf(file_, reinterpret_cast<char *>(fileBuffer_.Reserve(kFileBuffer)), _IOFBF, kFileBuffer);
     failed_ = false;
     offset_ = 0;
     offsets_.assign(3, 0); // free head, catalogue, page tree

@@ -81,7 +81,7 @@ private:
         std::size_t capacity = 0;
         std::uint8_t *Reserve(std::size_t n);
     };
-    Buffer packed_, compressed_, rowScratch_;
+    Buffer packed_, compressed_, rowScratch_, fileBuffer_;
     std::size_t compressedSize_ = 0;
     struct libdeflate_compressor *compressor_ = nullptr;
 };
