@@ -163,10 +163,11 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
                 continue;
             // One spare byte a row lets the writer filter the rows in place.
             const std::size_t size = std::size_t(w) * h, spare = size + h;
+            // Lines never recorded stay 255; the fill waits for "ENDPAGE", so
+            // a page written whole is touched once.
             raster.reset(static_cast<std::uint8_t *>(malloc(spare)));
             if (!raster)
                 continue;
-            memset(raster.get(), 255, size);
             width = w, height = h, written = 0, room = size;
             colorSpace = static_cast<int>(space);
         } else if (keyword == "LINE" && !value.empty()) {
@@ -187,6 +188,7 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
             } else {
                 fprintf(stderr, "DEBUG: raster_width = %d raster_height = %d raster_depth = %d\n", int(width),
                         int(height), 1);
+                memset(raster.get() + written, 255, room - written);
                 // White space: 255 is white; black space: 255 is black.
                 const bool white = colorSpace == CUPS_CSPACE_W;
                 PdfGrayImage image{raster.get(), room + height, width, height, width,
