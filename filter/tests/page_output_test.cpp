@@ -95,6 +95,8 @@ struct FormatCase {
     const char *format; // as the error names it
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+
 class UnsupportedFormat : public testing::WithParamInterface<FormatCase>, public PageRun {};
 
 // The pages before it are sent, the rest are not, and the error says why.
@@ -131,6 +133,8 @@ struct FailureCase {
     std::vector<std::string> messages;
     bool emptyPdf; // the document had begun: a PDF without pages is sent
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 
 class PageFailure : public testing::WithParamInterface<FailureCase>, public PageRun {};
 

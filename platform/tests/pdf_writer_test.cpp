@@ -75,6 +75,8 @@ struct Case {
     bool invert;         // decode [1 0]
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 class PdfWriterPages : public testing::TestWithParam<Case> {};
 
 // Pages at 1 pt a pixel render back to their exact samples at 4x: below

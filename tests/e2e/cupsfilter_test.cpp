@@ -48,6 +48,8 @@ struct Resolution {
     const char *header; // header lines the choice gives
 };
 
+void PrintTo(const Resolution &r, std::ostream *os) { *os << r.choice; }
+
 class Cupsfilter : public testing::TestWithParam<Resolution> {
 protected:
     TempDir dir;

@@ -89,6 +89,8 @@ struct JobCase {
     const char *message;
 };
 
+void PrintTo(const JobCase &c, std::ostream *os) { *os << c.name; }
+
 class JobPages : public testing::TestWithParam<JobCase> {};
 
 TEST_P(JobPages, HeaderPdfTrailer)
