@@ -43,6 +43,16 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::size_t n)
     return buffer;
 }
 
+// Gives back the space of the copy read so far (the raster is read there
+// directly, so the file offset is what was consumed): the record file then
+// reuses it, and the two files never need the whole raster twice over.
+void ReleaseRead(int fd)
+{
+    const off_t done = lseek(fd, 0, SEEK_CUR) & ~off_t(kBlock - 1);
+    if (done > 0)
+        (void)fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, done);
+}
+
 // Lines gathered for one read or write of a temporary file.
 std::size_t LinesPerBlock(const cups_page_header2_t &header)
 {
@@ -181,6 +191,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
                 const std::size_t n = std::min<std::size_t>(perBlock, copied[j] - i);
                 if (!cupsRasterReadPixels(in.get(), block.get(), static_cast<unsigned>(n * line)))
                     break;
+                ReleaseRead(copy.fd);
             }
             if (!WriteRecord(records, "LINE", text) || fwrite(block.get() + at * line, 1, line, records) != line)
                 break;
