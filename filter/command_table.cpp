@@ -8,36 +8,30 @@
 
 // ---- Compare functions -----------------------------------------------------
 
-int IntCampareFunc(const void *value, const void *reference)
-{
+int IntCampareFunc(const void *value, const void *reference) {
     return *static_cast<const int *>(value) == *static_cast<const int *>(reference);
 }
 
-int IntNoEqualCampareFunc(const void *value, const void *reference)
-{
+int IntNoEqualCampareFunc(const void *value, const void *reference) {
     return *static_cast<const int *>(value) != *static_cast<const int *>(reference);
 }
 
-int StrEqualCampareFunc(const void *value, const void *reference)
-{
+int StrEqualCampareFunc(const void *value, const void *reference) {
     return value && reference &&
            std::strcmp(static_cast<const char *>(value), static_cast<const char *>(reference)) == 0;
 }
 
-int StrNoNULLCampareFunc(const void *value, const void *)
-{
+int StrNoNULLCampareFunc(const void *value, const void *) {
     return value && *static_cast<const char *>(value) != '\0';
 }
 
-int StrIsNULLCampareFunc(const void *value, const void *)
-{
+int StrIsNULLCampareFunc(const void *value, const void *) {
     return !StrNoNULLCampareFunc(value, nullptr);
 }
 
 // ---- Engine ----------------------------------------------------------------
 
-int ConditionCompare(const ComparationTable &condition)
-{
+int ConditionCompare(const ComparationTable &condition) {
     for (int i = 0; i < condition.count; i++) {
         const ComparationItem &item = condition.items[i];
         if (!item.compare(item.value, item.reference))
@@ -46,8 +40,7 @@ int ConditionCompare(const ComparationTable &condition)
     return 1;
 }
 
-const char *GetNextCtrlSym(const char *text)
-{
+const char *GetNextCtrlSym(const char *text) {
     for (const char *p = std::strchr(text, '%'); p; p = std::strchr(p + 1, '%'))
         for (const CtrlSymEntry &sym : ctrlSymTalbe)
             if (std::strncmp(p, sym.symbol, 2) == 0)
@@ -55,8 +48,7 @@ const char *GetNextCtrlSym(const char *text)
     return nullptr;
 }
 
-char *itoa(int n, char *buffer, size_t size)
-{
+char *itoa(int n, char *buffer, size_t size) {
     char *p = buffer + size - 1;
     *p = '\0';
     long long rest = n < 0 ? -static_cast<long long>(n) : n;
@@ -69,8 +61,7 @@ char *itoa(int n, char *buffer, size_t size)
     return p;
 }
 
-size_t getCtrlSym(const char *placeholder, const void *value, std::string &out)
-{
+size_t getCtrlSym(const char *placeholder, const void *value, std::string &out) {
     out.clear();
     if (!value)
         return 0;
@@ -96,15 +87,12 @@ size_t getCtrlSym(const char *placeholder, const void *value, std::string &out)
     return out.size();
 }
 
-bool HasControlCharacter(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out)
-{
+bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out) {
     out.clear();
     std::string rendered;
     const char *text = format;
@@ -134,8 +122,7 @@ bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::s
     return true;
 }
 
-void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table)
-{
+void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table) {
     std::string row;
     for (const FmtTableEntry &entry : table) {
         if (!ConditionCompare(entry.condition))
@@ -167,30 +154,26 @@ static_assert(RowsAreWellFormed(prtFmtTableVPJLHead) && RowsAreWellFormed(prtFmt
               RowsAreWellFormed(prtFmtTableVPJLTrailer));
 } // namespace
 
-void InializeDescriptionTable()
-{
+void InializeDescriptionTable() {
     // Values and conditions are bound when the tables are compiled; what is
     // left per run is the special-page path.
     SpecialPageInializeDescriptionTable();
 }
 
-void OutputVPJLCommandFromFilter()
-{
+void OutputVPJLCommandFromFilter() {
     PrintTypeOutputVPJLCommandFromFilter();
     JBAOutputVPJLCommandFromFilter();
     FeaturesOutputVPJLCommandFromFilter();
     InjectVPIFCommandFaxSetting();
 }
 
-void OutputVPJLCommand()
-{
+void OutputVPJLCommand() {
     InjectVPIFCommandSP();
     OutputVPJLCommandFromArray(prtFmtTableVPJLHead);
     OutputVPJLCommandFromFilter();
     OutputVPJLCommandFromArray(prtFmtTableEnterPS);
 }
 
-void OutputVPJLTrailer()
-{
+void OutputVPJLTrailer() {
     OutputVPJLCommandFromArray(prtFmtTableVPJLTrailer);
 }

@@ -38,8 +38,7 @@ struct CmdParaTable {
     int count = 0;
     std::array<const void *, 5> items{};
     constexpr CmdParaTable() = default;
-    constexpr CmdParaTable(std::initializer_list<const void *> values)
-    {
+    constexpr CmdParaTable(std::initializer_list<const void *> values) {
         for (const void *v : values) {
             if (count == static_cast<int>(items.size()))
                 throw "too many values for one row";
@@ -67,8 +66,7 @@ struct ComparationTable {
     int count = 0;
     std::array<ComparationItem, 6> items{};
     constexpr ComparationTable() = default;
-    constexpr ComparationTable(std::initializer_list<ComparationItem> conditions)
-    {
+    constexpr ComparationTable(std::initializer_list<ComparationItem> conditions) {
         for (const ComparationItem &c : conditions) {
             if (count == static_cast<int>(items.size()))
                 throw "too many conditions for one row";
@@ -78,20 +76,16 @@ struct ComparationTable {
 };
 
 // Condition helpers, so that a row reads like "printType = 2, userName non-empty".
-constexpr ComparationItem Is(const int &field, const int &constant)
-{
+constexpr ComparationItem Is(const int &field, const int &constant) {
     return {&field, &constant, IntCampareFunc};
 }
-constexpr ComparationItem IsNot(const int &field, const int &constant)
-{
+constexpr ComparationItem IsNot(const int &field, const int &constant) {
     return {&field, &constant, IntNoEqualCampareFunc};
 }
-constexpr ComparationItem NonEmpty(const char *field)
-{
+constexpr ComparationItem NonEmpty(const char *field) {
     return {field, OptionNULLStr, StrNoNULLCampareFunc};
 }
-constexpr ComparationItem Empty(const char *field)
-{
+constexpr ComparationItem Empty(const char *field) {
     return {field, OptionNULLStr, StrIsNULLCampareFunc};
 }
 
@@ -103,8 +97,7 @@ struct FmtTableEntry {
 
 // Checked at compile time for every table: no format outgrows the work
 // buffer or has more placeholders than values.
-consteval bool RowsAreWellFormed(std::span<const FmtTableEntry> table)
-{
+consteval bool RowsAreWellFormed(std::span<const FmtTableEntry> table) {
     for (const FmtTableEntry &row : table) {
         size_t length = 0, placeholders = 0;
         for (const char *p = row.format; *p; p++, length++)

@@ -95,12 +95,10 @@ constexpr FmtTableEntry kDFaxSettingFmtTable[] = {
 static_assert(std::size(kFeaturesFmtTable) == 15 && RowsAreWellFormed(kFeaturesFmtTable));
 static_assert(std::size(kDFaxSettingFmtTable) == 19 && RowsAreWellFormed(kDFaxSettingFmtTable));
 
-
 // Opens the special-page file only when it is a regular file (not a link)
 // directly inside the configured spool folder; answers the folder's handle
 // and the file's name in it for the deletion.
-int OpenSpecialPageFile(const char *path, int &folder, std::string &name)
-{
+int OpenSpecialPageFile(const char *path, int &folder, std::string &name) {
     std::string_view text(path);
     size_t slash = text.rfind('/');
     if (slash == std::string_view::npos)
@@ -119,7 +117,8 @@ int OpenSpecialPageFile(const char *path, int &folder, std::string &name)
     folder = open(resolvedSpool, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return -1;
-    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd =
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
@@ -137,18 +136,15 @@ int OpenSpecialPageFile(const char *path, int &folder, std::string &name)
 const std::span<const FmtTableEntry> FeaturesFmtTable = kFeaturesFmtTable;
 const std::span<const FmtTableEntry> DFaxSettingFmtTable = kDFaxSettingFmtTable;
 
-void FeaturesOutputVPJLCommandFromFilter()
-{
+void FeaturesOutputVPJLCommandFromFilter() {
     OutputVPJLCommandFromArray(FeaturesFmtTable);
 }
 
-void SpecialPageInializeDescriptionTable()
-{
+void SpecialPageInializeDescriptionTable() {
     std::memset(psOptionSpecialPage, 0, sizeof psOptionSpecialPage);
 }
 
-void InjectVPIFCommandSP()
-{
+void InjectVPIFCommandSP() {
     if (psOptionSpecialPage[0] == '\0')
         return;
     int folder = -1;
@@ -168,8 +164,7 @@ void InjectVPIFCommandSP()
     close(folder);
 }
 
-void InjectVPIFCommandFaxSetting()
-{
+void InjectVPIFCommandFaxSetting() {
     OutputVPJLCommandFromArray(DFaxSettingFmtTable);
     // dFaxPhonebook: one line per item, at most 20 + 512 + 3 bytes.
     for (size_t i = 0; i < dFaxSetting.size(); i++) {
@@ -185,8 +180,7 @@ void InjectVPIFCommandFaxSetting()
               CTRLSym_CR, CTRLSym_LF);
 }
 
-int ShouldCancelJobAndShowError()
-{
+int ShouldCancelJobAndShowError() {
     if (vpjlOptionDFaxSetting.recipientCount > 0)
         return 0;
     fputs("ERROR:<Please enter a fax number.>\n", stderr);

@@ -13,20 +13,17 @@ char IPAddressStr[46];
 
 namespace {
 
-bool IsLoopback(std::string_view text)
-{
+bool IsLoopback(std::string_view text) {
     // Debian maps the host's own name to 127.0.1.1: any 127/8 address is loopback.
     return text.starts_with("127.") || text == "::1";
 }
 
-bool AllHex(std::string_view text)
-{
+bool AllHex(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string EncodeIPv4(std::string_view text)
-{
+std::string EncodeIPv4(std::string_view text) {
     std::string out = "I";
     for (int part = 0; part < 4; part++) {
         size_t dot = text.find('.');
@@ -48,8 +45,7 @@ std::string EncodeIPv4(std::string_view text)
 }
 
 // Splits "a:b:c" into its groups; an empty text has none.
-bool SplitGroups(std::string_view text, std::vector<std::string_view> &groups)
-{
+bool SplitGroups(std::string_view text, std::vector<std::string_view> &groups) {
     if (text.empty())
         return true;
     while (true) {
@@ -64,8 +60,7 @@ bool SplitGroups(std::string_view text, std::vector<std::string_view> &groups)
     }
 }
 
-std::string EncodeIPv6(std::string_view text)
-{
+std::string EncodeIPv6(std::string_view text) {
     text = text.substr(0, text.find('%')); // zone suffix
     std::vector<std::string_view> head, tail;
     size_t gap = text.find("::");
@@ -93,8 +88,7 @@ std::string EncodeIPv6(std::string_view text)
 
 } // namespace
 
-std::string EncodeIPAddress(std::string_view text)
-{
+std::string EncodeIPAddress(std::string_view text) {
     if (text.find('.') != std::string_view::npos)
         return EncodeIPv4(text);
     if (text.find(':') != std::string_view::npos)
@@ -102,8 +96,7 @@ std::string EncodeIPAddress(std::string_view text)
     return "";
 }
 
-std::string MyPrintAddressArray(const std::vector<std::string> &addresses)
-{
+std::string MyPrintAddressArray(const std::vector<std::string> &addresses) {
     std::string chosen;
     for (const std::string &text : addresses) {
         if (text.find('.') != std::string::npos) {
@@ -117,8 +110,7 @@ std::string MyPrintAddressArray(const std::vector<std::string> &addresses)
     return chosen;
 }
 
-bool getHostAddress(const char *name, char *out, size_t size)
-{
+bool getHostAddress(const char *name, char *out, size_t size) {
     std::memset(out, 0, size);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -129,7 +121,8 @@ bool getHostAddress(const char *name, char *out, size_t size)
     std::vector<std::string> texts;
     for (addrinfo *a = list; a; a = a->ai_next) {
         char text[46];
-        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+            0)
             texts.emplace_back(text);
     }
     freeaddrinfo(list);
@@ -140,8 +133,7 @@ bool getHostAddress(const char *name, char *out, size_t size)
     return true;
 }
 
-void GetClientIPAddress()
-{
+void GetClientIPAddress() {
     std::memset(HostNameStr, 0, sizeof HostNameStr);
     std::memset(IPAddressStr, 0, sizeof IPAddressStr);
     char name[256] = {};

@@ -25,27 +25,23 @@ FILE *gJobFilefp = nullptr;
 
 // ---- Writers ---------------------------------------------------------------
 
-size_t VLfwrite(const void *data, size_t size, size_t count, FILE *stream)
-{
+size_t VLfwrite(const void *data, size_t size, size_t count, FILE *stream) {
     if (gJobFilefp)
         fwrite(data, size, count, gJobFilefp);
     return fwrite(data, size, count, stream);
 }
 
-int VLfputs(const char *text, FILE *stream)
-{
+int VLfputs(const char *text, FILE *stream) {
     size_t length = std::strlen(text);
     return VLfwrite(text, 1, length, stream) == length ? 0 : EOF;
 }
 
-int VLfputc(int c, FILE *stream)
-{
+int VLfputc(int c, FILE *stream) {
     unsigned char byte = static_cast<unsigned char>(c);
     return VLfwrite(&byte, 1, 1, stream) == 1 ? byte : EOF;
 }
 
-int VLfprintf(FILE *stream, const char *format, ...)
-{
+int VLfprintf(FILE *stream, const char *format, ...) {
     va_list ap, again;
     va_start(ap, format);
     va_copy(again, ap);
@@ -66,8 +62,7 @@ int VLfprintf(FILE *stream, const char *format, ...)
 
 // ---- Messages and locale ---------------------------------------------------
 
-void LogMessage(const char *prefix, const char *format, ...)
-{
+void LogMessage(const char *prefix, const char *format, ...) {
     char text[2048];
     va_list ap;
     va_start(ap, format);
@@ -81,8 +76,7 @@ void LogMessage(const char *prefix, const char *format, ...)
     fprintf(stderr, "%s: %s\n", prefix, text);
 }
 
-void SetLocale()
-{
+void SetLocale() {
     setvbuf(stderr, nullptr, _IONBF, 0);
     const char *language = getenv("APPLE_LANGUAGE");
     if (!language)
@@ -99,21 +93,18 @@ void SetLocale()
 
 namespace {
 
-void SignalHandler(int)
-{
+void SignalHandler(int) {
     CancelJob = 1;
 }
 
-void SignalPipeHandler(int)
-{
+void SignalPipeHandler(int) {
     CancelJobForPipe = 1;
 }
 
 } // namespace
 
-void InstallSignalHandlers()
-{
-    struct sigaction action{};
+void InstallSignalHandlers() {
+    struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // the header and trailer writes go on after a signal
     action.sa_handler = SignalHandler;
@@ -135,8 +126,7 @@ namespace {
 // A copy of the header and trailer for diagnosis, made only while the flag
 // file exists. The copy holds the job's secrets, so it is created afresh
 // (never through an existing file or link) and readable by its owner only.
-void OpenJobCopyFile()
-{
+void OpenJobCopyFile() {
     const FilterSettings &settings = GetFilterSettings();
     if (access(settings.jobCopyFlagFile.c_str(), F_OK) != 0)
         return;
@@ -155,8 +145,7 @@ void OpenJobCopyFile()
         close(fd);
 }
 
-void CloseJobCopyFile()
-{
+void CloseJobCopyFile() {
     if (gJobFilefp) {
         fclose(gJobFilefp);
         gJobFilefp = nullptr;
@@ -167,14 +156,13 @@ void CloseJobCopyFile()
 
 // ---- Initialize --------------------------------------------------------------
 
-ppd_file_t *Initialize(int argc, char **argv, JobInfo &info)
-{
+ppd_file_t *Initialize(int argc, char **argv, JobInfo &info) {
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
         return nullptr;
     }
     SetLocale();
-    info.jobId = atoi(argv[1]);
+    info.jobId = LeadingInt(argv[1]);
     info.user = argv[2];
     info.title = argv[3];
     info.numOptions = cupsParseOptions(argv[5], 0, &info.options);
@@ -190,18 +178,18 @@ ppd_file_t *Initialize(int argc, char **argv, JobInfo &info)
 
 // ---- The job -------------------------------------------------------------------
 
-int RunFilterJob(int argc, char **argv)
-{
+int RunFilterJob(int argc, char **argv) {
     SetLocale();
 
     // Job names: the user (its first 32 bytes before validation are the
     // accounting login name) and the title.
-    ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName);
+    // Room 255: at most 254 bytes of name.
+    ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName - 1);
     std::memset(StdJBAUserName, 0, sizeof StdJBAUserName);
     std::memcpy(StdJBAUserName, StdUserName, sizeof StdJBAUserName - 1);
     std::memset(StdNUpInfo, 0, sizeof StdNUpInfo);
     InvalidateStdUserName();
-    ConvertUTF8ToEncoding(argv[3], StdDocumentName, sizeof StdDocumentName);
+    ConvertUTF8ToEncoding(argv[3], StdDocumentName, sizeof StdDocumentName - 1);
 
     const char *fileType = getenv("CUPS_FILETYPE");
     fprintf(stderr, "the file type being printed is:%s\n", fileType ? fileType : "");

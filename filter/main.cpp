@@ -2,15 +2,20 @@
 //   job_filter job user title copies options [filename]
 // Writes the device job (PJL header, PDF pages, PJL trailer) to stdout.
 #include <cstdio>
+#include <exception>
 
 #include "job.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
         return 1;
     }
     InstallSignalHandlers();
-    return RunFilterJob(argc, argv);
+    try {
+        return RunFilterJob(argc, argv);
+    } catch (const std::exception &e) { // no memory, mostly
+        fprintf(stderr, "ERROR: %s\n", e.what());
+        return 1;
+    }
 }

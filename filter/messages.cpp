@@ -12,8 +12,7 @@ namespace {
 std::map<std::string, std::string> gTable;
 
 // Reads one quoted .strings text starting at text[pos] == '"'.
-bool ReadQuoted(const std::string &text, size_t &pos, std::string &out)
-{
+bool ReadQuoted(const std::string &text, size_t &pos, std::string &out) {
     out.clear();
     for (pos++; pos < text.size(); pos++) {
         char c = text[pos];
@@ -30,8 +29,7 @@ bool ReadQuoted(const std::string &text, size_t &pos, std::string &out)
     return false;
 }
 
-void LoadTable(const std::string &path)
-{
+void LoadTable(const std::string &path) {
     std::ifstream file(path);
     std::stringstream buffer;
     buffer << file.rdbuf();
@@ -52,16 +50,18 @@ void LoadTable(const std::string &path)
 }
 
 // The conversions of a printf format, without flags and widths: "%5.1f %s" is {"f", "s"}.
-std::vector<std::string> Conversions(const std::string &format)
-{
+std::vector<std::string> Conversions(const std::string &format) {
     std::vector<std::string> list;
     for (size_t i = 0; i < format.size(); i++) {
         if (format[i] != '%')
             continue;
         std::string spec;
-        for (i++; i < format.size() && std::string("-+ #0123456789.").find(format[i]) != std::string::npos; i++)
+        for (i++; i < format.size() &&
+                  std::string("-+ #0123456789.").find(format[i]) != std::string::npos;
+             i++)
             ;
-        for (; i < format.size() && std::string("*hlLqjzt").find(format[i]) != std::string::npos; i++)
+        for (; i < format.size() && std::string("*hlLqjzt").find(format[i]) != std::string::npos;
+             i++)
             spec += format[i];
         if (i < format.size() && format[i] != '%')
             list.push_back(spec + format[i]);
@@ -71,8 +71,7 @@ std::vector<std::string> Conversions(const std::string &format)
 
 } // namespace
 
-void SetMessageLanguage(const std::string &language)
-{
+void SetMessageLanguage(const std::string &language) {
     gTable.clear();
     std::string name = language.substr(0, language.find_first_of(".@"));
     if (name.empty())
@@ -87,8 +86,7 @@ void SetMessageLanguage(const std::string &language)
     }
 }
 
-const char *LocalizedFormat(const char *format)
-{
+const char *LocalizedFormat(const char *format) {
     auto found = gTable.find(format);
     if (found == gTable.end() || Conversions(found->second) != Conversions(format))
         return format;

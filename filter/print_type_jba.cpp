@@ -119,13 +119,11 @@ const std::span<const FmtTableEntry> PrintTypeFmtTable = kPrintTypeFmtTable;
 const std::span<const FmtTableEntry> JBAFmtTableAdmin = kJBAFmtTableAdmin;
 const std::span<const FmtTableEntry> JBAFmtTableCommon = kJBAFmtTableCommon;
 
-void PrintTypeOutputVPJLCommandFromFilter()
-{
+void PrintTypeOutputVPJLCommandFromFilter() {
     OutputVPJLCommandFromArray(PrintTypeFmtTable);
 }
 
-void JBAOutputVPJLCommandFromFilter()
-{
+void JBAOutputVPJLCommandFromFilter() {
     OutputVPJLCommandFromArray(JBAFmtTableAdmin);
     OutputVPJLCommandFromArray(JBAFmtTableCommon);
 }

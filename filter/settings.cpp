@@ -1,10 +1,10 @@
 #include "settings.h"
 
-#include <cstdlib>
 #include <fstream>
 
-FilterSettings LoadFilterSettings(const std::string &configFolder)
-{
+#include "folders.h"
+
+FilterSettings LoadFilterSettings(const std::string &configFolder) {
     FilterSettings s;
     s.configFolder = configFolder;
     s.jobCopyFlagFile = configFolder + "/vljobcopy";
@@ -31,11 +31,7 @@ FilterSettings LoadFilterSettings(const std::string &configFolder)
     return s;
 }
 
-const FilterSettings &GetFilterSettings()
-{
-    static const FilterSettings settings = [] {
-        const char *folder = getenv("VANTOREL_CONFIG_DIR");
-        return LoadFilterSettings(folder && *folder ? folder : "/etc/vantorel");
-    }();
+const FilterSettings &GetFilterSettings() {
+    static const FilterSettings settings = LoadFilterSettings(vl::MachinePreferencesFolder());
     return settings;
 }

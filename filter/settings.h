@@ -1,7 +1,6 @@
 // The filter's machine-wide settings: one small key=value file,
-// "job_filter.conf" in the configuration folder (default /etc/vantorel, or
-// the folder named by $VANTOREL_CONFIG_DIR). A missing file or key keeps the
-// default.
+// "job_filter.conf" in the machine-wide configuration folder
+// (vl::MachinePreferencesFolder()). A missing file or key keeps the default.
 #pragma once
 
 #include <string>

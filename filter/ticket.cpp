@@ -126,15 +126,13 @@ const TicketDataEntry DFaxSettingTicketData[] = {
 constexpr char kRecipientItemKey[] = TK("DFRecipientListItemKeyTicket");
 
 // Reads a ticket text into a field: slash-decimal decoded, then converted.
-void ReadText(const char *value, char *dst, size_t size)
-{
+void ReadText(const char *value, char *dst, size_t size) {
     std::memset(dst, 0, size);
     if (value)
         ConvertUTF8ToEncoding(numstrtochar(value), dst, size);
 }
 
-void ReadRecipientItems(const JobOptions &jobArgs)
-{
+void ReadRecipientItems(const JobOptions &jobArgs) {
     dFaxSetting.clear();
     int count = vpjlOptionDFaxSetting.recipientCount;
     if (count <= 0)
@@ -154,13 +152,11 @@ void ReadRecipientItems(const JobOptions &jobArgs)
 }
 
 // Bytes of the Shift_JIS character starting with this byte.
-size_t SjisCharLength(unsigned char lead)
-{
+size_t SjisCharLength(unsigned char lead) {
     return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
 }
 
-void CopyField(char *dst, size_t size, std::string_view text)
-{
+void CopyField(char *dst, size_t size, std::string_view text) {
     std::memset(dst, 0, size);
     std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
 }
@@ -169,27 +165,23 @@ void CopyField(char *dst, size_t size, std::string_view text)
 
 // ---- Readers ---------------------------------------------------------------
 
-int LeadingInt(const char *text)
-{
+int LeadingInt(const char *text) {
     long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-void GetTicketInteger(const char *key, int numOptions, cups_option_t *options, void *dst, size_t)
-{
+void GetTicketInteger(const char *key, int numOptions, cups_option_t *options, void *dst, size_t) {
     const char *value = cupsGetOption(key, numOptions, options);
     *static_cast<int *>(dst) = value ? LeadingInt(value) : -1;
 }
 
 void GetTicketStringConvertedToPrtLang(const char *key, int numOptions, cups_option_t *options,
-                                       void *dst, size_t size)
-{
+                                       void *dst, size_t size) {
     ReadText(cupsGetOption(key, numOptions, options), static_cast<char *>(dst), size);
 }
 
 void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *options, void *dst,
-                             size_t size)
-{
+                             size_t size) {
     std::string text;
     if (const char *numberUp = cupsGetOption("number-up", numOptions, options)) {
         text = std::string("N").append(numberUp);
@@ -199,33 +191,30 @@ void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *option
             cupsGetOption("com.apple.print.PrintSettings.PMLayoutRows..n.", numOptions, options);
         const char *columns =
             cupsGetOption("com.apple.print.PrintSettings.PMLayoutColumns..n.", numOptions, options);
-        long long pages =
-            static_cast<long long>(rows ? LeadingInt(rows) : 1) * (columns ? LeadingInt(columns) : 1);
+        long long pages = static_cast<long long>(rows ? LeadingInt(rows) : 1) *
+                          (columns ? LeadingInt(columns) : 1);
         // The layout never exceeds 16 pages a sheet; anything outside two digits is no layout.
         text = pages >= 2 && pages <= 99 ? std::string("N").append(std::to_string(pages)) : "1";
     }
     ReadText(text.c_str(), static_cast<char *>(dst), size);
 }
 
-JobOptions::JobOptions(const char *jobArgs)
-{
+JobOptions::JobOptions(const char *jobArgs) {
     num_ = cupsParseOptions(jobArgs ? jobArgs : "", 0, &options_);
 }
 
-void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count)
-{
+void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count) {
     for (size_t i = 0; i < count; i++)
         table[i].reader(table[i].key, jobArgs.count(), jobArgs.options(), table[i].destination,
                         table[i].size);
 }
 
-template <size_t N> static void ReadTable(const JobOptions &jobArgs, const TicketDataEntry (&t)[N])
-{
+template <size_t N>
+static void ReadTable(const JobOptions &jobArgs, const TicketDataEntry (&t)[N]) {
     GetTicketFromArray(jobArgs, t, N);
 }
 
-int GetTicketFromPDE(const JobOptions &jobArgs)
-{
+int GetTicketFromPDE(const JobOptions &jobArgs) {
     ReadTable(jobArgs, PrintTypeticketData);
     ReadTable(jobArgs, JBAticketDataCommon);
     ReadTable(jobArgs, JBAticketDataAdmin);
@@ -238,8 +227,7 @@ int GetTicketFromPDE(const JobOptions &jobArgs)
 
 // ---- Conversions -----------------------------------------------------------
 
-size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size)
-{
+size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size) {
     std::memset(dst, 0, size);
     if (size == 0)
         return 0;
@@ -252,9 +240,13 @@ size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size)
     size_t outLeft = size - 1; // room for the terminator
     bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
     int error = whole ? 0 : errno;
-    // The encoder may hold back a character that could combine with the next.
-    if (error == 0 || error == E2BIG)
-        whole = iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1) && whole;
+    // The encoder may hold back a kana that could combine with the next
+    // character; it only comes out here, and may not fit any more.
+    if ((error == 0 || error == E2BIG) &&
+        iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) {
+        whole = false;
+        error = errno;
+    }
     iconv_close(cd);
     if (!whole && error != E2BIG) {
         std::memset(dst, 0, size); // not convertible: nothing of it is kept
@@ -264,8 +256,7 @@ size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size)
     return whole ? size - 1 - outLeft : 0;
 }
 
-std::string numstrtochar(std::string_view text)
-{
+std::string numstrtochar(std::string_view text) {
     if (text.empty() || text[0] != '/')
         return std::string(text);
     std::string bytes;
@@ -301,15 +292,15 @@ const ValidateDataScale docuNameValidateDataScaleForProduct03 = {2, {{0x20, 0x7E
 const ValidateDataScale docuNameValidateDataScaleForProduct02 = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}, 3, kProduct02DoubleRanges};
 // clang-format on
 
-int ValidateDada(std::string_view text, const ValidateDataScale &scale)
-{
+int ValidateDada(std::string_view text, const ValidateDataScale &scale) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (scale.doubleCount > 0 && i + 1 < text.size()) {
             unsigned code = c * 256u + static_cast<unsigned char>(text[i + 1]);
-            bool inDouble = std::any_of(scale.doubles, scale.doubles + scale.doubleCount,
-                                        [code](CodeRange r) { return code >= r.low && code <= r.high; });
+            bool inDouble =
+                std::any_of(scale.doubles, scale.doubles + scale.doubleCount,
+                            [code](CodeRange r) { return code >= r.low && code <= r.high; });
             if (inDouble) {
                 i += 2;
                 continue;
@@ -326,8 +317,7 @@ int ValidateDada(std::string_view text, const ValidateDataScale &scale)
     return 1;
 }
 
-int IsAllSpace(std::string_view text)
-{
+int IsAllSpace(std::string_view text) {
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == ' ')
             continue;
@@ -340,16 +330,14 @@ int IsAllSpace(std::string_view text)
     return 1;
 }
 
-void InvalidateStdUserName()
-{
+void InvalidateStdUserName() {
     StdUserName[255] = '\0';
     std::string_view name(StdUserName);
     if (name.empty() || !ValidateDada(name, userNameValidateDataScale) || IsAllSpace(name))
         CopyField(StdUserName, sizeof StdUserName, defaultUserName);
 }
 
-void InvalidateStdDocumentNameForProductType(const JobOptions &jobArgs)
-{
+void InvalidateStdDocumentNameForProductType(const JobOptions &jobArgs) {
     std::memset(PTStdDocumentName, 0, sizeof PTStdDocumentName);
     const char *productValue = jobArgs.get(TK("PrintTypeProductTypeTicketKey"));
     if (!productValue)

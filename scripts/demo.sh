@@ -18,7 +18,7 @@ printf 'JobCopyFolder=%s\nSpecialPageFolder=%s\nMessageFolder=%s\n' \
 # passes ours on, and a copy of the PPD names the launcher.
 cat > "$out/job_filter" <<EOF
 #!/bin/sh
-VANTOREL_CONFIG_DIR="$PWD/$out/config" exec "$PWD/build/filter/job_filter" "\$@"
+VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" exec "$PWD/build/filter/job_filter" "\$@"
 EOF
 chmod 755 "$out/job_filter"
 sed "s#0 job_filter\"#0 $PWD/$out/job_filter\"#" ppd/vldirectfax.ppd > "$out/vldirectfax.ppd"

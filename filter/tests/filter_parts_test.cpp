@@ -16,8 +16,7 @@
 
 namespace {
 
-TEST(HostIdentity, EncodeIPAddress)
-{
+TEST(HostIdentity, EncodeIPAddress) {
     struct {
         const char *text, *encoded;
     } cases[] = {
@@ -44,8 +43,7 @@ TEST(HostIdentity, EncodeIPAddress)
         EXPECT_EQ(EncodeIPAddress(c.text), c.encoded) << c.text;
 }
 
-TEST(HostIdentity, AddressChoice)
-{
+TEST(HostIdentity, AddressChoice) {
     using List = std::vector<std::string>;
     EXPECT_EQ(MyPrintAddressArray(List{"127.0.0.1", "10.0.0.5"}), "10.0.0.5");
     EXPECT_EQ(MyPrintAddressArray(List{"2001:db8::1"}), "2001:db8::1");
@@ -56,8 +54,7 @@ TEST(HostIdentity, AddressChoice)
     EXPECT_EQ(MyPrintAddressArray(List{"127.0.1.1", "::1"}), "");
 }
 
-TEST(Ticket, SlashDecimal)
-{
+TEST(Ticket, SlashDecimal) {
     EXPECT_EQ(numstrtochar("/80/65/83/83"), "PASS");
     EXPECT_EQ(numstrtochar("/65/39/49"), "A'1");
     EXPECT_EQ(numstrtochar("plain/text"), "plain/text");
@@ -67,8 +64,7 @@ TEST(Ticket, SlashDecimal)
     EXPECT_EQ(numstrtochar("/"), "");
 }
 
-TEST(Ticket, ShiftJISConversionNeverOverflows)
-{
+TEST(Ticket, ShiftJISConversionNeverOverflows) {
     char field[5];
     EXPECT_EQ(ConvertUTF8ToEncoding("山田", field, sizeof field), 4u);
     EXPECT_STREQ(field, "\x8e\x52\x93\x63");
@@ -76,24 +72,26 @@ TEST(Ticket, ShiftJISConversionNeverOverflows)
     char small[4];
     EXPECT_EQ(ConvertUTF8ToEncoding("山田", small, sizeof small), 0u);
     EXPECT_STREQ(small, "\x8e\x52");
+    // A kana that could combine is held back to the end: when it no longer
+    // fits, what came before it is still kept.
+    EXPECT_EQ(ConvertUTF8ToEncoding("abか", small, sizeof small), 0u);
+    EXPECT_STREQ(small, "ab");
     // Not UTF-8: nothing of it is kept.
     EXPECT_EQ(ConvertUTF8ToEncoding("ab\xff", field, sizeof field), 0u);
     EXPECT_STREQ(field, "");
     EXPECT_EQ(ConvertUTF8ToEncoding("abcd", field, sizeof field), 4u);
 }
 
-TEST(Ticket, LeadingNumberRule)
-{
+TEST(Ticket, LeadingNumberRule) {
     EXPECT_EQ(LeadingInt("12ab"), 12);
     EXPECT_EQ(LeadingInt("ab"), 0);
     EXPECT_EQ(LeadingInt(" -3"), -3);
     EXPECT_EQ(LeadingInt("99999999999999999999"), INT_MAX);
 }
 
-TEST(Ticket, NameValidation)
-{
+TEST(Ticket, NameValidation) {
     EXPECT_EQ(ValidateDada("", userNameValidateDataScale), 1);
-    EXPECT_EQ(ValidateDada("abc \xb1", userNameValidateDataScale), 1);      // half-width katakana
+    EXPECT_EQ(ValidateDada("abc \xb1", userNameValidateDataScale), 1); // half-width katakana
     EXPECT_EQ(ValidateDada("\x8e\x52\x93\x63", userNameValidateDataScale), 1); // kanji
     EXPECT_EQ(ValidateDada("a\tb", userNameValidateDataScale), 0);
     EXPECT_EQ(ValidateDada("\x8e\x52", docuNameValidateDataScaleForProduct02), 0);
@@ -103,8 +101,7 @@ TEST(Ticket, NameValidation)
     EXPECT_EQ(IsAllSpace(" a "), 0);
 }
 
-TEST(Ticket, DocumentNameCutForProductType)
-{
+TEST(Ticket, DocumentNameCutForProductType) {
     struct {
         const char *product, *title, *expected;
     } cases[] = {
@@ -112,12 +109,14 @@ TEST(Ticket, DocumentNameCutForProductType)
         {"2", "ABCDEFGHIJK\x8c\xa9", "ABCDEFGHIJK"}, // wide character crossing 12
         {"2", "AB\x8c\xa9", ""},                     // a kanji is not a product-2 name
         {"3", "ABCDEFGHIJK\x8c\xa9", "ABCDEFGHIJK\x8c\xa9"},
-        {"0", "ABCDEFGHIJKLMNOPQRSTUVW\x8c\xa9X", "ABCDEFGHIJKLMNOPQRSTUVW"}, // wide character crossing 24
+        {"0", "ABCDEFGHIJKLMNOPQRSTUVW\x8c\xa9X",
+         "ABCDEFGHIJKLMNOPQRSTUVW"}, // wide character crossing 24
         {"0", "ABCDEFGHIJKLMNOPQRSTUV\x8c\xa9X", "ABCDEFGHIJKLMNOPQRSTUV\x8c\xa9"},
         {nullptr, "Title", ""},
     };
     for (const auto &c : cases) {
-        std::string options = c.product ? std::string(TK("PrintTypeProductTypeTicketKey=")) + c.product : "";
+        std::string options =
+            c.product ? std::string(TK("PrintTypeProductTypeTicketKey=")) + c.product : "";
         JobOptions jobArgs(options.c_str());
         std::memset(StdDocumentName, 0, sizeof StdDocumentName);
         std::strcpy(StdDocumentName, c.title);
@@ -126,30 +125,36 @@ TEST(Ticket, DocumentNameCutForProductType)
     }
 }
 
-TEST(Ticket, NumberUp)
-{
+TEST(Ticket, NumberUp) {
     struct {
         const char *options, *expected;
     } cases[] = {
         {"", "1"},
         {"number-up=1", "N1"},
         {"number-up=4 com.apple.print.PrintSettings.PMLayoutRows..n.=3", "N4"},
-        {"com.apple.print.PrintSettings.PMLayoutRows..n.=2 com.apple.print.PrintSettings.PMLayoutColumns..n.=2", "N4"},
-        {"com.apple.print.PrintSettings.PMLayoutRows..n.=1 com.apple.print.PrintSettings.PMLayoutColumns..n.=1", "1"},
+        {"com.apple.print.PrintSettings.PMLayoutRows..n.=2 "
+         "com.apple.print.PrintSettings.PMLayoutColumns..n.=2",
+         "N4"},
+        {"com.apple.print.PrintSettings.PMLayoutRows..n.=1 "
+         "com.apple.print.PrintSettings.PMLayoutColumns..n.=1",
+         "1"},
         {"com.apple.print.PrintSettings.PMLayoutRows..n.=2", "N2"},
-        {"com.apple.print.PrintSettings.PMLayoutRows..n.=100 com.apple.print.PrintSettings.PMLayoutColumns..n.=100", "1"},
+        {"com.apple.print.PrintSettings.PMLayoutRows..n.=100 "
+         "com.apple.print.PrintSettings.PMLayoutColumns..n.=100",
+         "1"},
     };
     for (const auto &c : cases) {
         JobOptions jobArgs(c.options);
         char field[10];
-        GetNumberUpTicketString("number-up", jobArgs.count(), jobArgs.options(), field, sizeof field);
+        GetNumberUpTicketString("number-up", jobArgs.count(), jobArgs.options(), field,
+                                sizeof field);
         EXPECT_STREQ(field, c.expected) << c.options;
     }
 }
 
-TEST(Ticket, AbsentKeysAndRecipients)
-{
-    JobOptions jobArgs(TK("DFRecipientListCountTicket=2") " " TK("DFRecipientListItemKeyTicket1=x"));
+TEST(Ticket, AbsentKeysAndRecipients) {
+    JobOptions jobArgs(
+        TK("DFRecipientListCountTicket=2") " " TK("DFRecipientListItemKeyTicket1=x"));
     GetTicketFromPDE(jobArgs);
     EXPECT_EQ(vpjlOptionPrintType.printType, -1);
     EXPECT_STREQ(vpjlOptionPrintType.userName, "");
@@ -159,8 +164,7 @@ TEST(Ticket, AbsentKeysAndRecipients)
 
 // ---- Row builder -----------------------------------------------------------------
 
-TEST(CommandTable, BuildPrintComand)
-{
+TEST(CommandTable, BuildPrintComand) {
     static char text[300];
     static constexpr int zero = 0, twelve = 12;
     std::string out;
@@ -172,13 +176,15 @@ TEST(CommandTable, BuildPrintComand)
         const char *expected;
     } cases[] = {
         {"@PJL ENTER LANGUAGE=PDF\n", {}, true, "@PJL ENTER LANGUAGE=PDF\n"},
-        {"100%% %s", {text}, true, "100%% v"},               // "%%" is literal text
-        {"%c%c-12345X@PJL EOJ\n", {&CTRLSym_ESC, &CTRLSym_PERCENTAGE, &CTRLSym_CR, &CTRLSym_LF}, true,
-         "\x1b%-12345X@PJL EOJ\n"},                          // more values than placeholders
-        {"A=%s B=%s", {text, OptionNULLStr}, true, ""},        // an empty value drops the row
+        {"100%% %s", {text}, true, "100%% v"}, // "%%" is literal text
+        {"%c%c-12345X@PJL EOJ\n",
+         {&CTRLSym_ESC, &CTRLSym_PERCENTAGE, &CTRLSym_CR, &CTRLSym_LF},
+         true,
+         "\x1b%-12345X@PJL EOJ\n"},                     // more values than placeholders
+        {"A=%s B=%s", {text, OptionNULLStr}, true, ""}, // an empty value drops the row
         {"N=%d", {&twelve}, true, "N=12"},
         {"N=%d", {&zero}, true, ""},
-        {"A=%s B=%s", {text}, true, ""},                      // a missing value drops it too
+        {"A=%s B=%s", {text}, true, ""}, // a missing value drops it too
     };
     for (const auto &c : cases) {
         EXPECT_EQ(BuildPrintComand(c.format, c.values, out), c.built) << c.format;
@@ -197,8 +203,7 @@ TEST(CommandTable, BuildPrintComand)
     EXPECT_FALSE(BuildPrintComand("X=%s", {text}, out));
 }
 
-TEST(CommandTable, Conditions)
-{
+TEST(CommandTable, Conditions) {
     static int value = 2;
     static constexpr int two = 2, three = 3;
     static char empty[4] = "", full[4] = "abc";
@@ -213,28 +218,28 @@ TEST(CommandTable, Conditions)
 
 // ---- Settings and messages ---------------------------------------------------------
 
-TEST(Settings, DefaultsAndFile)
-{
+TEST(Settings, DefaultsAndFile) {
     TempDir dir;
     FilterSettings defaults = LoadFilterSettings(dir.path());
     EXPECT_EQ(defaults.jobCopyFlagFile, dir.path() + "/vljobcopy");
     EXPECT_EQ(defaults.jobCopyFolder, "/tmp");
     EXPECT_EQ(defaults.specialPageFolder, "/var/spool/vantorel/specialpage");
-    dir.write("job_filter.conf", "# comment\nSpecialPageFolder=/srv/fax\nUnknown=1\nJobCopyFolder=\n");
+    dir.write("job_filter.conf",
+              "# comment\nSpecialPageFolder=/srv/fax\nUnknown=1\nJobCopyFolder=\n");
     FilterSettings set = LoadFilterSettings(dir.path());
     EXPECT_EQ(set.specialPageFolder, "/srv/fax");
     EXPECT_EQ(set.jobCopyFolder, "/tmp");
 }
 
-TEST(Messages, TranslationMustKeepTheConversions)
-{
+TEST(Messages, TranslationMustKeepTheConversions) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("messages/de.lproj"));
     dir.write("job_filter.conf", "MessageFolder=" + dir.file("messages") + "\n");
     dir.write("messages/de.lproj/Localizable.strings",
               "/* test */\n\"Page %d of %s\" = \"Seite %d von %s\";\n"
-              "\"Unable to allocate %u bytes!\" = \"%s Bytes\";\n\"Say \\\"hi\\\"\" = \"Sag \\\"hallo\\\"\";\n");
-    setenv("VANTOREL_CONFIG_DIR", dir.path().c_str(), 1);
+              "\"Unable to allocate %u bytes!\" = \"%s Bytes\";\n\"Say \\\"hi\\\"\" = \"Sag "
+              "\\\"hallo\\\"\";\n");
+    setenv("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str(), 1);
     SetMessageLanguage("de_DE.UTF-8");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Seite %d von %s");
     EXPECT_STREQ(LocalizedFormat("Unable to allocate %u bytes!"), "Unable to allocate %u bytes!");
@@ -242,7 +247,7 @@ TEST(Messages, TranslationMustKeepTheConversions)
     EXPECT_STREQ(LocalizedFormat("Not in the table"), "Not in the table");
     SetMessageLanguage("");
     EXPECT_STREQ(LocalizedFormat("Page %d of %s"), "Page %d of %s");
-    unsetenv("VANTOREL_CONFIG_DIR");
+    unsetenv("VL_SYSTEM_PREFERENCES_DIR");
 }
 
 } // namespace

@@ -15,28 +15,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string FilterPath()
-{
+std::string FilterPath() {
     return VL_BINARY_DIR "/filter/job_filter";
 }
 
-std::string SourcePath(const std::string &relative)
-{
+std::string SourcePath(const std::string &relative) {
     return std::string(VL_SOURCE_DIR) + "/" + relative;
 }
 
 namespace {
 
-bool EnterOwnHost(const std::string &hostName, const std::string &hostsFile)
-{
+bool EnterOwnHost(const std::string &hostName, const std::string &hostsFile) {
     return unshare(CLONE_NEWUTS | CLONE_NEWNS) == 0 &&
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount(hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0 &&
            sethostname(hostName.data(), hostName.size()) == 0;
 }
 
-void Drain(int outFd, int errFd, FilterRun &run)
-{
+void Drain(int outFd, int errFd, FilterRun &run) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string *sinks[2] = {&run.out, &run.err};
     int open = 0;
@@ -66,8 +62,7 @@ void Drain(int outFd, int errFd, FilterRun &run)
 
 } // namespace
 
-FilterRun RunFilter(const FilterCall &call)
-{
+FilterRun RunFilter(const FilterCall &call) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         throw std::runtime_error("pipe");
@@ -118,8 +113,7 @@ FilterRun RunFilter(const FilterCall &call)
     return run;
 }
 
-bool CanUseNamespaces()
-{
+bool CanUseNamespaces() {
     static const bool usable = [] {
         TempDir dir;
         dir.write("hosts", "127.0.0.1 localhost\n");
@@ -133,27 +127,23 @@ bool CanUseNamespaces()
     return usable;
 }
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vlfilter.XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp");
     path_ = pattern;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-void TempDir::write(const std::string &name, const std::string &content) const
-{
+void TempDir::write(const std::string &name, const std::string &content) const {
     std::ofstream(file(name), std::ios::binary) << content;
 }
 
-std::string ReadFile(const std::string &path)
-{
+std::string ReadFile(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream buffer;
     buffer << file.rdbuf();
@@ -161,8 +151,7 @@ std::string ReadFile(const std::string &path)
 }
 
 void WriteSampleRaster(const std::string &path, unsigned width, unsigned height, unsigned dpi,
-                       unsigned pages)
-{
+                       unsigned pages) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     cups_raster_t *ras = cupsRasterOpen(fd, CUPS_RASTER_WRITE_COMPRESSED);
     for (unsigned page = 0; page < pages; page++) {
@@ -186,9 +175,10 @@ void WriteSampleRaster(const std::string &path, unsigned width, unsigned height,
             bool edge = y < 4 || y + 4 >= height;
             bool bar = y >= height / 4 && y < height / 4 + 8 * (page + 1);
             for (unsigned x = 0; x < width; x++)
-                line[x] = edge || x < 4 || x + 4 >= width || (bar && x > width / 4 && x < width * 3 / 4)
-                              ? 255
-                              : 0;
+                line[x] =
+                    edge || x < 4 || x + 4 >= width || (bar && x > width / 4 && x < width * 3 / 4)
+                        ? 255
+                        : 0;
             cupsRasterWritePixels(ras, line.data(), width);
         }
     }

@@ -16,13 +16,13 @@ struct FilterRun {
 struct FilterCall {
     std::string user = "tanaka";
     std::string title = "Quarterly report";
-    std::string options;                 // CUPS option string (argument 5)
-    std::string rasterFile;              // argument 6 when not empty
-    std::vector<std::string> env;        // NAME=value, added to a clean environment
-    std::string hostName;                // with hostsFile: run in own UTS and mount namespaces
-    std::string hostsFile;               // bound over /etc/hosts in that namespace
-    bool pendingTerm = false;            // SIGTERM arrives as soon as the handlers are set
-    bool closedStdout = false;           // nobody reads stdout: every write is a broken pipe
+    std::string options;          // CUPS option string (argument 5)
+    std::string rasterFile;       // argument 6 when not empty
+    std::vector<std::string> env; // NAME=value, added to a clean environment
+    std::string hostName;         // with hostsFile: run in own UTS and mount namespaces
+    std::string hostsFile;        // bound over /etc/hosts in that namespace
+    bool pendingTerm = false;     // SIGTERM arrives as soon as the handlers are set
+    bool closedStdout = false;    // nobody reads stdout: every write is a broken pipe
 };
 
 std::string FilterPath();

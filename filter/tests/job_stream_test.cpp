@@ -18,20 +18,27 @@ const std::string kHead = "\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n";
 const std::string kEnter = "@PJL ENTER LANGUAGE=PDF\n";
 const std::string kTrailer = "\x1b%-12345X@PJL EOJ\n";
 
-std::string Lf(const std::string &text) { return "@PJL SET " + text + "\n"; }
-std::string CrLf(const std::string &text) { return "@PJL SET " + text + "\r\n"; }
-std::string Attr(const std::string &text) { return "JOBATTR=\"@" + text + "\""; }
+std::string Lf(const std::string &text) {
+    return "@PJL SET " + text + "\n";
+}
+std::string CrLf(const std::string &text) {
+    return "@PJL SET " + text + "\r\n";
+}
+std::string Attr(const std::string &text) {
+    return "JOBATTR=\"@" + text + "\"";
+}
 
 // The ticket the fax panels write for one recipient, and its lines.
 const std::string kItem = "FAEN=00312345678{20}{30}{7VGFuYWth}{}comment";
-const std::string kFaxTicket = P "DeviceOptionFaxModuleTypePopupListTicket=2 " P
-                               "DeviceOptionOutsideExtensionKitPopupListTicket=2 " P
-                               "DFaxSendHeaderTicket=1 " P "DFFaxResolutionPopupListTicket=1 " P
-                               "DFTransmissionReportPopupListTicket=2 " P
-                               "DFRecipientListCountTicket=1 " P "DFRecipientPaperSizeTicket=A4 " P
-                               "DFRecipientListItemKeyTicket0=" +
-                               kItem;
-const std::string kFaxModuleLines = CrLf(Attr("FCRD=3")) + CrLf(Attr("OLEK=1")) + CrLf(Attr("IPFK=1"));
+const std::string kFaxTicket =
+    P "DeviceOptionFaxModuleTypePopupListTicket=2 " P
+      "DeviceOptionOutsideExtensionKitPopupListTicket=2 " P "DFaxSendHeaderTicket=1 " P
+      "DFFaxResolutionPopupListTicket=1 " P "DFTransmissionReportPopupListTicket=2 " P
+      "DFRecipientListCountTicket=1 " P "DFRecipientPaperSizeTicket=A4 " P
+      "DFRecipientListItemKeyTicket0=" +
+    kItem;
+const std::string kFaxModuleLines =
+    CrLf(Attr("FCRD=3")) + CrLf(Attr("OLEK=1")) + CrLf(Attr("IPFK=1"));
 const std::string kNormal = CrLf("RESOLUTION=200") + CrLf(Attr("FARE=NORMAL"));
 const std::string kIext = CrLf(Attr("IEXT=STANDARD"));
 const std::string kFaxLines = kFaxModuleLines + kNormal + CrLf(Attr("TRRE=ONERROR")) +
@@ -42,8 +49,7 @@ const std::string kFaxLines = kFaxModuleLines + kNormal + CrLf(Attr("TRRE=ONERRO
 const std::string kHostName = "vlhost";
 const std::string kHosts = "127.0.0.1 localhost\n127.0.1.1 vlhost\n192.168.1.10 vlhost\n";
 
-std::string ClientLines(const std::string &user = "tanaka", const std::string &nup = "1")
-{
+std::string ClientLines(const std::string &user = "tanaka", const std::string &nup = "1") {
     std::string host = "vlhost", address = "IC0A8010A";
     if (!CanUseNamespaces()) { // the machine's own identity, as the filter sees it
         GetClientIPAddress();
@@ -60,23 +66,23 @@ class JobStream : public ::testing::Test {
     TempDir dir;
     std::string raster = dir.file("page.ras");
 
-    JobStream()
-    {
+    JobStream() {
         std::filesystem::create_directory(dir.file("spool"));
         std::filesystem::create_directory(dir.file("copies"));
         dir.write("job_filter.conf", "# test settings\nJobCopyFolder=" + dir.file("copies") +
                                          "\nSpecialPageFolder=" + dir.file("spool") +
-                                         "\nMessageFolder=" + SourcePath("resources/filter") + "\n");
+                                         "\nMessageFolder=" + SourcePath("resources/filter") +
+                                         "\n");
         dir.write("hosts", kHosts);
         WriteSampleRaster(raster, 170, 220, 20);
     }
 
-    FilterCall Call(const std::string &options)
-    {
+    FilterCall Call(const std::string &options) {
         FilterCall call;
         call.options = options;
         call.rasterFile = raster;
-        call.env = {"VANTOREL_CONFIG_DIR=" + dir.path(), "CUPS_FILETYPE=application/vnd.cups-raster"};
+        call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path(),
+                    "CUPS_FILETYPE=application/vnd.cups-raster"};
         if (CanUseNamespaces()) {
             call.hostName = kHostName;
             call.hostsFile = dir.file("hosts");
@@ -89,8 +95,7 @@ class JobStream : public ::testing::Test {
 
 // The header up to and with the language line; the pages (a PDF document or
 // nothing) follow, then the trailer.
-void ExpectStream(const FilterRun &run, const std::string &header)
-{
+void ExpectStream(const FilterRun &run, const std::string &header) {
     EXPECT_EQ(run.status, 0) << run.err;
     size_t enter = run.out.find(kEnter);
     ASSERT_NE(enter, std::string::npos) << run.out;
@@ -108,41 +113,46 @@ struct StreamCase {
     std::string header; // computed: the client lines depend on the host
 };
 
+// Test listings show a case by its name.
+void PrintTo(const StreamCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class StreamCases : public JobStream, public ::testing::WithParamInterface<StreamCase> {};
 
-TEST_P(StreamCases, HeaderIsByteForByte)
-{
+TEST_P(StreamCases, HeaderIsByteForByte) {
     ExpectStream(Run(GetParam().options), GetParam().header);
 }
 
 // The panels store a value that begins with "/" (a path) in slash-decimal form.
-std::string SlashDecimal(const std::string &text)
-{
+std::string SlashDecimal(const std::string &text) {
     std::string out;
     for (unsigned char c : text)
-        out += "/" + std::to_string(c);
+        out.append("/").append(std::to_string(c));
     return out;
 }
 
-std::string Fax(const std::string &options) { return kFaxTicket + " " + options; }
+std::string Fax(const std::string &options) {
+    return kFaxTicket + " " + options;
+}
 // A header whose rows before the client lines are `before` and after them `after`.
 std::string Header(const std::string &before, const std::string &after = "",
-                   const std::string &client = ClientLines())
-{
+                   const std::string &client = ClientLines()) {
     return kHead + before + client + after + kFaxLines + kEnter;
 }
 
-std::vector<StreamCase> Cases()
-{
+std::vector<StreamCase> Cases() {
     const std::string c = ClientLines();
     return {
         {"NoAccountingKeys", kFaxTicket, Header("")},
 
         // Print types.
-        {"NormalPrint", Fax(P "PrintTypeTicketKey=1 " P "PrintTypeUserNameTicketKey=sato"), Header("")},
+        {"NormalPrint", Fax(P "PrintTypeTicketKey=1 " P "PrintTypeUserNameTicketKey=sato"),
+         Header("")},
         {"SecurePrint",
-         Fax(P "PrintTypeTicketKey=2 " P "PrintTypeUserNameTicketKey=sato " P "PrintTypePasswordTicketKey=1234 " P
-               "DocumentNameTypeTicketKey=2 " P "DocumentNameTicketKey=Plan"),
+         Fax(P "PrintTypeTicketKey=2 " P "PrintTypeUserNameTicketKey=sato " P
+               "PrintTypePasswordTicketKey=1234 " P "DocumentNameTypeTicketKey=2 " P
+               "DocumentNameTicketKey=Plan"),
          Header(Lf("HOLD=STORE") + Lf("HOLDTYPE=PRIVATE") + CrLf("USERNAME=\"sato\"") +
                 CrLf("HOLDENCRYPTKEY=\"1234\"") + CrLf("JOBNAME=\"Plan\""))},
         {"SecurePrintWithoutPassword",
@@ -152,20 +162,24 @@ std::vector<StreamCase> Cases()
          Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"sato\""))},
         {"SamplePrintWithoutUser", Fax(P "PrintTypeTicketKey=3"), Header("")},
         {"DelayedPrint",
-         Fax(P "PrintTypeTicketKey=4 " P "PrintTypeUserNameTicketKey=sato " P "DelayPrintTicketKey=22:30"),
+         Fax(P "PrintTypeTicketKey=4 " P "PrintTypeUserNameTicketKey=sato " P
+               "DelayPrintTicketKey=22:30"),
          Header(CrLf(Attr("PRTM=22:30")))},
         {"MailboxPrint",
-         Fax(P "PrintTypeTicketKey=5 " P "PrintTypeMBNTicketKey=0012 " P "PrintTypeMBNPasswordTicketKey=s3cret"),
+         Fax(P "PrintTypeTicketKey=5 " P "PrintTypeMBNTicketKey=0012 " P
+               "PrintTypeMBNPasswordTicketKey=s3cret"),
          Header(Lf("HOLD=BOXSTORE") + Lf("HOLDTYPE=PRIVATE") + CrLf("BOXNUMBER=0012") +
                 CrLf("BOXENCRYPTKEY=\"s3cret\""))},
-        {"MailboxPrintWithoutPassword", Fax(P "PrintTypeTicketKey=5 " P "PrintTypeMBNTicketKey=0012"),
+        {"MailboxPrintWithoutPassword",
+         Fax(P "PrintTypeTicketKey=5 " P "PrintTypeMBNTicketKey=0012"),
          Header(Lf("HOLD=BOXSTORE") + CrLf("BOXNUMBER=0012"))},
         {"PrintTypeAbsentStillNamesUserAndJob",
-         Fax(P "PrintTypeUserNameTicketKey=sato " P "DocumentNameTypeTicketKey=1 " P "PrintTypeProductTypeTicketKey=0"),
+         Fax(P "PrintTypeUserNameTicketKey=sato " P "DocumentNameTypeTicketKey=1 " P
+               "PrintTypeProductTypeTicketKey=0"),
          Header(CrLf("USERNAME=\"sato\"") + CrLf("JOBNAME=\"Quarterly report\""))},
         {"JobTitleCutForProductType2",
-         Fax(P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=sato " P "DocumentNameTypeTicketKey=1 " P
-               "PrintTypeProductTypeTicketKey=2"),
+         Fax(P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=sato " P
+               "DocumentNameTypeTicketKey=1 " P "PrintTypeProductTypeTicketKey=2"),
          Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"sato\"") + CrLf("JOBNAME=\"Quarterly re\""))},
 
         // Accounting, administrator mode.
@@ -184,7 +198,8 @@ std::vector<StreamCase> Cases()
          Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserInputRadioBtnTicket=1 " P
                "JBAInputAuthRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u5 " P
                "JBAInputUserPasswordTextEditTicket=pw5 " P "JBAInputDomainNameTextEditTicket=d5"),
-         Header(CrLf(Attr("JOAU=u5")) + CrLf(Attr("JOEP=pw5")) + CrLf(Attr("JOAD=d5")) + CrLf(Attr("DAID=")))},
+         Header(CrLf(Attr("JOAU=u5")) + CrLf(Attr("JOEP=pw5")) + CrLf(Attr("JOAD=d5")) +
+                CrLf(Attr("DAID=")))},
         {"AdminJobTimeStorage",
          Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserInputRadioBtnTicket=1 " P
                "JBAInputStrgRadioBtnTicketKey=1 " P "JBAInputStorageIDTextEditTicket=12 " P
@@ -194,7 +209,8 @@ std::vector<StreamCase> Cases()
 
         // Accounting, user mode: after the client lines.
         {"UserFixedLoginNameNoPassword",
-         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P "JBAUserIDListCtrlTicket=1"),
+         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+               "JBAUserIDListCtrlTicket=1"),
          Header("", CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")))},
         {"UserFixedEnteredID",
          Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
@@ -215,36 +231,42 @@ std::vector<StreamCase> Cases()
                         Lf(Attr("JOEP=")) + CrLf(Attr("ACEP=")))},
         {"UserFixedAndJobTimeBoth",
          Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
-               "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=u1 " P "JBAUserInputRadioBtnTicket=1 " P
-               "JBAInputAuthRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u2"),
+               "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=u1 " P
+               "JBAUserInputRadioBtnTicket=1 " P "JBAInputAuthRadioBtnTicketKey=1 " P
+               "JBAInputUserIDTextEditTicket=u2"),
          Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")) +
                         CrLf(Attr("JOAU=u2")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")))},
         {"OtherModeWritesNoAccountRows",
-         Fax(P "JBAManageTypeListTicketKey=3 " P "JBAUserSettingRadioBtnTicket=1 " P "JBAUserIDListCtrlTicket=1"),
+         Fax(P "JBAManageTypeListTicketKey=3 " P "JBAUserSettingRadioBtnTicket=1 " P
+               "JBAUserIDListCtrlTicket=1"),
          Header("")},
 
         // Client lines: N-up.
         {"NumberUp", Fax("number-up=4"), Header("", "", ClientLines("tanaka", "N4"))},
         {"LayoutRowsAndColumns",
-         Fax("com.apple.print.PrintSettings.PMLayoutRows..n.=2 com.apple.print.PrintSettings.PMLayoutColumns..n.=3"),
+         Fax("com.apple.print.PrintSettings.PMLayoutRows..n.=2 "
+             "com.apple.print.PrintSettings.PMLayoutColumns..n.=3"),
          Header("", "", ClientLines("tanaka", "N6"))},
 
         // Finishing features, when a ticket carries them.
         {"Features",
-         Fax(P "TabMarginSwitchTicket=1 " P "TabMarginMMShiftTicket=10 " P "TrimmerSwitchTicket=0 " P
-               "NumInSequenceSwitchTicket=1 " P "NumInSequenceLArrowTicket=3 " P "OffsetStackingListTicket=4 " P
+         Fax(P "TabMarginSwitchTicket=1 " P "TabMarginMMShiftTicket=10 " P
+               "TrimmerSwitchTicket=0 " P "NumInSequenceSwitchTicket=1 " P
+               "NumInSequenceLArrowTicket=3 " P "OffsetStackingListTicket=4 " P
                "OffsetStackingPagesLArrowTicket=25 " P "EjectOptionsListTicket=4"),
-         kHead + c + Lf(Attr("TABS=10")) + Lf(Attr("TRMR=0")) + Lf(Attr("MDOC=3")) + Lf("JOBOFFSET=PAGES") +
-             Lf(Attr("OCSN=25")) + Lf(Attr("FACE=DOWN_REVERSE")) + kFaxLines + kEnter},
+         kHead + c + Lf(Attr("TABS=10")) + Lf(Attr("TRMR=0")) + Lf(Attr("MDOC=3")) +
+             Lf("JOBOFFSET=PAGES") + Lf(Attr("OCSN=25")) + Lf(Attr("FACE=DOWN_REVERSE")) +
+             kFaxLines + kEnter},
 
         // Slash-decimal values and Shift_JIS text.
         {"SlashDecimalValue",
-         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P "JBAUserIDListCtrlTicket=2 " P
-               "JBAUserIDTextEditTicket=/65/39/49 " P "JBAUserPasswordTextEditTicket=/80/65/83/83"),
+         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+               "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=/65/39/49 " P
+               "JBAUserPasswordTextEditTicket=/80/65/83/83"),
          Header("", CrLf(Attr("JOAU=A'1")) + CrLf(Attr("JOEP=PASS")) + CrLf(Attr("DAID=")))},
         {"ShiftJISText",
-         Fax(P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=山田 " P "DocumentNameTypeTicketKey=2 " P
-               "DocumentNameTicketKey=見積書"),
+         Fax(P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=山田 " P
+               "DocumentNameTypeTicketKey=2 " P "DocumentNameTicketKey=見積書"),
          Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"\x8e\x52\x93\x63\"") +
                 CrLf("JOBNAME=\"\x8c\xa9\x90\xcf\x8f\x91\""))},
     };
@@ -261,19 +283,23 @@ struct FaxCase {
     std::string lines;   // the fax rows before the recipient line
 };
 
+void PrintTo(const FaxCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class FaxCases : public JobStream, public ::testing::WithParamInterface<FaxCase> {};
 
-TEST_P(FaxCases, FaxRowsAreByteForByte)
-{
-    std::string options = GetParam().options + " " P "DFRecipientListCountTicket=1 " P
-                                               "DFRecipientListItemKeyTicket0=" + kItem;
-    ExpectStream(Run(options), kHead + ClientLines() + GetParam().lines + CrLf(Attr(kItem)) + kIext + kEnter);
+TEST_P(FaxCases, FaxRowsAreByteForByte) {
+    std::string options =
+        GetParam().options +
+        " " P "DFRecipientListCountTicket=1 " P "DFRecipientListItemKeyTicket0=" + kItem;
+    ExpectStream(Run(options),
+                 kHead + ClientLines() + GetParam().lines + CrLf(Attr(kItem)) + kIext + kEnter);
 }
 
 const std::string kNoModule = CrLf(Attr("FCRD=1")) + CrLf(Attr("FCRD=3")) + CrLf(Attr("OLEK=1")) +
                               CrLf(Attr("IPFK=1")) + CrLf(Attr("IPFK=2"));
-std::string Module(const std::string &fcrd, const std::string &ipfk)
-{
+std::string Module(const std::string &fcrd, const std::string &ipfk) {
     return CrLf(Attr("FCRD=" + fcrd)) + CrLf(Attr("OLEK=1")) + CrLf(Attr("IPFK=" + ipfk));
 }
 
@@ -285,9 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaxCase{"ModulePCC", P "DeviceOptionFaxModuleTypePopupListTicket=1", Module("2", "1")},
         FaxCase{"ModuleFaxMini", P "DeviceOptionFaxModuleTypePopupListTicket=2", Module("3", "1")},
         FaxCase{"ModuleSIPFax", P "DeviceOptionFaxModuleTypePopupListTicket=3", Module("1", "2")},
-        FaxCase{"ModuleSIPAndMini", P "DeviceOptionFaxModuleTypePopupListTicket=4", Module("3", "2")},
+        FaxCase{"ModuleSIPAndMini", P "DeviceOptionFaxModuleTypePopupListTicket=4",
+                Module("3", "2")},
         FaxCase{"OutsideExtensionInstalled",
-                P "DeviceOptionFaxModuleTypePopupListTicket=0 " P "DeviceOptionOutsideExtensionKitPopupListTicket=1",
+                P "DeviceOptionFaxModuleTypePopupListTicket=0 " P
+                  "DeviceOptionOutsideExtensionKitPopupListTicket=1",
                 CrLf(Attr("FCRD=1")) + CrLf(Attr("OLEK=2")) + CrLf(Attr("IPFK=1"))},
         FaxCase{"ResolutionNormal", P "DFFaxResolutionPopupListTicket=1", kNoModule + kNormal},
         FaxCase{"ResolutionFine", P "DFFaxResolutionPopupListTicket=2",
@@ -296,48 +324,57 @@ INSTANTIATE_TEST_SUITE_P(
                 kNoModule + CrLf("RESOLUTION=400") + CrLf(Attr("FARE=SUPERFINE"))},
         FaxCase{"ResolutionUltraFine", P "DFFaxResolutionPopupListTicket=4",
                 kNoModule + CrLf("RESOLUTION=600") + CrLf(Attr("FARE=ULTRAFINE"))},
-        FaxCase{"ReportOn", P "DFTransmissionReportPopupListTicket=1", kNoModule + CrLf(Attr("TRRE=ON"))},
-        FaxCase{"ReportOnError", P "DFTransmissionReportPopupListTicket=2", kNoModule + CrLf(Attr("TRRE=ONERROR"))},
-        FaxCase{"ReportOff", P "DFTransmissionReportPopupListTicket=3", kNoModule + CrLf(Attr("TRRE=OFF"))},
-        FaxCase{"SendHeaderOnWithPaper", P "DFaxSendHeaderTicket=1 " P "DFRecipientPaperSizeTicket=LETTER",
+        FaxCase{"ReportOn", P "DFTransmissionReportPopupListTicket=1",
+                kNoModule + CrLf(Attr("TRRE=ON"))},
+        FaxCase{"ReportOnError", P "DFTransmissionReportPopupListTicket=2",
+                kNoModule + CrLf(Attr("TRRE=ONERROR"))},
+        FaxCase{"ReportOff", P "DFTransmissionReportPopupListTicket=3",
+                kNoModule + CrLf(Attr("TRRE=OFF"))},
+        FaxCase{"SendHeaderOnWithPaper",
+                P "DFaxSendHeaderTicket=1 " P "DFRecipientPaperSizeTicket=LETTER",
                 kNoModule + CrLf(Attr("TXHE=ON")) + CrLf("PAPER=LETTER")},
-        FaxCase{"SendHeaderOffWithPaper", P "DFaxSendHeaderTicket=0 " P "DFRecipientPaperSizeTicket=JISB4",
+        FaxCase{"SendHeaderOffWithPaper",
+                P "DFaxSendHeaderTicket=0 " P "DFRecipientPaperSizeTicket=JISB4",
                 kNoModule + CrLf("PAPER=JISB4") + CrLf(Attr("TXHE=OFF"))},
-        FaxCase{"SendHeaderOnWithoutPaper", P "DFaxSendHeaderTicket=1", kNoModule + CrLf(Attr("TXHE=ON"))},
-        FaxCase{"SendHeaderOffWithoutPaper", P "DFaxSendHeaderTicket=0", kNoModule + CrLf(Attr("TXHE=OFF"))},
-        FaxCase{"DelayedSend", P "DFDelaySendKeyTicket=2026:12:13:08:30 " P "DFDelaySendDummyKeyTicket=08:30",
+        FaxCase{"SendHeaderOnWithoutPaper", P "DFaxSendHeaderTicket=1",
+                kNoModule + CrLf(Attr("TXHE=ON"))},
+        FaxCase{"SendHeaderOffWithoutPaper", P "DFaxSendHeaderTicket=0",
+                kNoModule + CrLf(Attr("TXHE=OFF"))},
+        FaxCase{"DelayedSend",
+                P "DFDelaySendKeyTicket=2026:12:13:08:30 " P "DFDelaySendDummyKeyTicket=08:30",
                 kNoModule + CrLf(Attr("DESE=08:30")) + CrLf(Attr("FATM=2026:12:13:08:30"))}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Recipients ----------------------------------------------------------------
 
-TEST_F(JobStream, ThreeRecipientsInItemOrder)
-{
+TEST_F(JobStream, ThreeRecipientsInItemOrder) {
     // The second item is a speed dial, stored slash-decimal for its quotes.
-    FilterRun run = Run(P "DeviceOptionFaxModuleTypePopupListTicket=0 " P "DFRecipientListCountTicket=3 " P
-                          "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment " P
-                          "DFRecipientListItemKeyTicket1=/70/65/69/78/61/39/53/39/123/125/99/111/109/109/101/110/116 " P
-                          "DFRecipientListItemKeyTicket2=SFEN=fax@example.com{22}{30}{}comment");
-    ExpectStream(run, kHead + ClientLines() + Module("1", "1") + CrLf(Attr("FAEN=01{20}{30}{}comment")) +
-                          CrLf(Attr("FAEN='5'{}comment")) + CrLf(Attr("SFEN=fax@example.com{22}{30}{}comment")) +
-                          kIext + kEnter);
+    FilterRun run =
+        Run(P "DeviceOptionFaxModuleTypePopupListTicket=0 " P "DFRecipientListCountTicket=3 " P
+              "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment " P
+              "DFRecipientListItemKeyTicket1=/70/65/69/78/61/39/53/39/123/125/99/111/109/109/101/"
+              "110/116 " P "DFRecipientListItemKeyTicket2=SFEN=fax@example.com{22}{30}{}comment");
+    ExpectStream(run, kHead + ClientLines() + Module("1", "1") +
+                          CrLf(Attr("FAEN=01{20}{30}{}comment")) + CrLf(Attr("FAEN='5'{}comment")) +
+                          CrLf(Attr("SFEN=fax@example.com{22}{30}{}comment")) + kIext + kEnter);
 }
 
-TEST_F(JobStream, MissingItemStillGivesALine)
-{
-    FilterRun run = Run(P "DeviceOptionFaxModuleTypePopupListTicket=0 " P "DFRecipientListCountTicket=2 " P
-                          "DFRecipientListItemKeyTicket1=FAEN=02{20}{30}{}comment");
+TEST_F(JobStream, MissingItemStillGivesALine) {
+    FilterRun run =
+        Run(P "DeviceOptionFaxModuleTypePopupListTicket=0 " P "DFRecipientListCountTicket=2 " P
+              "DFRecipientListItemKeyTicket1=FAEN=02{20}{30}{}comment");
     ExpectStream(run, kHead + ClientLines() + Module("1", "1") + CrLf(Attr("")) +
                           CrLf(Attr("FAEN=02{20}{30}{}comment")) + kIext + kEnter);
 }
 
-TEST_F(JobStream, RecipientLinesAreBoundedBy600)
-{
+TEST_F(JobStream, RecipientLinesAreBoundedBy600) {
     // A count far beyond the device's 600 addresses reserves nothing for it.
-    FilterRun run = Run(P "DFRecipientListCountTicket=2000000000 " P "DFRecipientListItemKeyTicket0=FAEN=1");
+    FilterRun run =
+        Run(P "DFRecipientListCountTicket=2000000000 " P "DFRecipientListItemKeyTicket0=FAEN=1");
     EXPECT_EQ(run.status, 0);
     size_t lines = 0;
-    for (size_t pos = 0; (pos = run.out.find("JOBATTR=\"@FAEN=1\"\r\n", pos)) != std::string::npos; pos++)
+    for (size_t pos = 0; (pos = run.out.find("JOBATTR=\"@FAEN=1\"\r\n", pos)) != std::string::npos;
+         pos++)
         lines++;
     size_t empty = 0;
     for (size_t pos = 0; (pos = run.out.find("JOBATTR=\"@\"\r\n", pos)) != std::string::npos; pos++)
@@ -348,48 +385,46 @@ TEST_F(JobStream, RecipientLinesAreBoundedBy600)
               std::string::npos);
 }
 
-TEST_F(JobStream, NoRecipientRefusesTheJob)
-{
-    const std::string noCount = kFaxTicket.substr(0, kFaxTicket.find(P "DFRecipientListCountTicket"));
-    const std::string zero = P "DFRecipientListCountTicket=0 " P "DFRecipientListItemKeyTicket0=FAEN=1";
+TEST_F(JobStream, NoRecipientRefusesTheJob) {
+    const std::string noCount =
+        kFaxTicket.substr(0, kFaxTicket.find(P "DFRecipientListCountTicket"));
+    const std::string zero =
+        P "DFRecipientListCountTicket=0 " P "DFRecipientListItemKeyTicket0=FAEN=1";
     for (const std::string &options : {noCount, zero}) {
         FilterRun run = Run(options);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("ERROR:<Please enter a fax number.>\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ERROR:<Please enter a fax number.>\n"), std::string::npos)
+            << run.err;
     }
 }
 
 // ---- Job flow --------------------------------------------------------------------
 
-TEST_F(JobStream, JobSheetEndsAtOnceWithNothing)
-{
+TEST_F(JobStream, JobSheetEndsAtOnceWithNothing) {
     FilterCall call = Call(kFaxTicket);
-    call.env = {"VANTOREL_CONFIG_DIR=" + dir.path(), "CUPS_FILETYPE=job-sheet"};
+    call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path(), "CUPS_FILETYPE=job-sheet"};
     FilterRun run = RunFilter(call);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("the file type being printed is:job-sheet\n"), std::string::npos);
 }
 
-TEST_F(JobStream, FileTypeUnsetStillReported)
-{
+TEST_F(JobStream, FileTypeUnsetStillReported) {
     FilterCall call = Call(kFaxTicket);
-    call.env = {"VANTOREL_CONFIG_DIR=" + dir.path()};
+    call.env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path()};
     FilterRun run = RunFilter(call);
     ExpectStream(run, Header(""));
     EXPECT_NE(run.err.find("the file type being printed is:\n"), std::string::npos);
 }
 
-TEST_F(JobStream, BrokenPipeExitsWithOne)
-{
+TEST_F(JobStream, BrokenPipeExitsWithOne) {
     FilterCall call = Call(kFaxTicket);
     call.closedStdout = true;
     EXPECT_EQ(RunFilter(call).status, 1);
 }
 
-TEST_F(JobStream, TerminationSignalKeepsHeaderAndTrailer)
-{
+TEST_F(JobStream, TerminationSignalKeepsHeaderAndTrailer) {
     FilterCall call = Call(kFaxTicket);
     call.pendingTerm = true;
     FilterRun run = RunFilter(call);
@@ -398,8 +433,7 @@ TEST_F(JobStream, TerminationSignalKeepsHeaderAndTrailer)
     EXPECT_TRUE(run.out.ends_with(kTrailer));
 }
 
-TEST_F(JobStream, WrongArgumentCountIsRefused)
-{
+TEST_F(JobStream, WrongArgumentCountIsRefused) {
     FilterCall call = Call(kFaxTicket);
     call.rasterFile = "";
     FilterRun ok = RunFilter(call); // six arguments: pages from stdin
@@ -414,10 +448,10 @@ TEST_F(JobStream, WrongArgumentCountIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-TEST_F(JobStream, UserNamesInTheHeader)
-{
+TEST_F(JobStream, UserNamesInTheHeader) {
     const std::string ticket = kFaxTicket + " " P "JBAManageTypeListTicketKey=2 " P
-                               "JBAUserSettingRadioBtnTicket=1 " P "JBAUserIDListCtrlTicket=1";
+                                            "JBAUserSettingRadioBtnTicket=1 " P
+                                            "JBAUserIDListCtrlTicket=1";
     struct {
         std::string user, luna, joau;
     } cases[] = {
@@ -430,8 +464,8 @@ TEST_F(JobStream, UserNamesInTheHeader)
         FilterCall call = Call(ticket);
         call.user = c.user;
         FilterRun run = RunFilter(call);
-        std::string user = (c.joau.empty() ? "" : CrLf(Attr("JOAU=" + c.joau))) + CrLf(Attr("JOEP=")) +
-                           CrLf(Attr("DAID="));
+        std::string user = (c.joau.empty() ? "" : CrLf(Attr("JOAU=" + c.joau))) +
+                           CrLf(Attr("JOEP=")) + CrLf(Attr("DAID="));
         ExpectStream(run, Header("", user, ClientLines(c.luna)));
     }
 }
@@ -445,10 +479,13 @@ struct HostCase {
     std::string cnam, hoad;
 };
 
+void PrintTo(const HostCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class HostCases : public JobStream, public ::testing::WithParamInterface<HostCase> {};
 
-TEST_P(HostCases, ClientLines)
-{
+TEST_P(HostCases, ClientLines) {
     if (!CanUseNamespaces())
         GTEST_SKIP() << "needs a host name and hosts file of its own (user and mount namespaces)";
     dir.write("hosts", GetParam().hosts);
@@ -475,27 +512,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Special page and job copy -----------------------------------------------------
 
-TEST_F(JobStream, SpecialPageFromTheSpoolFolderGoesFirstAndIsDeleted)
-{
+TEST_F(JobStream, SpecialPageFromTheSpoolFolderGoesFirstAndIsDeleted) {
     const std::string commands = "\x1b%-12345X@PJL COMMENT special\r\n";
     dir.write("spool/sp.cmd", commands);
-    FilterRun run = Run(kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(dir.file("spool/sp.cmd")));
+    FilterRun run = Run(
+        kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(dir.file("spool/sp.cmd")));
     EXPECT_TRUE(run.out.starts_with(commands + kHead)) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("spool/sp.cmd")));
 }
 
-TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept)
-{
+TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept) {
     dir.write("outside.cmd", "@PJL COMMENT outside\r\n");
     dir.write("spool/target.cmd", "@PJL COMMENT target\r\n");
     std::filesystem::create_symlink(dir.file("spool/target.cmd"), dir.file("spool/link.cmd"));
     std::filesystem::create_directory(dir.file("spool/sub"));
-    for (const std::string &path : {dir.file("outside.cmd"), dir.file("spool/link.cmd"),
-                                    dir.file("spool/../outside.cmd"), dir.file("spool/sub"),
-                                    std::string("sp.cmd"), dir.file("spool/missing.cmd")}) {
+    for (const std::string &path :
+         {dir.file("outside.cmd"), dir.file("spool/link.cmd"), dir.file("spool/../outside.cmd"),
+          dir.file("spool/sub"), std::string("sp.cmd"), dir.file("spool/missing.cmd")}) {
         FilterRun run = Run(kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(path));
         ExpectStream(run, Header(""));
-        EXPECT_NE(run.err.find("DEBUG: Special page command file skipped: " + path), std::string::npos)
+        EXPECT_NE(run.err.find("DEBUG: Special page command file skipped: " + path),
+                  std::string::npos)
             << run.err;
     }
     EXPECT_TRUE(std::filesystem::exists(dir.file("outside.cmd")));
@@ -503,22 +540,21 @@ TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("spool/link.cmd")));
 }
 
-std::vector<std::string> Copies(const TempDir &dir)
-{
+std::vector<std::string> Copies(const TempDir &dir) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("copies")))
         names.push_back(entry.path().filename().string());
     return names;
 }
 
-TEST_F(JobStream, JobCopyHoldsHeaderAndTrailerForItsOwnerOnly)
-{
+TEST_F(JobStream, JobCopyHoldsHeaderAndTrailerForItsOwnerOnly) {
     dir.write("vljobcopy", "");
     FilterRun run = Run(kFaxTicket);
     ExpectStream(run, Header(""));
     std::vector<std::string> copies = Copies(dir);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(copies[0].starts_with("vl") && copies[0].ends_with(".job") && copies[0].size() == 20)
+    EXPECT_TRUE(copies[0].starts_with("vl") && copies[0].ends_with(".job") &&
+                copies[0].size() == 20)
         << copies[0];
     std::string path = dir.file("copies/" + copies[0]);
     EXPECT_EQ(ReadFile(path), Header("") + kTrailer);
@@ -527,8 +563,7 @@ TEST_F(JobStream, JobCopyHoldsHeaderAndTrailerForItsOwnerOnly)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST_F(JobStream, JobCopyNeverWritesThroughAnExistingName)
-{
+TEST_F(JobStream, JobCopyNeverWritesThroughAnExistingName) {
     dir.write("vljobcopy", "");
     dir.write("victim", "keep");
     // Every name this job could take (this second and the next) is already a link.
@@ -537,27 +572,28 @@ TEST_F(JobStream, JobCopyNeverWritesThroughAnExistingName)
         time_t when = time(nullptr) + ahead;
         struct tm local;
         strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", localtime_r(&when, &local));
-        std::filesystem::create_symlink(dir.file("victim"), dir.file(std::string("copies/vl") + stamp + ".job"));
+        std::filesystem::create_symlink(dir.file("victim"),
+                                        dir.file(std::string("copies/vl") + stamp + ".job"));
     }
     FilterRun run = Run(kFaxTicket);
     ExpectStream(run, Header(""));
     EXPECT_EQ(ReadFile(dir.file("victim")), "keep");
 }
 
-TEST_F(JobStream, NoFlagFileNoCopy)
-{
+TEST_F(JobStream, NoFlagFileNoCopy) {
     ExpectStream(Run(kFaxTicket), Header(""));
     EXPECT_TRUE(Copies(dir).empty());
 }
 
 // ---- Rows that cannot be sent --------------------------------------------------------
 
-TEST_F(JobStream, OverlongRowIsLeftOutAndReported)
-{
+TEST_F(JobStream, OverlongRowIsLeftOutAndReported) {
     const std::string password(200, 'p'), longer(210, 'q');
-    FilterRun run = Run(kFaxTicket + " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+    FilterRun run = Run(kFaxTicket +
+                        " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
                         "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=u1 " P
-                        "JBAUserPasswordTextEditTicket=" + longer);
+                        "JBAUserPasswordTextEditTicket=" +
+                        longer);
     // 210 bytes of password make a 237-byte row: refused whole, never cut.
     ExpectStream(run, Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("DAID="))));
     EXPECT_NE(run.err.find("ERROR: Job attribute left out (too long or not printable): "
@@ -566,31 +602,36 @@ TEST_F(JobStream, OverlongRowIsLeftOutAndReported)
         << run.err;
     EXPECT_EQ(run.err.find(longer), std::string::npos) << "the secret must not reach the log";
 
-    run = Run(kFaxTicket + " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+    run = Run(kFaxTicket +
+              " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
               "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=u1 " P
-              "JBAUserPasswordTextEditTicket=" + password);
-    ExpectStream(run, Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("JOEP=" + password)) + CrLf(Attr("DAID="))));
+              "JBAUserPasswordTextEditTicket=" +
+              password);
+    ExpectStream(run, Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("JOEP=" + password)) +
+                                     CrLf(Attr("DAID="))));
 }
 
-TEST_F(JobStream, LineEndInAValueCannotAddCommands)
-{
+TEST_F(JobStream, LineEndInAValueCannotAddCommands) {
     // "u" CR LF "@PJL X" in slash-decimal form.
     std::string injected = "/117/13/10/64/80/74/76/32/88";
-    FilterRun run = Run(kFaxTicket + " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
-                        "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=" + injected + " " P
-                        "DFRecipientListItemKeyTicket0=/70/13/10/64");
+    FilterRun run = Run(kFaxTicket +
+                        " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+                        "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=" +
+                        injected + " " P "DFRecipientListItemKeyTicket0=/70/13/10/64");
     EXPECT_EQ(run.out.find("@PJL X"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("JOAU="), std::string::npos);
     EXPECT_EQ(run.out.find("\"@F\r"), std::string::npos);
-    EXPECT_NE(run.err.find("ERROR: Fax recipient 1 left out: not printable."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ERROR: Fax recipient 1 left out: not printable."), std::string::npos)
+        << run.err;
 }
 
-TEST_F(JobStream, MessagesFollowTheJobLanguage)
-{
+TEST_F(JobStream, MessagesFollowTheJobLanguage) {
     FilterCall call = Call(P "DFRecipientListCountTicket=601");
     call.env.push_back("LANG=ja_JP.UTF-8");
     FilterRun run = RunFilter(call);
-    EXPECT_NE(run.err.find("WARNING: ファクス宛先が 601 件あります。最初の 600 件だけを送信します。"), std::string::npos)
+    EXPECT_NE(
+        run.err.find("WARNING: ファクス宛先が 601 件あります。最初の 600 件だけを送信します。"),
+        std::string::npos)
         << run.err;
 }
 

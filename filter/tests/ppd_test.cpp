@@ -11,13 +11,15 @@
 #include <unistd.h>
 
 #include "filter_process.h"
+#include "host_identity.h"
 
 namespace {
 
-std::string Ppd() { return SourcePath("ppd/vldirectfax.ppd"); }
+std::string Ppd() {
+    return SourcePath("ppd/vldirectfax.ppd");
+}
 
-std::string Capture(const std::string &command, int &status)
-{
+std::string Capture(const std::string &command, int &status) {
     std::string out;
     FILE *pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -28,8 +30,7 @@ std::string Capture(const std::string &command, int &status)
     return out;
 }
 
-TEST(DriverPpd, PassesCupsTestPpd)
-{
+TEST(DriverPpd, PassesCupsTestPpd) {
     // cupstestppd looks for the *cupsFilter2 program under CUPS's filter
     // folder; give it a root whose filter folder holds the built filter.
     TempDir root;
@@ -41,8 +42,7 @@ TEST(DriverPpd, PassesCupsTestPpd)
     EXPECT_NE(out.find(": PASS"), std::string::npos) << out;
 }
 
-TEST(DriverPpd, ChoicesSetTheRasterFormat)
-{
+TEST(DriverPpd, ChoicesSetTheRasterFormat) {
     struct {
         const char *resolution, *pageSize;
         unsigned dpi, width, height; // PageSize in points
@@ -61,7 +61,8 @@ TEST(DriverPpd, ChoicesSetTheRasterFormat)
             count = cupsAddOption("VLFaxResolution", c.resolution, count, &options);
         cupsMarkOptions(ppd, count, options);
         cups_page_header2_t h;
-        ASSERT_EQ(cupsRasterInterpretPPD(&h, ppd, 0, nullptr, nullptr), 0) << cupsRasterErrorString();
+        ASSERT_EQ(cupsRasterInterpretPPD(&h, ppd, 0, nullptr, nullptr), 0)
+            << cupsRasterErrorString();
         EXPECT_EQ(h.HWResolution[0], c.dpi) << c.pageSize;
         EXPECT_EQ(h.HWResolution[1], c.dpi);
         EXPECT_EQ(h.PageSize[0], c.width);
@@ -78,14 +79,15 @@ TEST(DriverPpd, ChoicesSetTheRasterFormat)
     ppdClose(ppd);
 }
 
-TEST(DriverPpd, CupsRendersBlackRasterAtTheFaxResolution)
-{
+TEST(DriverPpd, CupsRendersBlackRasterAtTheFaxResolution) {
     TempDir dir;
     dir.write("page.txt", "Fax page\n");
     int status = 0;
-    Capture("cupsfilter -p " + Ppd() + " -e -m application/vnd.cups-raster "
-                              "-o VLFaxResolution=SuperFine -o PageSize=Letter " + dir.file("page.txt") +
-                              " > " + dir.file("page.ras") + " 2>" + dir.file("err.txt"), status);
+    Capture("cupsfilter -p " + Ppd() +
+                " -e -m application/vnd.cups-raster "
+                "-o VLFaxResolution=SuperFine -o PageSize=Letter " +
+                dir.file("page.txt") + " > " + dir.file("page.ras") + " 2>" + dir.file("err.txt"),
+            status);
     ASSERT_EQ(status, 0) << ReadFile(dir.file("err.txt"));
     int fd = open(dir.file("page.ras").c_str(), O_RDONLY);
     cups_raster_t *ras = cupsRasterOpen(fd, CUPS_RASTER_READ);
@@ -101,8 +103,7 @@ TEST(DriverPpd, CupsRendersBlackRasterAtTheFaxResolution)
     close(fd);
 }
 
-TEST(DriverPpd, CarriesWhatThePanelsRead)
-{
+TEST(DriverPpd, CarriesWhatThePanelsRead) {
     ppd_file_t *ppd = ppdOpenFile(Ppd().c_str());
     ASSERT_NE(ppd, nullptr);
     for (const char *attr : {"VLSettingType", "VLXAccountingSettings", "VLXPrintTypeSettings"}) {
@@ -128,11 +129,59 @@ TEST(DriverPpd, CarriesWhatThePanelsRead)
         ASSERT_NE(option, nullptr) << o.option;
         std::string choices;
         for (int i = 0; i < option->num_choices; i++)
-            choices += (i ? " " : "") + std::string(option->choices[i].choice);
+            choices.append(i ? " " : "").append(option->choices[i].choice);
         EXPECT_EQ(choices, o.choices) << o.option;
         EXPECT_STREQ(option->defchoice, o.byDefault) << o.option;
     }
     ppdClose(ppd);
+}
+
+TEST(DriverPpd, CupsfilterDrivesTheFilterWithItsOptionString) {
+    // CUPS looks the *cupsFilter2 program up in ServerBin: a folder of links
+    // to the system's filters and ours.
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("filter"));
+    for (const auto &entry : std::filesystem::directory_iterator("/usr/lib/cups/filter"))
+        std::filesystem::create_symlink(entry.path(),
+                                        dir.file("filter/" + entry.path().filename().string()));
+    std::filesystem::create_symlink(FilterPath(), dir.file("filter/job_filter"));
+    dir.write("cups-files.conf", "ServerBin " + dir.path() + "\n");
+    dir.write("page.txt", "Fax page\n");
+    const std::string p = "com.vantorel.kqd.printsettings.";
+    int status = 0;
+    std::string out = Capture(
+        "cupsfilter -c " + dir.file("cups-files.conf") + " -p " + Ppd() +
+            " -e -m printer/fax -U tanaka " + "-o VLFaxResolution=Fine -o " + p +
+            "DFFaxResolutionPopupListTicket=2 -o " + p +
+            "DeviceOptionFaxModuleTypePopupListTicket=1 -o " + p + "PrintTypeTicketKey=3 -o " + p +
+            "PrintTypeUserNameTicketKey=sato -o \"" + p + "DocumentNameTypeTicketKey=2\" -o \"" +
+            p + "DocumentNameTicketKey='Plan B'\" -o " + p + "DFRecipientListCountTicket=1 -o \"" +
+            p + "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment\" " + dir.file("page.txt") +
+            " 2>" + dir.file("err.txt"),
+        status);
+    ASSERT_EQ(status, 0) << ReadFile(dir.file("err.txt"));
+
+    GetClientIPAddress(); // cupsfilter runs the filter on this machine
+    std::string client =
+        "@PJL SET JOBATTR=\"@CNAM=" + std::string(HostNameStr[0] ? HostNameStr : "UnknownHost") +
+        "\"\n@PJL SET JOBATTR=\"@LUNA=tanaka\"\n" +
+        (IPAddressStr[0] ? "@PJL SET JOBATTR=\"@HOAD=" + std::string(IPAddressStr) + "\"\n" : "") +
+        "@PJL SET JOBATTR=\"@NLPP=1\"\n";
+    std::string header = "\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n"
+                         "@PJL SET HOLD=PROOF\n"
+                         "@PJL SET USERNAME=\"sato\"\r\n"
+                         "@PJL SET JOBNAME=\"Plan B\"\r\n" +
+                         client +
+                         "@PJL SET JOBATTR=\"@FCRD=2\"\r\n"
+                         "@PJL SET JOBATTR=\"@OLEK=1\"\r\n"
+                         "@PJL SET JOBATTR=\"@IPFK=1\"\r\n"
+                         "@PJL SET RESOLUTION=200\r\n"
+                         "@PJL SET JOBATTR=\"@FARE=FINE\"\r\n"
+                         "@PJL SET JOBATTR=\"@FAEN=01{20}{30}{}comment\"\r\n"
+                         "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\r\n"
+                         "@PJL ENTER LANGUAGE=PDF\n";
+    EXPECT_EQ(out.substr(0, header.size()), header);
+    EXPECT_TRUE(out.ends_with("\x1b%-12345X@PJL EOJ\n"));
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// Well-known folders and file helpers.
+#include "folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vl {
+
+namespace {
+
+std::string EnvOr(const char *name, const std::string &fallback) {
+    const char *v = getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+} // namespace
+
+std::string HomeFolder() {
+    const char *home = getenv("HOME");
+    if (home && *home)
+        return home;
+    struct passwd pw, *result = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return "/";
+}
+
+std::string UserLibraryFolder() { return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
+std::string ApplicationSupportFolder() { return UserLibraryFolder(); }
+std::string UserPreferencesFolder() { return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config"); }
+std::string MachinePreferencesFolder() { return EnvOr("VL_SYSTEM_PREFERENCES_DIR", "/etc/vantorel"); }
+
+bool FileExists(const std::string &path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string &path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolder(const std::string &path) {
+    if (path.empty())
+        return false;
+    if (FolderExists(path))
+        return true;
+    std::string parent = DeletingLastPathComponent(path);
+    if (!parent.empty() && parent != path && !FolderExists(parent) && !CreateFolder(parent))
+        return false;
+    return mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && FolderExists(path));
+}
+
+bool RemoveItem(const std::string &path) {
+    if (path.empty())
+        return false;
+    if (remove(path.c_str()) == 0)
+        return true;
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string &path) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
+    if (path.empty())
+        return false;
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    // Keep the usual permissions of a new file rather than mkstemp's 0600.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    bool ok = done == bytes.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+        return true;
+    unlink(tmp.c_str());
+    return false;
+}
+
+std::string LastPathComponent(const std::string &path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos || p == "/" ? p : p.substr(slash + 1);
+}
+
+std::string PathExtension(const std::string &path) {
+    std::string last = LastPathComponent(path);
+    size_t dot = last.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
+}
+
+std::string DeletingLastPathComponent(const std::string &path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name) {
+    if (folder.empty())
+        return name;
+    if (name.empty())
+        return folder;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace vl

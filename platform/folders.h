@@ -1,0 +1,39 @@
+// Well-known folders and small file operations.
+// The user library is $XDG_DATA_HOME (default ~/.local/share); its
+// "Application Support" is that folder itself. The user's preferences folder
+// is $XDG_CONFIG_HOME (default ~/.config). Every call reads the environment
+// afresh, so tests can point them at temporary folders with setenv.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vl {
+
+std::string HomeFolder();                // $HOME, else the passwd entry of the real user
+std::string UserLibraryFolder();         // $XDG_DATA_HOME or ~/.local/share
+std::string ApplicationSupportFolder();  // same as UserLibraryFolder()
+std::string UserPreferencesFolder();     // $XDG_CONFIG_HOME or ~/.config
+// Machine-wide preferences: $VL_SYSTEM_PREFERENCES_DIR, default "/etc/vantorel".
+std::string MachinePreferencesFolder();
+
+bool FileExists(const std::string &path);   // anything at path (follows links)
+bool FolderExists(const std::string &path); // a folder at path
+// Creates the folder and missing parents (mode 0755 less the umask);
+// true when it exists afterwards.
+bool CreateFolder(const std::string &path);
+// Removes a file or an empty folder; true when nothing is left at path.
+bool RemoveItem(const std::string &path);
+
+std::optional<std::string> ReadWholeFile(const std::string &path);
+// Writes a temporary file beside path and renames it over path, so readers
+// see the old or the new content, never a part. false on any failure.
+bool WriteFileAtomically(const std::string &path, const std::string &bytes);
+
+// Path text helpers: "a/b/c.gap" -> "c.gap", "gap", "a/b"; JoinPath adds one '/'.
+std::string LastPathComponent(const std::string &path);
+std::string PathExtension(const std::string &path);
+std::string DeletingLastPathComponent(const std::string &path);
+std::string JoinPath(const std::string &folder, const std::string &name);
+
+} // namespace vl

@@ -1,0 +1,55 @@
+// Nibs: our own small XML resource listing windows and their widgets.
+//
+//   <nib>
+//     <window name="VLDFaxSetting_Default00" title="Fax" frame="0 0 480 300">
+//       <widget kind="popUp" tag="1001" frame="20 20 200 22" autoenables="false">
+//         <item title="Normal" represented="Normal" enabled="true"/>
+//       </widget>
+//       <widget kind="checkBox" tag="1002" frame="20 50 200 18" title="Send header"
+//               value="1" enabled="false" hidden="false" text=""/>
+//     </window>
+//   </nib>
+//
+// kind is a WidgetKindName; tag, frame, title, text, value, enabled, hidden
+// and autoenables (pop-ups: whether item enabled flags are ignored, default
+// true) are optional. A window without a name takes the nib's name. Nib
+// contents are ours; only nib names and tags are fixed. The owner finds its
+// outlets by tag (Window::findWidget).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "widgets.h"
+
+namespace vl {
+
+class Bundle;
+
+class Nib {
+  public:
+    // The nib "<name>.nib" among the bundle's resources; nullptr (and a reason
+    // in *error) when missing or malformed.
+    static std::unique_ptr<Nib> Load(const Bundle &bundle, const std::string &name,
+                                     std::string *error = nullptr);
+    static std::unique_ptr<Nib> LoadFile(const std::string &path, const std::string &name,
+                                         std::string *error = nullptr);
+    static std::unique_ptr<Nib> Parse(const std::string &xml, const std::string &name,
+                                      std::string *error = nullptr);
+
+    const std::string &name() const { return name_; }
+    // The windows in file order (still owned by the nib).
+    const std::vector<std::unique_ptr<Window>> &windows() const { return windows_; }
+    // The window with that name, or the first window when name is empty;
+    // nullptr when none. Borrowed.
+    Window *window(const std::string &name = {}) const;
+    // Moves a window out to the caller; nullptr when none (or already taken).
+    std::unique_ptr<Window> takeWindow(const std::string &name = {});
+
+  private:
+    std::string name_;
+    std::vector<std::unique_ptr<Window>> windows_;
+};
+
+} // namespace vl

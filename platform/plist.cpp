@@ -1,0 +1,329 @@
+// Property list reading and writing (XML form).
+#include "plist.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "folders.h"
+
+namespace vl {
+
+// ---- value ---------------------------------------------------------------
+
+const std::string &PlistValue::asString() const {
+    static const std::string empty;
+    return type_ == Type::string ? string_ : empty;
+}
+
+const PlistValue *PlistValue::find(const std::string &key) const {
+    if (type_ != Type::dict)
+        return nullptr;
+    auto it = dict_.find(key);
+    return it == dict_.end() ? nullptr : &it->second;
+}
+
+PlistValue *PlistValue::find(const std::string &key) {
+    return const_cast<PlistValue *>(static_cast<const PlistValue *>(this)->find(key));
+}
+
+std::optional<std::string> PlistValue::stringFor(const std::string &key) const {
+    const PlistValue *v = find(key);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return v->asString();
+}
+
+void PlistValue::set(const std::string &key, PlistValue value) {
+    if (type_ == Type::string && string_.empty())
+        type_ = Type::dict;
+    if (type_ == Type::dict)
+        dict_[key] = std::move(value);
+}
+
+bool PlistValue::erase(const std::string &key) { return type_ == Type::dict && dict_.erase(key) > 0; }
+
+bool PlistValue::operator==(const PlistValue &o) const {
+    if (type_ != o.type_)
+        return false;
+    switch (type_) {
+    case Type::string: return string_ == o.string_;
+    case Type::integer:
+    case Type::date: return integer_ == o.integer_;
+    case Type::real: return real_ == o.real_;
+    case Type::boolean: return boolean_ == o.boolean_;
+    case Type::data: return data_ == o.data_;
+    case Type::array: return array_ == o.array_;
+    case Type::dict: return dict_ == o.dict_;
+    }
+    return false;
+}
+
+// ---- dates ---------------------------------------------------------------
+
+std::string FormatPlistDate(PlistDate date) {
+    time_t t = static_cast<time_t>(date.secondsSince1970);
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::optional<PlistDate> ParsePlistDate(const std::string &text) {
+    int y, mo, d, h, mi, s;
+    char z = 0;
+    int n = 0;
+    if (sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &n) != 7 ||
+        z != 'Z' || static_cast<size_t>(n) != text.size())
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || h < 0 || mi < 0 || s < 0)
+        return std::nullopt;
+    struct tm tm {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return PlistDate{static_cast<std::int64_t>(timegm(&tm))};
+}
+
+// ---- base64 for <data> ---------------------------------------------------
+
+namespace {
+
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string EncodeBase64(const std::vector<std::uint8_t> &in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < in.size(); i += 3) {
+        unsigned v = in[i] << 16;
+        if (i + 1 < in.size())
+            v |= in[i + 1] << 8;
+        if (i + 2 < in.size())
+            v |= in[i + 2];
+        out += kB64[(v >> 18) & 63];
+        out += kB64[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kB64[v & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> DecodeBase64(const std::string &in) {
+    std::vector<std::uint8_t> out;
+    unsigned acc = 0;
+    int bits = 0;
+    bool padding = false;
+    for (char c : in) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        const char *p = padding ? nullptr : strchr(kB64, c);
+        if (!p || c == 0)
+            return std::nullopt;
+        acc = (acc << 6) | static_cast<unsigned>(p - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// ---- reading -------------------------------------------------------------
+
+bool ReadNode(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth) {
+    if (depth > 512) {
+        error = "nesting too deep";
+        return false;
+    }
+    std::string name = node.name();
+    if (name == "string") {
+        out = PlistValue(std::string(node.child_value()));
+    } else if (name == "integer") {
+        const char *text = node.child_value();
+        char *end = nullptr;
+        errno = 0;
+        long long v = strtoll(text, &end, 10);
+        while (end && (*end == ' ' || *end == '\n' || *end == '\t' || *end == '\r'))
+            ++end;
+        if (end == text || *end || errno == ERANGE) {
+            error = "bad integer";
+            return false;
+        }
+        out = PlistValue(static_cast<std::int64_t>(v));
+    } else if (name == "real") {
+        const char *text = node.child_value();
+        char *end = nullptr;
+        double v = strtod(text, &end);
+        if (end == text || *end) {
+            error = "bad real";
+            return false;
+        }
+        out = PlistValue(v);
+    } else if (name == "true" || name == "false") {
+        out = PlistValue(name == "true");
+    } else if (name == "date") {
+        auto d = ParsePlistDate(node.child_value());
+        if (!d) {
+            error = "bad date";
+            return false;
+        }
+        out = PlistValue(*d);
+    } else if (name == "data") {
+        auto d = DecodeBase64(node.child_value());
+        if (!d) {
+            error = "bad data";
+            return false;
+        }
+        out = PlistValue(std::move(*d));
+    } else if (name == "array") {
+        PlistValue::Array a;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            a.emplace_back();
+            if (!ReadNode(c, a.back(), error, depth + 1))
+                return false;
+        }
+        out = PlistValue(std::move(a));
+    } else if (name == "dict") {
+        PlistValue::Dict d;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            if (std::string(c.name()) != "key") {
+                error = "dict entry without key";
+                return false;
+            }
+            std::string key = c.child_value();
+            pugi::xml_node v = c.next_sibling();
+            while (v && v.type() != pugi::node_element)
+                v = v.next_sibling();
+            if (!v) {
+                error = "key without value";
+                return false;
+            }
+            PlistValue value;
+            if (!ReadNode(v, value, error, depth + 1))
+                return false;
+            d[key] = std::move(value);
+            c = v;
+        }
+        out = PlistValue(std::move(d));
+    } else {
+        error = "unknown element <" + name + ">";
+        return false;
+    }
+    return true;
+}
+
+// ---- writing -------------------------------------------------------------
+
+void WriteNode(pugi::xml_node parent, const PlistValue &v) {
+    using T = PlistValue::Type;
+    switch (v.type()) {
+    case T::string: parent.append_child("string").text().set(v.asString().c_str()); break;
+    case T::integer:
+        parent.append_child("integer").text().set(std::to_string(v.asInteger()).c_str());
+        break;
+    case T::real: {
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.17g", v.asReal());
+        parent.append_child("real").text().set(buf);
+        break;
+    }
+    case T::boolean: parent.append_child(v.asBool() ? "true" : "false"); break;
+    case T::date: parent.append_child("date").text().set(FormatPlistDate(v.asDate()).c_str()); break;
+    case T::data: parent.append_child("data").text().set(EncodeBase64(v.asData()).c_str()); break;
+    case T::array: {
+        pugi::xml_node a = parent.append_child("array");
+        for (const PlistValue &e : v.asArray())
+            WriteNode(a, e);
+        break;
+    }
+    case T::dict: {
+        pugi::xml_node d = parent.append_child("dict");
+        for (const auto &[key, e] : v.asDict()) {
+            d.append_child("key").text().set(key.c_str());
+            WriteNode(d, e);
+        }
+        break;
+    }
+    }
+}
+
+} // namespace
+
+std::optional<PlistValue> ReadPlistString(const std::string &xml, std::string *error) {
+    std::string why;
+    pugi::xml_document doc;
+    // Keep strings exactly: blank texts are values, and a carriage return
+    // written raw must read back as itself.
+    unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+    pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), flags);
+    if (!r) {
+        why = std::string("not XML: ") + r.description();
+    } else {
+        pugi::xml_node root = doc.child("plist");
+        pugi::xml_node first;
+        if (root)
+            for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element) {
+                    first = c;
+                    break;
+                }
+        if (!first) {
+            why = "no <plist> value";
+        } else {
+            PlistValue v;
+            if (ReadNode(first, v, why, 0))
+                return v;
+        }
+    }
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
+std::optional<PlistValue> ReadPlistFile(const std::string &path, std::string *error) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        if (error)
+            *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return ReadPlistString(*bytes, error);
+}
+
+std::string WritePlistString(const PlistValue &value) {
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node plist = doc.append_child("plist");
+    plist.append_attribute("version") = "1.0";
+    WriteNode(plist, value);
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+bool WritePlistFile(const PlistValue &value, const std::string &path) {
+    return WriteFileAtomically(path, WritePlistString(value));
+}
+
+} // namespace vl

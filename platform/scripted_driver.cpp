@@ -1,0 +1,321 @@
+// The scripted test driver.
+#include "scripted_driver.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "folders.h"
+
+namespace vl {
+
+// ---- actions -------------------------------------------------------------
+
+std::string ScriptAction::describe() const {
+    using K = Kind;
+    std::ostringstream s;
+    switch (kind) {
+    case K::type: s << "type(" << tag << ", \"" << text << "\")"; break;
+    case K::enter: s << "enter(" << tag << ")"; break;
+    case K::pick: s << "pick(" << tag << ", " << index << ")"; break;
+    case K::pickTitle: s << "pick(" << tag << ", \"" << text << "\")"; break;
+    case K::press: s << "press(" << tag << ")"; break;
+    case K::select: {
+        s << "select(" << tag << ", {";
+        for (size_t i = 0; i < rows.size(); ++i)
+            s << (i ? ", " : "") << rows[i];
+        s << "})";
+        break;
+    }
+    case K::doubleClick: s << "doubleClick(" << tag << ", " << index << ")"; break;
+    case K::setDate: s << "setDate(" << tag << ")"; break;
+    case K::close: s << "close()"; break;
+    case K::check: s << "check()"; break;
+    }
+    return s.str();
+}
+
+namespace script {
+namespace {
+ScriptAction Make(ScriptAction::Kind kind) {
+    ScriptAction a;
+    a.kind = kind;
+    return a;
+}
+} // namespace
+
+ScriptAction type(int tag, std::string text) {
+    ScriptAction a = Make(ScriptAction::Kind::type);
+    a.tag = tag;
+    a.text = std::move(text);
+    return a;
+}
+ScriptAction enter(int tag) {
+    ScriptAction a = Make(ScriptAction::Kind::enter);
+    a.tag = tag;
+    return a;
+}
+ScriptAction pick(int tag, int index) {
+    ScriptAction a = Make(ScriptAction::Kind::pick);
+    a.tag = tag;
+    a.index = index;
+    return a;
+}
+ScriptAction pick(int tag, std::string title) {
+    ScriptAction a = Make(ScriptAction::Kind::pickTitle);
+    a.tag = tag;
+    a.text = std::move(title);
+    return a;
+}
+ScriptAction press(int tag) {
+    ScriptAction a = Make(ScriptAction::Kind::press);
+    a.tag = tag;
+    return a;
+}
+ScriptAction select(int tag, std::vector<int> rows) {
+    ScriptAction a = Make(ScriptAction::Kind::select);
+    a.tag = tag;
+    a.rows = std::move(rows);
+    return a;
+}
+ScriptAction doubleClick(int tag, int row) {
+    ScriptAction a = Make(ScriptAction::Kind::doubleClick);
+    a.tag = tag;
+    a.index = row;
+    return a;
+}
+ScriptAction setDate(int tag, Date date) {
+    ScriptAction a = Make(ScriptAction::Kind::setDate);
+    a.tag = tag;
+    a.date = date;
+    return a;
+}
+ScriptAction close() { return Make(ScriptAction::Kind::close); }
+ScriptAction check(std::function<void(Window &)> fn) {
+    ScriptAction a = Make(ScriptAction::Kind::check);
+    a.check = std::move(fn);
+    return a;
+}
+} // namespace script
+
+// ---- queues and records --------------------------------------------------
+
+ScriptedDriver &ScriptedDriver::onWindow(const std::string &windowName,
+                                         std::vector<ScriptAction> actions) {
+    scripts_[windowName].push_back(std::move(actions));
+    return *this;
+}
+
+ScriptedDriver &ScriptedDriver::answerAlert(int button) {
+    alertAnswers_.push_back(button);
+    return *this;
+}
+
+ScriptedDriver &ScriptedDriver::answerPanel(std::string path) {
+    panelAnswers_.emplace_back(std::move(path));
+    return *this;
+}
+
+ScriptedDriver &ScriptedDriver::cancelPanel() {
+    panelAnswers_.emplace_back(std::nullopt);
+    return *this;
+}
+
+std::string ScriptedDriver::problems() const {
+    std::string out;
+    for (const std::string &p : problems_)
+        out += p + "\n";
+    for (const auto &[name, queue] : scripts_)
+        if (!queue.empty())
+            out += std::to_string(queue.size()) + " script(s) for window \"" + name + "\" not used\n";
+    if (!alertAnswers_.empty())
+        out += std::to_string(alertAnswers_.size()) + " alert answer(s) not used\n";
+    if (!panelAnswers_.empty())
+        out += std::to_string(panelAnswers_.size()) + " file panel answer(s) not used\n";
+    return out;
+}
+
+void ScriptedDriver::clearRecords() {
+    alerts_.clear();
+    panels_.clear();
+    helpPages_.clear();
+    windowsRun_.clear();
+    problems_.clear();
+    beeps_ = 0;
+}
+
+// ---- the driver ----------------------------------------------------------
+
+int ScriptedDriver::runModal(Window &window) {
+    windowsRun_.push_back(window.name());
+    window.beginModalSession();
+    auto found = scripts_.find(window.name());
+    if (found == scripts_.end() || found->second.empty()) {
+        note("window \"" + window.name() + "\" ran without a script");
+        window.stopModal(kModalResponseAbort);
+        return window.endModalSession();
+    }
+    std::vector<ScriptAction> actions = std::move(found->second.front());
+    found->second.pop_front();
+    for (const ScriptAction &action : actions) {
+        if (window.modalStopRequested()) {
+            note("window \"" + window.name() + "\" ended before " + action.describe());
+            break;
+        }
+        play(window, action);
+    }
+    if (!window.modalStopRequested()) {
+        note("window \"" + window.name() + "\" still open after its script");
+        window.stopModal(kModalResponseAbort);
+    }
+    return window.endModalSession();
+}
+
+void ScriptedDriver::perform(Window &window, const std::vector<ScriptAction> &actions) {
+    for (const ScriptAction &action : actions)
+        play(window, action);
+}
+
+void ScriptedDriver::play(Window &window, const ScriptAction &action) {
+    using K = ScriptAction::Kind;
+    if (action.kind == K::check) {
+        if (action.check)
+            action.check(window);
+        return;
+    }
+    if (action.kind == K::close) {
+        window.close();
+        return;
+    }
+    Widget *w = window.findWidget(action.tag);
+    const std::string where = " in window \"" + window.name() + "\"";
+    if (!w) {
+        note(action.describe() + where + ": no widget with that tag");
+        return;
+    }
+    if (w->isHidden() || !w->isEnabled()) {
+        note(action.describe() + where + ": widget is " + (w->isHidden() ? "hidden" : "disabled"));
+        return;
+    }
+    auto wrongKind = [&] { note(action.describe() + where + ": not for a " + WidgetKindName(w->kind())); };
+    switch (action.kind) {
+    case K::type: {
+        if (w->kind() != WidgetKind::textField && w->kind() != WidgetKind::secureTextField &&
+            w->kind() != WidgetKind::searchField)
+            return wrongKind();
+        window.makeFirstResponder(w);
+        w->setText("");
+        w->sendTextDidChange();
+        // One UTF-8 character at a time, as a person types.
+        const std::string &t = action.text;
+        for (size_t i = 0; i < t.size();) {
+            size_t n = 1;
+            unsigned char c = static_cast<unsigned char>(t[i]);
+            if (c >= 0xF0)
+                n = 4;
+            else if (c >= 0xE0)
+                n = 3;
+            else if (c >= 0xC0)
+                n = 2;
+            std::string proposed = w->text() + t.substr(i, n);
+            i += n;
+            if (w->formatter() && !w->formatter()->isPartialStringValid(proposed))
+                continue;
+            w->setText(proposed);
+            w->sendTextDidChange();
+        }
+        if (w->kind() == WidgetKind::searchField)
+            w->sendAction();
+        return;
+    }
+    case K::enter:
+        if (w->kind() != WidgetKind::textField && w->kind() != WidgetKind::secureTextField &&
+            w->kind() != WidgetKind::searchField)
+            return wrongKind();
+        w->sendAction();
+        return;
+    case K::pick:
+    case K::pickTitle: {
+        if (w->kind() != WidgetKind::popUp)
+            return wrongKind();
+        int index = action.kind == K::pick ? action.index : w->indexOfItemWithTitle(action.text);
+        if (!w->isItemSelectable(index)) {
+            note(action.describe() + where + ": no such item, or the item is disabled");
+            return;
+        }
+        w->selectItem(index);
+        w->sendAction();
+        return;
+    }
+    case K::press:
+        switch (w->kind()) {
+        case WidgetKind::checkBox: w->setIntValue(w->intValue() ? 0 : 1); break;
+        case WidgetKind::radio: w->setIntValue(1); break;
+        case WidgetKind::button: break;
+        default: return wrongKind();
+        }
+        w->sendAction();
+        return;
+    case K::select:
+    case K::doubleClick: {
+        if (w->kind() != WidgetKind::tableView)
+            return wrongKind();
+        std::vector<int> rows = action.kind == K::select ? action.rows : std::vector<int>{action.index};
+        for (int r : rows)
+            if (r < 0 || r >= static_cast<int>(w->rows().size())) {
+                note(action.describe() + where + ": no row " + std::to_string(r));
+                return;
+            }
+        w->selectRows(rows);
+        if (action.kind == K::select)
+            w->sendAction();
+        else
+            w->sendDoubleAction();
+        return;
+    }
+    case K::setDate:
+        if (w->kind() != WidgetKind::timePicker)
+            return wrongKind();
+        w->setDateValue(action.date);
+        w->sendAction();
+        return;
+    case K::close:
+    case K::check: return;
+    }
+}
+
+int ScriptedDriver::runAlert(const Alert &alert) {
+    int buttons = alert.buttons.empty() ? 1 : static_cast<int>(alert.buttons.size());
+    int answer = kAlertFirstButton;
+    if (!alertAnswers_.empty()) {
+        answer = alertAnswers_.front();
+        alertAnswers_.pop_front();
+        if (answer < 0 || answer >= buttons) {
+            note("alert \"" + alert.message + "\" has no button " + std::to_string(answer));
+            answer = kAlertFirstButton;
+        }
+    }
+    alerts_.push_back({alert, answer});
+    return answer;
+}
+
+std::optional<std::string> ScriptedDriver::runFilePanel(const FilePanel &panel) {
+    std::optional<std::string> answer;
+    if (!panelAnswers_.empty()) {
+        answer = std::move(panelAnswers_.front());
+        panelAnswers_.pop_front();
+    }
+    // An open panel only offers files of its types.
+    if (answer && panel.kind == FilePanel::Kind::open && !panel.allowedFileTypes.empty() &&
+        std::find(panel.allowedFileTypes.begin(), panel.allowedFileTypes.end(), PathExtension(*answer)) ==
+            panel.allowedFileTypes.end())
+        note("open panel \"" + panel.title + "\" cannot choose " + *answer);
+    panels_.push_back({panel, answer});
+    return answer;
+}
+
+int ScriptedDriver::openHelpPage(const HelpRequest &request) {
+    helpPages_.push_back(request);
+    return 0;
+}
+
+} // namespace vl

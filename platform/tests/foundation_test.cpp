@@ -1,0 +1,280 @@
+// Property lists, dates, notifications, identity and folders.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <grp.h>
+#include <unistd.h>
+
+#include "dates.h"
+#include "folders.h"
+#include "identity.h"
+#include "log.h"
+#include "notification_center.h"
+#include "plist.h"
+#include "temp_env.h"
+#include "text_encoding.h"
+
+namespace {
+
+// ---- property lists ------------------------------------------------------
+
+TEST(Plist, EveryTypeRoundTripsThroughAFile) {
+    vl::PlistValue root = vl::PlistValue::dict();
+    root.set("string", "a <b> & \"c\" \xE6\xBC\xA2");
+    root.set("empty", "");
+    root.set("spaces", "   ");
+    root.set("lines", " a\r\n\tb ");
+    root.set("integer", std::int64_t{-9007199254740993});
+    root.set("real", 2.5);
+    root.set("yes", true);
+    root.set("no", false);
+    root.set("date", vl::PlistDate{1773061500});
+    root.set("data", std::vector<std::uint8_t>{0, 1, 2, 250, 255});
+    root.set("array", vl::PlistValue::Array{"x", 1, vl::PlistValue::dict()});
+    vl::PlistValue inner = vl::PlistValue::dict();
+    inner.set("k", "v");
+    root.set("dict", inner);
+
+    TempDir dir;
+    ASSERT_TRUE(vl::WritePlistFile(root, dir / "t.plist"));
+    std::string error;
+    auto back = vl::ReadPlistFile(dir / "t.plist", &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_TRUE(*back == root);
+    EXPECT_EQ(back->stringFor("string"), "a <b> & \"c\" \xE6\xBC\xA2");
+    EXPECT_EQ(back->find("date")->asDate().secondsSince1970, 1773061500);
+    EXPECT_EQ(vl::FormatPlistDate({1773061500}), "2026-03-09T13:05:00Z");
+    EXPECT_EQ(back->stringFor("integer"), std::nullopt); // not a string
+}
+
+TEST(Plist, ReadsTheUsualDocumentAndRefusesBrokenOnes) {
+    auto v = vl::ReadPlistString(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"x.dtd\">\n"
+        "<plist version=\"1.0\"><dict><key>RegistrationOrder</key><array><string>a</string></array>"
+        "<key>n</key><integer> 12 </integer><key>d</key><data>AAEC\n+v8=</data></dict></plist>");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->find("RegistrationOrder")->asArray().size(), 1u);
+    EXPECT_EQ(v->find("n")->asInteger(), 12);
+    EXPECT_EQ(v->find("d")->asData(), (std::vector<std::uint8_t>{0, 1, 2, 250, 255}));
+    for (const char *bad : {"", "<plist>", "<plist/>", "<plist><dict><key>a</key></dict></plist>",
+                            "<plist><dict><string>a</string></dict></plist>",
+                            "<plist><integer>12x</integer></plist>",
+                            "<plist><integer>99999999999999999999</integer></plist>",
+                            "<plist><date>2026-13-01T00:00:00Z</date></plist>",
+                            "<plist><data>@@@@</data></plist>", "<plist><set/></plist>"}) {
+        std::string error;
+        EXPECT_FALSE(vl::ReadPlistString(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+// ---- dates ---------------------------------------------------------------
+
+class ZoneTest : public ::testing::Test {
+  protected:
+    void use(const char *tz) {
+        env_.emplace("TZ", tz);
+        tzset();
+    }
+    void TearDown() override {
+        env_.reset();
+        tzset();
+    }
+    std::optional<ScopedEnv> env_;
+};
+
+TEST_F(ZoneTest, OffsetsDescriptionsAndCalendar) {
+    struct Case {
+        const char *tz;
+        long winter, summer;
+        const char *described; // 2001-01-01 00:05 UTC in that zone
+    } cases[] = {
+        {"UTC0", 0, 0, "2001-01-01 00:05:00 +0000"},
+        {"JST-9", 9 * 3600, 9 * 3600, "2001-01-01 09:05:00 +0900"},
+        {"NST3:30NDT,M3.2.0,M11.1.0", -(3 * 3600 + 1800), -(2 * 3600 + 1800), "2000-12-31 20:35:00 -0330"},
+        {"EST5EDT,M3.2.0,M11.1.0", -5 * 3600, -4 * 3600, "2000-12-31 19:05:00 -0500"},
+    };
+    for (const Case &c : cases) {
+        use(c.tz);
+        vl::Date jan = vl::DateFromUTC(2005, 1, 1, 12, 0, 0), jul = vl::DateFromUTC(2005, 7, 1, 12, 0, 0);
+        EXPECT_EQ(vl::LocalUTCOffsetSeconds(jan), c.winter) << c.tz;
+        EXPECT_EQ(vl::LocalUTCOffsetSeconds(jul), c.summer) << c.tz;
+        EXPECT_EQ(vl::IsDaylightSavingTime(jul), c.summer != c.winter) << c.tz;
+        vl::Date d = vl::DateFromUTC(2001, 1, 1, 0, 5, 0);
+        EXPECT_EQ(vl::DescribeDate(d), c.described) << c.tz;
+        EXPECT_EQ(vl::ParseDateDescription(c.described), d) << c.tz;
+        vl::GregorianDate g = vl::LocalGregorianDate(d);
+        EXPECT_EQ(vl::DateFromLocalGregorian(g), d) << c.tz;
+    }
+}
+
+TEST_F(ZoneTest, ParsesAnyOffsetAndRefusesOtherForms) {
+    use("UTC0");
+    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 +0900"), vl::DateFromUTC(2001, 1, 1, 0, 5, 0));
+    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 -0330"), vl::DateFromUTC(2001, 1, 1, 12, 35, 0));
+    for (const char *bad : {"", "2001-01-01 09:05:00", "2001-01-01 09:05:00 +09:00", "2001-13-01 09:05:00 +0900",
+                            "2001-01-01 24:05:00 +0900", "2001-01-01 09:05:00 +0960", "x001-01-01 09:05:00 +0900"})
+        EXPECT_EQ(vl::ParseDateDescription(bad), std::nullopt) << bad;
+    EXPECT_EQ(vl::FormatLocalDate(vl::DateFromUTC(2026, 3, 7, 9, 5, 0), "%Y%m%d%H%M"), "202603070905");
+    vl::GregorianDate g = vl::LocalGregorianDate(vl::DateFromUTC(2026, 3, 7, 9, 5, 30));
+    EXPECT_EQ(g.year, 2026);
+    EXPECT_EQ(g.month, 3);
+    EXPECT_EQ(g.day, 7);
+    EXPECT_EQ(g.hour, 9);
+    EXPECT_EQ(g.minute, 5);
+    EXPECT_EQ(g.second, 30.0);
+}
+
+// ---- notifications -------------------------------------------------------
+
+TEST(NotificationCenter, CallsMatchingObserversInOrderAndHonoursRemoval) {
+    vl::NotificationCenter center;
+    int model = 0, other = 0;
+    std::vector<std::string> calls;
+    auto a = center.addObserver("FaxPhonebookModelChanged", nullptr, [&](const vl::Notification &n) {
+        calls.push_back("a:" + n.name);
+    });
+    vl::NotificationCenter::ObserverId c = 0;
+    auto b = center.addObserver("FaxPhonebookModelChanged", &model, [&](const vl::Notification &n) {
+        calls.push_back(std::string("b:") + (n.object == &model ? "model" : "?"));
+        center.removeObserver(c); // removed during the post: not called any more
+    });
+    c = center.addObserver("", nullptr, [&](const vl::Notification &n) { calls.push_back("c:" + n.name); });
+    center.post("FaxPhonebookModelChanged", &model);
+    center.post("FaxPhonebookModelChanged", &other);
+    center.removeObserver(a);
+    center.post("FaxPhonebookModelChanged", &model);
+    center.removeObserver(b);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:FaxPhonebookModelChanged", "b:model",
+                                               "a:FaxPhonebookModelChanged", "b:model"}));
+    {
+        vl::ScopedObserver scoped("X", nullptr, [&](const vl::Notification &) { calls.push_back("x"); }, center);
+        center.post("X");
+    }
+    center.post("X");
+    EXPECT_EQ(calls.back(), "x");
+    EXPECT_EQ(calls.size(), 5u);
+}
+
+// ---- identity ------------------------------------------------------------
+
+TEST(Identity, AdministratorGroupMembership) {
+    std::string me = vl::LoginName();
+    ASSERT_FALSE(me.empty());
+    struct group *primary = getgrgid(getgid());
+    ASSERT_TRUE(primary);
+    std::string primaryName = primary->gr_name;
+
+    struct Case {
+        std::string group, user;
+        vl::GroupQueryStatus status;
+        bool member;
+    } cases[] = {
+        {primaryName, me, vl::GroupQueryStatus::ok, true}, // by primary group
+        {primaryName, "no-such-user-here", vl::GroupQueryStatus::ok, false},
+        {"no-such-group-here", me, vl::GroupQueryStatus::noResults, false},
+        {primaryName, "", vl::GroupQueryStatus::queryCreateFailed, false},
+    };
+    for (const Case &c : cases) {
+        vl::SetAdminGroupName(c.group);
+        bool member = true;
+        EXPECT_EQ(vl::QueryAdministratorMembership(c.user, member), c.status) << c.group << "/" << c.user;
+        EXPECT_EQ(member, c.member) << c.group << "/" << c.user;
+    }
+    vl::SetAdminGroupName(std::nullopt);
+    {
+        ScopedEnv env("VL_ADMIN_GROUP", "lpadmin");
+        EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
+    }
+    EXPECT_EQ(vl::AdminGroupName(), "admin");
+
+    vl::SetAdministratorTest([](const std::string &user) { return user == "alice"; });
+    EXPECT_TRUE(vl::IsAdministrator("alice"));
+    EXPECT_FALSE(vl::IsAdministrator("bob"));
+    vl::SetAdministratorTest({});
+}
+
+TEST(Identity, NamesAndKernelRelease) {
+    EXPECT_FALSE(vl::HostName().empty());
+    EXPECT_FALSE(vl::ComputerName().empty());
+    EXPECT_FALSE(vl::KernelRelease().empty());
+    vl::SetKernelReleaseForTesting("10.8.0");
+    EXPECT_EQ(vl::KernelRelease(), "10.8.0");
+    vl::SetKernelReleaseForTesting(std::nullopt);
+    EXPECT_NE(vl::KernelRelease(), "10.8.0");
+}
+
+// ---- folders and log -----------------------------------------------------
+
+TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
+    TempDir dir;
+    {
+        ScopedEnv data("XDG_DATA_HOME", dir / "data");
+        ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+        EXPECT_EQ(vl::UserLibraryFolder(), dir / "data");
+        EXPECT_EQ(vl::ApplicationSupportFolder(), dir / "data");
+        EXPECT_EQ(vl::UserPreferencesFolder(), dir / "config");
+    }
+    {
+        ScopedEnv home("HOME", dir.path());
+        ScopedEnv data("XDG_DATA_HOME", "");
+        EXPECT_EQ(vl::UserLibraryFolder(), dir / ".local/share");
+    }
+    EXPECT_TRUE(vl::CreateFolder(dir / "a/b/c"));
+    EXPECT_TRUE(vl::FolderExists(dir / "a/b/c"));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "one"));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "two"));
+    EXPECT_EQ(vl::ReadWholeFile(dir / "a/b/c/f.gap"), "two");
+    EXPECT_FALSE(vl::WriteFileAtomically(dir / "missing/f.gap", "x"));
+    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap"));
+    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap")); // nothing left: fine
+    EXPECT_FALSE(vl::RemoveItem(dir / "a"));           // not empty
+    EXPECT_EQ(vl::ReadWholeFile(dir / "none"), std::nullopt);
+
+    EXPECT_EQ(vl::LastPathComponent("/x/y/book.gap"), "book.gap");
+    EXPECT_EQ(vl::PathExtension("/x/y/book.gap"), "gap");
+    EXPECT_EQ(vl::PathExtension("/x/.hidden"), "");
+    EXPECT_EQ(vl::DeletingLastPathComponent("/x/y/book.gap"), "/x/y");
+    EXPECT_EQ(vl::DeletingLastPathComponent("/book.gap"), "/");
+    EXPECT_EQ(vl::JoinPath("/x/", "y"), "/x/y");
+}
+
+TEST(Log, ASinkReceivesLines) {
+    std::vector<std::string> lines;
+    vl::SetLogSink([&](const std::string &l) { lines.push_back(l); });
+    vl::Log("step two failed.");
+    vl::SetLogSink({});
+    EXPECT_EQ(lines, std::vector<std::string>{"step two failed."});
+}
+
+} // namespace
+
+namespace {
+
+// ---- text encodings ------------------------------------------------------
+
+TEST(TextEncoding, ConvertsWholeOrNothing) {
+    const std::string kanji = "\xE6\xBC\xA2";     // U+6F22
+    const std::string halfKana = "\xEF\xBD\xB1"; // U+FF71
+    EXPECT_EQ(vl::ConvertFromUTF8("A" + kanji + halfKana, vl::TextEncoding::macJapanese), "A\x8A\xBF\xB1");
+    EXPECT_EQ(vl::ConvertToUTF8("A\x8A\xBF\xB1", vl::TextEncoding::macJapanese), "A" + kanji + halfKana);
+    EXPECT_EQ(vl::ConvertFromUTF8("\xF0\x9F\x98\x80", vl::TextEncoding::macJapanese), std::nullopt);
+    EXPECT_EQ(vl::ConvertToUTF8("caf\xE9", vl::TextEncoding::isoLatin1), "caf\xC3\xA9");
+    EXPECT_EQ(vl::ConvertToUTF8("\x80", vl::TextEncoding::windowsLatin1), "\xE2\x82\xAC");
+    EXPECT_EQ(vl::ConvertToUTF8("\x8E", vl::TextEncoding::macRoman), "\xC3\xA9");
+    EXPECT_EQ(vl::ConvertToUTF8("\xC3(", vl::TextEncoding::utf8), std::nullopt);
+    std::string big(5000, 'x');
+    EXPECT_EQ(vl::ConvertFromUTF8(big, vl::TextEncoding::macJapanese), big);
+}
+
+TEST(TextEncoding, UTF16CodeUnits) {
+    auto u = vl::UTF8ToUTF16("a\xE6\xBC\xA2\xF0\x9F\x98\x80");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(*u, (std::u16string{u'a', 0x6F22, 0xD83D, 0xDE00}));
+    EXPECT_EQ(vl::UTF16ToUTF8(*u), "a\xE6\xBC\xA2\xF0\x9F\x98\x80");
+    EXPECT_EQ(vl::UTF8ToUTF16("\xFF"), std::nullopt);
+    EXPECT_EQ(vl::UTF16ToUTF8(std::u16string{0xD800}), std::nullopt);
+    EXPECT_EQ(vl::UTF8ToUTF16(""), std::u16string());
+}
+
+} // namespace
