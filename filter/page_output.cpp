@@ -76,7 +76,7 @@ bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
         auto block = Allocate(line * perBlock);
         if (!block)
             return false;
-        cupsRasterWriteHeader2(out.get(), &header);
+        bool wrote = cupsRasterWriteHeader2(out.get(), &header) != 0;
         unsigned copied = 0;
         std::size_t gathered = 0;
         for (bool more = copied < header.cupsHeight; more;) {
@@ -85,9 +85,14 @@ bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
             copied += more;
             more = more && copied < header.cupsHeight;
             if (gathered == perBlock || !more) {
-                cupsRasterWritePixels(out.get(), block.get(), static_cast<unsigned>(gathered * line));
+                wrote = wrote && cupsRasterWritePixels(out.get(), block.get(), static_cast<unsigned>(gathered * line)) ==
+                                     gathered * line;
                 gathered = 0;
             }
+        }
+        if (!wrote) { // a full disk must not make a short fax
+            LogMessage("ERROR", "Unable to write temporary file - %s", strerror(errno));
+            return false;
         }
         lines.push_back(copied);
     }
