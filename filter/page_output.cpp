@@ -99,7 +99,8 @@ bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
     return true;
 }
 
-// Steps 2 to 8: from the job's raster to the record file.
+// From the job's raster to the record file: the PPD, the copy that counts
+// the pages, then one PAGE/RASTER/LINE.../ENDPAGE group a page.
 void RasterPass(int argc, char **argv, std::FILE *records)
 {
     JobInfo info;
@@ -210,7 +211,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
 
 void OutputPDFStream(int argc, char **argv)
 {
-    // 1. The document record file.
+    // The document record file, filled by the raster pass.
     TempFile recordFile;
     auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream
     std::FILE *records = recordFile.fd >= 0 ? fdopen(dup(recordFile.fd), "w+") : nullptr;
@@ -222,6 +223,6 @@ void OutputPDFStream(int argc, char **argv)
         if (fclose(records) != 0)
             LogMessage("ERROR", "Unable to write temporary file - %s", strerror(errno));
     }
-    // 9. The PDF pass on whatever records were written.
+    // The PDF pass on whatever records were written.
     CreatePDFDocument(recordFile.path, argc, argv);
 }

@@ -108,7 +108,7 @@ bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value)
 
 void CreatePDFDocument(const char *recordFilePath, int, char **)
 {
-    // 1. The PDF temporary file, owner-only as created, for the whole pass.
+    // The PDF temporary file, owner-only as created, for the whole pass.
     char pdfPath[1024];
     const int pdfFd = cupsTempFd(pdfPath, sizeof pdfPath);
     if (pdfFd < 0) {
@@ -121,7 +121,7 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
         ~Remove() { close(fd), unlink(path); }
     } removePdf{pdfFd, pdfPath};
 
-    // 2. The record file.
+    // The record file.
     auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream
     File records(fopen(recordFilePath, "re"));
     if (!records) {
@@ -130,7 +130,7 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
     }
     setvbuf(records.get(), recordBuffer.get(), _IOFBF, kBlock);
 
-    // 3. Records to the end of the file. A page is drawn whole at "ENDPAGE",
+    // Records to the end of the file. A page is drawn whole at "ENDPAGE",
     // so a page cut short by a cancel never reaches the document.
     std::unique_ptr<PdfWriter> pdf;
     PdfRect page;
@@ -204,7 +204,7 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
         }
     }
 
-    // 4. Send the document.
+    // Send the document.
     if (!pdf) {
         LogMessage("ERROR", "contents parameter is NULL");
         return;

@@ -91,7 +91,7 @@ TEST_F(PageRun, MissingLinesStayBlack)
 
 struct FormatCase {
     const char *name;
-    PageSpec spec;
+    PageSpec page;
     const char *format; // as the error names it
 };
 
@@ -102,7 +102,7 @@ class UnsupportedFormat : public testing::WithParamInterface<FormatCase>, public
 // The pages before it are sent, the rest are not, and the error says why.
 TEST_P(UnsupportedFormat, EndsThePagesWithAnError)
 {
-    WriteRaster(raster, {PageSpec{}, GetParam().spec, PageSpec{}});
+    WriteRaster(raster, {PageSpec{}, GetParam().page, PageSpec{}});
     const Output o = Run();
     ASSERT_TRUE(Valid()) << o.err;
     EXPECT_EQ(Pages(), 1);

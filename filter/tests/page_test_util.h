@@ -141,7 +141,7 @@ inline Output RunChild(const fs::path &dir, const fs::path &input,
 // Renders every page at 4x (pdftoppm smooths below that) and compares each
 // pixel with its raster sample; `invert` for decode [1 0]. Returns the
 // number of wrong pixels, or -1 when the page did not render at that size.
-inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &spec, int samplePage, bool invert,
+inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, int samplePage, bool invert,
                         unsigned blackFrom = ~0u)
 {
     const fs::path prefix = pdf.parent_path() / "render";
@@ -152,7 +152,7 @@ inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &spec, int
     unsigned w = 0, h = 0, max = 0;
     in >> magic >> w >> h >> max;
     in.get();
-    if (w != spec.width * 4 || h != spec.height * 4)
+    if (w != layout.width * 4 || h != layout.height * 4)
         return -1;
     std::vector<std::uint8_t> px(std::size_t(w) * h);
     in.read(reinterpret_cast<char *>(px.data()), px.size());
