@@ -1,8 +1,8 @@
 // Raster pass: CUPS raster in, document record file out, then the PDF pass.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,8 +23,7 @@ struct TempFile {
     char path[1024] = "";
     int fd = -1;
     TempFile() { fd = cupsTempFd(path, sizeof path); }
-    ~TempFile()
-    {
+    ~TempFile() {
         if (fd >= 0)
             close(fd), unlink(path);
     }
@@ -35,8 +34,7 @@ struct RasterCloser {
 };
 using Raster = std::unique_ptr<cups_raster_t, RasterCloser>;
 
-std::unique_ptr<std::uint8_t[]> Allocate(std::size_t n)
-{
+std::unique_ptr<std::uint8_t[]> Allocate(std::size_t n) {
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[n]);
     if (!buffer)
         LogMessage("ERROR", "Unable to allocate %u bytes!", static_cast<unsigned>(n));
@@ -46,24 +44,22 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::size_t n)
 // Gives back the space of the copy read so far (the raster is read there
 // directly, so the file offset is what was consumed): the record file then
 // reuses it, and the two files never need the whole raster twice over.
-void ReleaseRead(int fd)
-{
+void ReleaseRead(int fd) {
     const off_t done = lseek(fd, 0, SEEK_CUR) & ~off_t(kBlock - 1);
     if (done > 0)
         (void)fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, done);
 }
 
 // Lines gathered for one read or write of a temporary file.
-std::size_t LinesPerBlock(const cups_page_header2_t &header)
-{
-    return std::clamp<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), 1, header.cupsHeight);
+std::size_t LinesPerBlock(const cups_page_header2_t &header) {
+    return std::clamp<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), 1,
+                                   header.cupsHeight);
 }
 
 // Copies the raster to `copyFd` to count the pages; `lines` gets the lines
 // copied of each page. The copy is written in large blocks. False after a
 // failure that stops the page output.
-bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
-{
+bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines) {
     Raster in(cupsRasterOpen(inputFd, CUPS_RASTER_READ));
     Raster out(in ? cupsRasterOpen(copyFd, CUPS_RASTER_WRITE) : nullptr);
     if (!out) {
@@ -80,12 +76,14 @@ bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
         unsigned copied = 0;
         std::size_t gathered = 0;
         for (bool more = copied < header.cupsHeight; more;) {
-            more = cupsRasterReadPixels(in.get(), block.get() + gathered * line, header.cupsBytesPerLine) != 0;
+            more = cupsRasterReadPixels(in.get(), block.get() + gathered * line,
+                                        header.cupsBytesPerLine) != 0;
             gathered += more;
             copied += more;
             more = more && copied < header.cupsHeight;
             if (gathered == perBlock || !more) {
-                wrote = wrote && cupsRasterWritePixels(out.get(), block.get(), static_cast<unsigned>(gathered * line)) ==
+                wrote = wrote && cupsRasterWritePixels(out.get(), block.get(),
+                                                       static_cast<unsigned>(gathered * line)) ==
                                      gathered * line;
                 gathered = 0;
             }
@@ -101,8 +99,7 @@ bool CopyPass(int inputFd, int copyFd, std::vector<unsigned> &lines)
 
 // From the job's raster to the record file: the PPD, the copy that counts
 // the pages, then one PAGE/RASTER/LINE.../ENDPAGE group a page.
-void RasterPass(int argc, char **argv, std::FILE *records)
-{
+void RasterPass(int argc, char **argv, std::FILE *records) {
     JobInfo info;
     std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(Initialize(argc, argv, info), ppdClose);
     if (!ppd) {
@@ -120,8 +117,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
     }
     struct CloseInput {
         int fd;
-        ~CloseInput()
-        {
+        ~CloseInput() {
             if (fd > 0)
                 close(fd);
         }
@@ -167,19 +163,20 @@ void RasterPass(int argc, char **argv, std::FILE *records)
             (header.cupsColorSpace != CUPS_CSPACE_W && header.cupsColorSpace != CUPS_CSPACE_K)) {
             // The pages from here on cannot be sent: say so rather than let
             // the fax go out short as if all was well.
-            LogMessage("ERROR",
-                       "Page %d cannot be faxed: %u bits per color, color order %u, color space %u, "
-                       "%u colors (8-bit grey only); the remaining pages are not sent",
-                       j + 1, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
-                       header.cupsNumColors);
+            LogMessage(
+                "ERROR",
+                "Page %d cannot be faxed: %u bits per color, color order %u, color space %u, "
+                "%u colors (8-bit grey only); the remaining pages are not sent",
+                j + 1, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
+                header.cupsNumColors);
             break;
         }
         char text[128];
-        snprintf(text, sizeof text, "%u %u %u %u", header.Margins[0], header.Margins[1], header.PageSize[0],
-                 header.PageSize[1]);
+        snprintf(text, sizeof text, "%u %u %u %u", header.Margins[0], header.Margins[1],
+                 header.PageSize[0], header.PageSize[1]);
         WriteRecord(records, "PAGE", text);
-        snprintf(text, sizeof text, "%u %u %u %u", header.cupsWidth, header.cupsHeight, header.cupsNumColors,
-                 header.cupsColorSpace);
+        snprintf(text, sizeof text, "%u %u %u %u", header.cupsWidth, header.cupsHeight,
+                 header.cupsNumColors, header.cupsColorSpace);
         WriteRecord(records, "RASTER", text);
         snprintf(text, sizeof text, "%d", int(header.cupsBytesPerLine));
 
@@ -189,7 +186,8 @@ void RasterPass(int argc, char **argv, std::FILE *records)
                 return;
             }
             if (i % 128 == 0)
-                LogMessage("INFO", "Printing page %d, %.0f%% complete...", j, 100.0 * i / header.cupsHeight);
+                LogMessage("INFO", "Printing page %d, %.0f%% complete...", j,
+                           100.0 * i / header.cupsHeight);
             if (i == copied[j])
                 break; // the input ended inside this page
             const std::size_t at = i % perBlock;
@@ -199,7 +197,8 @@ void RasterPass(int argc, char **argv, std::FILE *records)
                     break;
                 ReleaseRead(copy.fd);
             }
-            if (!WriteRecord(records, "LINE", text) || fwrite(block.get() + at * line, 1, line, records) != line)
+            if (!WriteRecord(records, "LINE", text) ||
+                fwrite(block.get() + at * line, 1, line, records) != line)
                 break;
         }
         block.reset();
@@ -209,8 +208,7 @@ void RasterPass(int argc, char **argv, std::FILE *records)
 
 } // namespace
 
-void OutputPDFStream(int argc, char **argv)
-{
+void OutputPDFStream(int argc, char **argv) {
     // The document record file, filled by the raster pass.
     TempFile recordFile;
     auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream

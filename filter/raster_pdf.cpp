@@ -32,8 +32,7 @@ using RasterBuffer = std::unique_ptr<std::uint8_t, RasterRelease>;
 // One record line under the configuration-line rules: leading blanks skipped,
 // "#" starts a comment ("\#" is a plain "#"), first word the keyword, the rest
 // the value. Over-long lines are cut and their rest skipped. False at the end.
-bool ReadRecord(std::FILE *file, std::string &keyword, std::string &value)
-{
+bool ReadRecord(std::FILE *file, std::string &keyword, std::string &value) {
     std::string line;
     for (;;) {
         line.clear();
@@ -73,27 +72,25 @@ bool ReadRecord(std::FILE *file, std::string &keyword, std::string &value)
 }
 
 // Sends the finished PDF to stdout after the header the job flow wrote there.
-void CopyToStdout(int fd)
-{
+void CopyToStdout(int fd) {
     auto block = std::make_unique_for_overwrite<char[]>(kBlock);
     if (lseek(fd, 0, SEEK_SET) != 0)
         return;
     ssize_t n;
     while ((n = read(fd, block.get(), kBlock)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0 && fwrite(block.get(), 1, static_cast<std::size_t>(n), stdout) != static_cast<std::size_t>(n))
+        if (n > 0 && fwrite(block.get(), 1, static_cast<std::size_t>(n), stdout) !=
+                         static_cast<std::size_t>(n))
             break; // broken pipe: the job flow reports it in the exit status
     fflush(stdout);
 }
 
 } // namespace
 
-void ProviderReleaseData(void *, const void *data)
-{
+void ProviderReleaseData(void *, const void *data) {
     free(const_cast<void *>(data));
 }
 
-bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value)
-{
+bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value) {
     std::string line = keyword;
     if (!value.empty()) {
         line += ' ';
@@ -106,8 +103,7 @@ bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value)
     return fwrite(line.data(), 1, line.size(), file) == line.size();
 }
 
-void CreatePDFDocument(const char *recordFilePath, int, char **)
-{
+void CreatePDFDocument(const char *recordFilePath, int, char **) {
     // The PDF temporary file, owner-only as created, for the whole pass.
     char pdfPath[1024];
     const int pdfFd = cupsTempFd(pdfPath, sizeof pdfPath);
@@ -156,10 +152,12 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
                 continue;
             page = {double(v[0]), double(v[1]), double(v[2]), double(v[3])};
             pageOpen = true;
-            fprintf(stderr, "DEBUG: Starting page - [%g %g %g %g]...\n", page.x, page.y, page.width, page.height);
+            fprintf(stderr, "DEBUG: Starting page - [%g %g %g %g]...\n", page.x, page.y, page.width,
+                    page.height);
         } else if (keyword == "RASTER" && !value.empty() && page.width > 0 && page.height > 0) {
             unsigned w, h, depth, space = CUPS_CSPACE_K;
-            if (sscanf(value.c_str(), "%u %u %u %u", &w, &h, &depth, &space) < 3 || depth != 1 || w == 0 || h == 0)
+            if (sscanf(value.c_str(), "%u %u %u %u", &w, &h, &depth, &space) < 3 || depth != 1 ||
+                w == 0 || h == 0)
                 continue;
             // One spare byte a row lets the writer filter the rows in place.
             const std::size_t size = std::size_t(w) * h, spare = size + h;
@@ -186,13 +184,15 @@ void CreatePDFDocument(const char *recordFilePath, int, char **)
             if (!raster) {
                 LogMessage("ERROR", "raster_data is NULL");
             } else {
-                fprintf(stderr, "DEBUG: raster_width = %d raster_height = %d raster_depth = %d\n", int(width),
-                        int(height), 1);
+                fprintf(stderr, "DEBUG: raster_width = %d raster_height = %d raster_depth = %d\n",
+                        int(width), int(height), 1);
                 memset(raster.get() + written, 255, room - written);
                 // White space: 255 is white; black space: 255 is black.
                 const bool white = colorSpace == CUPS_CSPACE_W;
-                PdfGrayImage image{raster.get(), room + height, width, height, width,
-                                   {white ? 0.0 : 1.0, white ? 1.0 : 0.0}, true};
+                PdfGrayImage image{raster.get(), room + height,
+                                   width,        height,
+                                   width,        {white ? 0.0 : 1.0, white ? 1.0 : 0.0},
+                                   true};
                 if (pdf->DrawImage(image, page))
                     fputs("DEBUG: Drawing image on page...\n", stderr);
                 else

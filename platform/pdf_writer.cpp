@@ -12,8 +12,7 @@ constexpr int kCatalogId = 1;
 constexpr int kPagesId = 2;
 
 // Numbers as PDF writes them: no exponent, at most four decimals.
-std::string Num(double v)
-{
+std::string Num(double v) {
     char text[64];
     snprintf(text, sizeof text, "%.4f", v);
     std::string s = text;
@@ -23,8 +22,7 @@ std::string Num(double v)
     return s == "-0" ? "0" : s;
 }
 
-std::string Box(const PdfRect &r)
-{
+std::string Box(const PdfRect &r) {
     std::string box = "[";
     box += Num(r.x) + " " + Num(r.y) + " " + Num(r.x + r.width) + " " + Num(r.y + r.height) + "]";
     return box;
@@ -36,8 +34,7 @@ PdfWriter::PdfWriter() : PdfWriter(Options{}) {}
 
 PdfWriter::PdfWriter(Options options) : options_(options) {}
 
-PdfWriter::~PdfWriter()
-{
+PdfWriter::~PdfWriter() {
     if (file_) {
         if (inPage_)
             (void)EndPage();
@@ -47,8 +44,7 @@ PdfWriter::~PdfWriter()
         libdeflate_free_compressor(compressor_);
 }
 
-bool PdfWriter::BeginDocument(const std::string &path)
-{
+bool PdfWriter::BeginDocument(const std::string &path) {
     if (file_)
         return false;
     file_ = fopen(path.c_str(), "wbe");
@@ -67,8 +63,7 @@ bool PdfWriter::BeginDocument(const std::string &path)
     return !failed_;
 }
 
-bool PdfWriter::BeginPage(const PdfRect &mediaBox)
-{
+bool PdfWriter::BeginPage(const PdfRect &mediaBox) {
     if (!file_ || inPage_ || failed_)
         return false;
     inPage_ = true;
@@ -78,8 +73,7 @@ bool PdfWriter::BeginPage(const PdfRect &mediaBox)
     return true;
 }
 
-bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into)
-{
+bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into) {
     if (!inPage_ || failed_ || !image.data || image.width == 0 || image.height == 0 ||
         image.bytesPerRow < image.width || image.size < image.width ||
         (image.size - image.width) / image.bytesPerRow < image.height - 1)
@@ -117,14 +111,13 @@ bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into)
             Write(image.data + y * image.bytesPerRow, image.width);
     Write("\nendstream\nendobj\n");
 
-    content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " + Num(into.y) +
-                " cm /Im" + std::to_string(pageImages_.size()) + " Do Q\n";
+    content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " +
+                Num(into.y) + " cm /Im" + std::to_string(pageImages_.size()) + " Do Q\n";
     pageImages_.push_back(id);
     return !failed_;
 }
 
-bool PdfWriter::EndPage()
-{
+bool PdfWriter::EndPage() {
     if (!inPage_)
         return false;
     inPage_ = false;
@@ -132,21 +125,22 @@ bool PdfWriter::EndPage()
         return false;
     const int contentId = NewObject();
     StartObject(contentId);
-    Write("<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "endstream\nendobj\n");
+    Write("<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ +
+          "endstream\nendobj\n");
 
     std::string xobjects;
     for (std::size_t i = 0; i < pageImages_.size(); ++i)
         xobjects += " /Im" + std::to_string(i) + " " + std::to_string(pageImages_[i]) + " 0 R";
     const int pageId = NewObject();
     StartObject(pageId);
-    Write("<< /Type /Page /Parent 2 0 R /MediaBox " + Box(mediaBox_) + " /Resources << /XObject <<" + xobjects +
-          " >> >> /Contents " + std::to_string(contentId) + " 0 R >>\nendobj\n");
+    Write("<< /Type /Page /Parent 2 0 R /MediaBox " + Box(mediaBox_) +
+          " /Resources << /XObject <<" + xobjects + " >> >> /Contents " +
+          std::to_string(contentId) + " 0 R >>\nendobj\n");
     pageIds_.push_back(pageId);
     return !failed_;
 }
 
-bool PdfWriter::EndDocument()
-{
+bool PdfWriter::EndDocument() {
     if (!file_)
         return false;
     if (inPage_)
@@ -156,7 +150,8 @@ bool PdfWriter::EndDocument()
     for (int id : pageIds_)
         kids.append(" ").append(std::to_string(id)).append(" 0 R");
     StartObject(kPagesId);
-    Write("<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds_.size()) + " >>\nendobj\n");
+    Write("<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds_.size()) +
+          " >>\nendobj\n");
 
     const std::uint64_t xref = offset_;
     std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
@@ -167,7 +162,8 @@ bool PdfWriter::EndDocument()
     }
     Write(table);
 
-    std::uint8_t id[16] = {0x56, 0x4c, 0x46, 0x41, 0x58, 0x2d, 0x50, 0x44, 0x46, 0x2d, 0x57, 0x72, 0x69, 0x74, 0x65, 0x72};
+    std::uint8_t id[16] = {0x56, 0x4c, 0x46, 0x41, 0x58, 0x2d, 0x50, 0x44,
+                           0x46, 0x2d, 0x57, 0x72, 0x69, 0x74, 0x65, 0x72};
     if (!options_.deterministic) {
         std::random_device random;
         for (auto &b : id)
@@ -178,8 +174,8 @@ bool PdfWriter::EndDocument()
         snprintf(entry, sizeof entry, "%02X", b);
         hex += entry;
     }
-    Write("trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /ID [<" + hex + "> <" + hex +
-          ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    Write("trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /ID [<" + hex +
+          "> <" + hex + ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
 
     if (fclose(file_) != 0)
         failed_ = true;
@@ -188,8 +184,7 @@ bool PdfWriter::EndDocument()
 }
 
 // Grows without clearing: only the bytes compression writes become resident.
-std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n)
-{
+std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n) {
     if (n > capacity) {
         data.reset();
         data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
@@ -198,20 +193,17 @@ std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n)
     return data.get();
 }
 
-int PdfWriter::NewObject()
-{
+int PdfWriter::NewObject() {
     offsets_.push_back(0);
     return static_cast<int>(offsets_.size() - 1);
 }
 
-void PdfWriter::StartObject(int id)
-{
+void PdfWriter::StartObject(int id) {
     offsets_[id] = offset_;
     Write(std::to_string(id) + " 0 obj\n");
 }
 
-void PdfWriter::Write(const void *data, std::size_t size)
-{
+void PdfWriter::Write(const void *data, std::size_t size) {
     if (failed_)
         return;
     if (fwrite(data, 1, size, file_) != size)
@@ -221,8 +213,8 @@ void PdfWriter::Write(const void *data, std::size_t size)
 
 // Rows [y0, y1) as the stream carries them: packed, and with the predictor
 // a PNG "Up" tag byte ahead of each row's differences from the row above.
-void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out) const
-{
+void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                           std::uint8_t *out) const {
     const std::size_t w = image.width;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::uint8_t *row = image.data + y * image.bytesPerRow;
@@ -246,8 +238,7 @@ void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_
 // Flate pays on nearly every page; on noise or photographs it does not, and
 // then the page is stored as it is, saving the time and a page-sized output
 // buffer. A few bands of rows spread over a large image tell which it is.
-bool PdfWriter::WorthCompressing(const PdfGrayImage &image)
-{
+bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
     constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
     const std::size_t rowBytes = image.width + options_.upPredictor;
     if (image.width * image.height <= kSmall)
@@ -266,12 +257,12 @@ bool PdfWriter::WorthCompressing(const PdfGrayImage &image)
 }
 
 // Fills compressed_ with the zlib stream of the image's rows.
-bool PdfWriter::Compress(const PdfGrayImage &image)
-{
+bool PdfWriter::Compress(const PdfGrayImage &image) {
     const std::size_t w = image.width, h = image.height;
     const std::uint8_t *input = image.data;
     std::size_t inputSize = w * h;
-    if (options_.upPredictor && image.disposable && image.bytesPerRow == w && image.size / (w + 1) >= h) {
+    if (options_.upPredictor && image.disposable && image.bytesPerRow == w &&
+        image.size / (w + 1) >= h) {
         // In place, bottom row first: row y moves up to y * (w + 1) + 1, past
         // the end of row y - 1, which it still needs unchanged as its "Up".
         std::uint8_t *buf = image.data;
@@ -300,6 +291,7 @@ bool PdfWriter::Compress(const PdfGrayImage &image)
     }
 
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, inputSize);
-    compressedSize_ = libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
+    compressedSize_ =
+        libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
     return compressedSize_ != 0;
 }

@@ -35,7 +35,7 @@ struct PdfGrayImage {
 };
 
 class PdfWriter {
-public:
+  public:
     struct Options {
         int level = 6;              // libdeflate level 1..12
         bool upPredictor = true;    // PNG "Up" rows before Flate: fax pages shrink ~20%
@@ -57,12 +57,13 @@ public:
 
     int PageCount() const { return static_cast<int>(pageIds_.size()); }
 
-private:
+  private:
     int NewObject();
     void StartObject(int id);
     void Write(const void *data, std::size_t size);
     void Write(const std::string &text) { Write(text.data(), text.size()); }
-    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out) const;
+    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                    std::uint8_t *out) const;
     bool WorthCompressing(const PdfGrayImage &image);
     bool Compress(const PdfGrayImage &image);
 
@@ -75,7 +76,7 @@ private:
     std::vector<int> pageIds_;
     std::vector<int> pageImages_; // image objects of the open page
     PdfRect mediaBox_;
-    std::string content_;         // content stream of the open page
+    std::string content_; // content stream of the open page
     struct Buffer {
         std::unique_ptr<std::uint8_t[]> data;
         std::size_t capacity = 0;

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: noise_raster pages dpi out.ras\n");
         return 2;

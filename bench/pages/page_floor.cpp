@@ -12,8 +12,7 @@
 
 #include "pdf_writer.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     PdfWriter::Options options;
     bool readOnly = false;
     int opt;
@@ -40,14 +39,17 @@ int main(int argc, char **argv)
         return 1;
     cups_page_header2_t h;
     while (cupsRasterReadHeader2(ras, &h)) {
-        const std::size_t size = (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the predictor
+        const std::size_t size =
+            (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the predictor
         auto page = std::make_unique_for_overwrite<unsigned char[]>(size);
         for (unsigned y = 0; y < h.cupsHeight; ++y)
-            cupsRasterReadPixels(ras, page.get() + std::size_t(y) * h.cupsBytesPerLine, h.cupsBytesPerLine);
+            cupsRasterReadPixels(ras, page.get() + std::size_t(y) * h.cupsBytesPerLine,
+                                 h.cupsBytesPerLine);
         if (readOnly)
             continue;
         PdfRect box{0, 0, double(h.PageSize[0]), double(h.PageSize[1])};
-        PdfGrayImage image{page.get(), size, h.cupsWidth, h.cupsHeight, h.cupsBytesPerLine, {1, 0}, true};
+        PdfGrayImage image{page.get(),         size,   h.cupsWidth, h.cupsHeight,
+                           h.cupsBytesPerLine, {1, 0}, true};
         if (!pdf.BeginPage(box) || !pdf.DrawImage(image, box) || !pdf.EndPage())
             return 1;
     }

@@ -23,22 +23,19 @@ namespace fs = std::filesystem;
 
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
+    TempDir() {
         char name[] = "/tmp/pagetestXXXXXX";
         path = mkdtemp(name);
     }
     ~TempDir() { fs::remove_all(path); }
 };
 
-inline std::string ReadAll(const fs::path &path)
-{
+inline std::string ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline std::string Shell(const std::string &command, int *status = nullptr)
-{
+inline std::string Shell(const std::string &command, int *status = nullptr) {
     std::string out;
     if (FILE *p = popen((command + " 2>&1").c_str(), "r")) {
         char buf[4096];
@@ -53,8 +50,7 @@ inline std::string Shell(const std::string &command, int *status = nullptr)
 }
 
 // Sample of test page `page` at (x, y): bars of black and white with a ramp.
-inline std::uint8_t Sample(unsigned x, unsigned y, int page)
-{
+inline std::uint8_t Sample(unsigned x, unsigned y, int page) {
     if ((x + page) % 11 == 0)
         return 255;
     if (y % 7 == 0)
@@ -71,8 +67,7 @@ struct PageSpec {
 };
 
 // Writes a real CUPS raster stream; every page at 72 dpi, so 1 pixel = 1 pt.
-inline void WriteRaster(const fs::path &path, const std::vector<PageSpec> &pages)
-{
+inline void WriteRaster(const fs::path &path, const std::vector<PageSpec> &pages) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     cups_raster_t *r = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -111,8 +106,7 @@ struct Output {
 // TMPDIR and the given environment set, and collects what it wrote.
 inline Output RunChild(const fs::path &dir, const fs::path &input,
                        const std::vector<std::pair<std::string, std::string>> &env,
-                       const std::function<void()> &body)
-{
+                       const std::function<void()> &body) {
     const fs::path out = dir / "child.out", err = dir / "child.err";
     fflush(nullptr);
     const pid_t pid = fork();
@@ -141,12 +135,11 @@ inline Output RunChild(const fs::path &dir, const fs::path &input,
 // Renders every page at 4x (pdftoppm smooths below that) and compares each
 // pixel with its raster sample; `invert` for decode [1 0]. Returns the
 // number of wrong pixels, or -1 when the page did not render at that size.
-inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, int samplePage, bool invert,
-                        unsigned blackFrom = ~0u)
-{
+inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, int samplePage,
+                        bool invert, unsigned blackFrom = ~0u) {
     const fs::path prefix = pdf.parent_path() / "render";
-    Shell("pdftoppm -r 288 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " +
-          pdf.string() + " " + prefix.string());
+    Shell("pdftoppm -r 288 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
+          " -singlefile " + pdf.string() + " " + prefix.string());
     std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
     std::string magic;
     unsigned w = 0, h = 0, max = 0;

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string &command, int *status = nullptr)
-{
+std::string Shell(const std::string &command, int *status = nullptr) {
     std::string out;
     if (FILE *p = popen((command + " 2>&1").c_str(), "r")) {
         char buf[4096];
@@ -29,15 +28,13 @@ std::string Shell(const std::string &command, int *status = nullptr)
     return out;
 }
 
-std::string ReadAll(const fs::path &path)
-{
+std::string ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Grey samples of a binary PGM as pdftoppm writes it.
-std::vector<std::uint8_t> ReadPgm(const fs::path &path, int &w, int &h)
-{
+std::vector<std::uint8_t> ReadPgm(const fs::path &path, int &w, int &h) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int max = 0;
@@ -50,8 +47,7 @@ std::vector<std::uint8_t> ReadPgm(const fs::path &path, int &w, int &h)
 
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
+    TempDir() {
         char name[] = "/tmp/pdfwriterXXXXXX";
         path = mkdtemp(name);
     }
@@ -59,8 +55,7 @@ struct TempDir {
 };
 
 // Sample (x, y) of test page p: a ramp with solid bars, different per page.
-std::uint8_t Sample(std::size_t x, std::size_t y, int p)
-{
+std::uint8_t Sample(std::size_t x, std::size_t y, int p) {
     if (x % 9 == 0)
         return 0;
     if (y % 7 == 0)
@@ -75,14 +70,15 @@ struct Case {
     bool invert;         // decode [1 0]
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class PdfWriterPages : public testing::TestWithParam<Case> {};
 
 // Pages at 1 pt a pixel render back to their exact samples at 4x: below
 // that pdftoppm smooths images whatever /Interpolate says.
-TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples)
-{
+TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
     const Case c = GetParam();
     TempDir dir;
     const std::size_t w = 37, h = 23;
@@ -150,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PdfWriterPages,
 
 // Noise is stored as it is; a page of text is Flate compressed. Either way
 // the stream gives back the samples.
-TEST(PdfWriter, FlateOnlyWhereItPays)
-{
+TEST(PdfWriter, FlateOnlyWhereItPays) {
     TempDir dir;
     const std::size_t w = 1200, h = 1000;
     std::vector<std::uint8_t> noise(w * h), text(w * h, 0);
@@ -167,21 +162,22 @@ TEST(PdfWriter, FlateOnlyWhereItPays)
             ASSERT_TRUE(pdf.BeginDocument(file));
             ASSERT_TRUE(pdf.BeginPage({0, 0, 600, 500}));
             auto copy = *data;
-            ASSERT_TRUE(pdf.DrawImage({copy.data(), copy.size(), w, h, w, {1, 0}, true}, {0, 0, 600, 500}));
+            ASSERT_TRUE(
+                pdf.DrawImage({copy.data(), copy.size(), w, h, w, {1, 0}, true}, {0, 0, 600, 500}));
             ASSERT_TRUE(pdf.EndPage());
             ASSERT_TRUE(pdf.EndDocument());
         }
         const std::string dict = Shell("qpdf --show-object=3 " + file.string());
         EXPECT_EQ(dict.find("/FlateDecode") != std::string::npos, data == &text) << dict;
         EXPECT_NE(dict.find("/Decode [ 1 0 ]"), std::string::npos) << dict;
-        const std::string samples = Shell("qpdf --show-object=3 --filtered-stream-data " + file.string());
+        const std::string samples =
+            Shell("qpdf --show-object=3 --filtered-stream-data " + file.string());
         EXPECT_TRUE(samples == std::string(data->begin(), data->end()));
         EXPECT_LT(fs::file_size(file), data == &text ? w * h / 50 : w * h + 1000);
     }
 }
 
-TEST(PdfWriter, DocumentWithoutPagesIsValid)
-{
+TEST(PdfWriter, DocumentWithoutPagesIsValid) {
     TempDir dir;
     const fs::path file = dir.path / "empty.pdf";
     PdfWriter pdf;
@@ -193,8 +189,7 @@ TEST(PdfWriter, DocumentWithoutPagesIsValid)
     EXPECT_EQ(Shell("qpdf --show-npages " + file.string()), "0\n");
 }
 
-TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead)
-{
+TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead) {
     TempDir dir;
     PdfWriter pdf;
     std::vector<std::uint8_t> data(118, 0);
@@ -206,19 +201,21 @@ TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead)
     ASSERT_TRUE(pdf.BeginPage(box));
     EXPECT_FALSE(pdf.BeginPage(box)) << "page already open";
     EXPECT_FALSE(pdf.DrawImage({data.data(), 99, 10, 10, 10}, box)) << "one byte short";
-    EXPECT_FALSE(pdf.DrawImage({data.data(), 117, 10, 10, 12}, box)) << "one byte short of the last row";
+    EXPECT_FALSE(pdf.DrawImage({data.data(), 117, 10, 10, 12}, box))
+        << "one byte short of the last row";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 10, 9}, box)) << "rows overlap";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 0, 10, 10}, box)) << "empty image";
     EXPECT_FALSE(pdf.DrawImage({nullptr, 0, 10, 10, 10}, box));
-    EXPECT_TRUE(pdf.DrawImage({data.data(), 118, 10, 10, 12}, box)) << "last row needs only its width";
+    EXPECT_TRUE(pdf.DrawImage({data.data(), 118, 10, 10, 12}, box))
+        << "last row needs only its width";
     ASSERT_TRUE(pdf.EndPage());
     EXPECT_FALSE(pdf.EndPage());
     ASSERT_TRUE(pdf.EndDocument());
-    EXPECT_EQ(Shell("qpdf --check " + (dir.path / "x.pdf").string()).find("ERROR"), std::string::npos);
+    EXPECT_EQ(Shell("qpdf --check " + (dir.path / "x.pdf").string()).find("ERROR"),
+              std::string::npos);
 }
 
-TEST(PdfWriter, KeepsThePermissionsOfAnExistingFile)
-{
+TEST(PdfWriter, KeepsThePermissionsOfAnExistingFile) {
     TempDir dir;
     const fs::path file = dir.path / "private.pdf";
     std::ofstream(file).put('x');
@@ -232,8 +229,7 @@ TEST(PdfWriter, KeepsThePermissionsOfAnExistingFile)
     EXPECT_EQ(ReadAll(file).rfind("%PDF-1.4", 0), 0u);
 }
 
-TEST(PdfWriter, UnfinishedDocumentIsClosedValid)
-{
+TEST(PdfWriter, UnfinishedDocumentIsClosedValid) {
     TempDir dir;
     const fs::path file = dir.path / "open.pdf";
     {
@@ -244,11 +240,11 @@ TEST(PdfWriter, UnfinishedDocumentIsClosedValid)
     int status = -1;
     const std::string check = Shell("qpdf --check " + file.string(), &status);
     EXPECT_EQ(status, 0) << check;
-    EXPECT_NE(Shell("pdfinfo " + file.string()).find("Page size:       100 x 50 pts"), std::string::npos);
+    EXPECT_NE(Shell("pdfinfo " + file.string()).find("Page size:       100 x 50 pts"),
+              std::string::npos);
 }
 
-TEST(PdfWriter, WriteFailureIsReported)
-{
+TEST(PdfWriter, WriteFailureIsReported) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     PdfWriter pdf;

@@ -16,15 +16,16 @@ const std::string kTicket = "com.vantorel.kqd.printsettings.";
 const std::string kTrailer = "\x1b%-12345X@PJL EOJ\n";
 const std::string kEnterPdf = "@PJL ENTER LANGUAGE=PDF\n";
 
-bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct RasterPage {
     cups_page_header2_t header{};
     std::vector<std::uint8_t> pixels;
 };
 
-std::vector<RasterPage> ReadRaster(const fs::path &path)
-{
+std::vector<RasterPage> ReadRaster(const fs::path &path) {
     std::vector<RasterPage> pages;
     const int fd = open(path.c_str(), O_RDONLY);
     cups_raster_t *r = cupsRasterOpen(fd, CUPS_RASTER_READ);
@@ -32,7 +33,8 @@ std::vector<RasterPage> ReadRaster(const fs::path &path)
     while (r && cupsRasterReadHeader2(r, &page.header)) {
         page.pixels.resize(std::size_t(page.header.cupsBytesPerLine) * page.header.cupsHeight);
         for (unsigned y = 0; y < page.header.cupsHeight; ++y)
-            cupsRasterReadPixels(r, page.pixels.data() + std::size_t(y) * page.header.cupsBytesPerLine,
+            cupsRasterReadPixels(r,
+                                 page.pixels.data() + std::size_t(y) * page.header.cupsBytesPerLine,
                                  page.header.cupsBytesPerLine);
         pages.push_back(page);
     }
@@ -48,30 +50,33 @@ struct Resolution {
     const char *header; // header lines the choice gives
 };
 
-void PrintTo(const Resolution &r, std::ostream *os) { *os << r.choice; }
+void PrintTo(const Resolution &r, std::ostream *os) {
+    *os << r.choice;
+}
 
 class Cupsfilter : public testing::TestWithParam<Resolution> {
-protected:
+  protected:
     TempDir dir;
     fs::path ppd = dir.path / "fax.ppd";
 
-    void SetUp() override
-    {
+    void SetUp() override {
         // The test PPD names the built filter by its path.
         std::string text = ReadAll(std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd");
-        text = std::regex_replace(text, std::regex(" 0 job_filter\""), std::string(" 0 ") + JOB_FILTER + "\"");
+        text = std::regex_replace(text, std::regex(" 0 job_filter\""),
+                                  std::string(" 0 ") + JOB_FILTER + "\"");
         std::ofstream(ppd) << text;
     }
 
-    std::string Run(const std::string &type, const fs::path &out, int *status)
-    {
+    std::string Run(const std::string &type, const fs::path &out, int *status) {
         const Resolution &r = GetParam();
         // stdout to the file, stderr to the log.
-        const std::string command = "(cupsfilter -p " + ppd.string() + " -e -m " + type + " -t 'Fax test' -o VLFaxResolution=" +
-                                    r.choice + " -o " + kTicket + "DFRecipientListCountTicket=1 -o " + kTicket +
+        const std::string command = "(cupsfilter -p " + ppd.string() + " -e -m " + type +
+                                    " -t 'Fax test' -o VLFaxResolution=" + r.choice + " -o " +
+                                    kTicket + "DFRecipientListCountTicket=1 -o " + kTicket +
                                     "DFRecipientListItemKeyTicket0=0312345678 -o " + kTicket +
-                                    "DFFaxResolutionPopupListTicket=" + std::to_string(r.ticket) + " " +
-                                    VL_SOURCE_DIR + "/tests/fixtures/pages/sample.pdf 2>&1 >" + out.string() + ")";
+                                    "DFFaxResolutionPopupListTicket=" + std::to_string(r.ticket) +
+                                    " " + VL_SOURCE_DIR +
+                                    "/tests/fixtures/pages/sample.pdf 2>&1 >" + out.string() + ")";
         return Shell(command, status);
     }
 };
@@ -79,9 +84,8 @@ protected:
 // Output pixel (X, Y) of a page rendered W x H shows the raster sample under
 // it, or one two output pixels (half a sample) away where it sits on an edge:
 // pdftoppm spreads the rounding of the page width over the rows and columns.
-long WrongPixels(const RasterPage &page, const std::vector<std::uint8_t> &px, unsigned cropX, unsigned cropY,
-                 unsigned cropW, unsigned cropH, double pageW, double pageH)
-{
+long WrongPixels(const RasterPage &page, const std::vector<std::uint8_t> &px, unsigned cropX,
+                 unsigned cropY, unsigned cropW, unsigned cropH, double pageW, double pageH) {
     const unsigned w = page.header.cupsWidth, h = page.header.cupsHeight;
     auto source = [](double out, double scale, unsigned n) {
         return std::min<unsigned>(n - 1, unsigned(std::max(0.0, std::floor(out * scale))));
@@ -102,8 +106,7 @@ long WrongPixels(const RasterPage &page, const std::vector<std::uint8_t> &px, un
     return wrong;
 }
 
-TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream)
-{
+TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream) {
     const Resolution &r = GetParam();
     int status = -1;
     const fs::path rasterFile = dir.path / "sample.ras", streamFile = dir.path / "stream.bin",
@@ -134,7 +137,8 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream)
     EXPECT_EQ(header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);
     EXPECT_TRUE(Has(header, r.header)) << header;
     EXPECT_TRUE(Has(header, "0312345678")) << header;
-    std::ofstream(pdf, std::ios::binary) << stream.substr(body + kEnterPdf.size(), end - body - kEnterPdf.size());
+    std::ofstream(pdf, std::ios::binary)
+        << stream.substr(body + kEnterPdf.size(), end - body - kEnterPdf.size());
 
     const std::string check = Shell("qpdf --check " + pdf.string(), &status);
     EXPECT_EQ(status, 0) << check;
@@ -151,12 +155,13 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream)
         const int dpi = int(std::ceil(4.0 * page.header.cupsWidth * 72 / pageW)) + 1;
         const double outW = pageW * dpi / 72, outH = pageH * dpi / 72;
         for (auto [fx, fy] : {std::pair{0.08, 0.05}, std::pair{0.3, 0.5}}) {
-            const unsigned cropX = unsigned(outW * fx), cropY = unsigned(outH * fy), cropW = 1200, cropH = 900;
+            const unsigned cropX = unsigned(outW * fx), cropY = unsigned(outH * fy), cropW = 1200,
+                           cropH = 900;
             const fs::path prefix = dir.path / "crop";
-            Shell("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(p + 1) + " -l " +
-                  std::to_string(p + 1) + " -x " + std::to_string(cropX) + " -y " + std::to_string(cropY) +
-                  " -W " + std::to_string(cropW) + " -H " + std::to_string(cropH) + " -singlefile " + pdf.string() +
-                  " " + prefix.string());
+            Shell("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(p + 1) +
+                  " -l " + std::to_string(p + 1) + " -x " + std::to_string(cropX) + " -y " +
+                  std::to_string(cropY) + " -W " + std::to_string(cropW) + " -H " +
+                  std::to_string(cropH) + " -singlefile " + pdf.string() + " " + prefix.string());
             std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
             std::string magic;
             unsigned w = 0, h = 0, max = 0;
@@ -175,9 +180,13 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, Cupsfilter,
-                         testing::Values(Resolution{"Normal", 1, 200, "@PJL SET RESOLUTION=200\r\n@PJL SET JOBATTR=\"@FARE=NORMAL\"\r\n"},
-                                         Resolution{"SuperFine", 3, 400, "@PJL SET RESOLUTION=400\r\n@PJL SET JOBATTR=\"@FARE=SUPERFINE\"\r\n"}),
-                         [](const auto &info) { return std::string(info.param.choice); });
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, Cupsfilter,
+    testing::Values(Resolution{"Normal", 1, 200,
+                               "@PJL SET RESOLUTION=200\r\n@PJL SET JOBATTR=\"@FARE=NORMAL\"\r\n"},
+                    Resolution{
+                        "SuperFine", 3, 400,
+                        "@PJL SET RESOLUTION=400\r\n@PJL SET JOBATTR=\"@FARE=SUPERFINE\"\r\n"}),
+    [](const auto &info) { return std::string(info.param.choice); });
 
 } // namespace

@@ -16,15 +16,16 @@ const std::string kTicket = "com.vantorel.kqd.printsettings.";
 const std::string kTrailer = "\x1b%-12345X@PJL EOJ\n";
 const std::string kEnterPdf = "@PJL ENTER LANGUAGE=PDF\n";
 
-bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct Stream {
     std::string header, pdf, trailer;
 };
 
 // Splits the device stream at the language switch and the trailer.
-Stream Split(const std::string &out)
-{
+Stream Split(const std::string &out) {
     Stream s;
     const std::size_t body = out.find(kEnterPdf);
     const std::size_t end = out.rfind(kTrailer);
@@ -44,13 +45,13 @@ struct Job {
 // Starts job_filter with one recipient; stdin from `input`. `watch` sees
 // stderr as it grows and may act on the running process.
 Job RunJobFilter(const fs::path &dir, const fs::path &input, const std::string &ppd,
-                 const std::function<void(const std::string &, pid_t)> &watch = {})
-{
+                 const std::function<void(const std::string &, pid_t)> &watch = {}) {
     const fs::path out = dir / "job.out";
     int errPipe[2];
     if (pipe(errPipe) != 0)
         return {};
-    const std::string options = kTicket + "DFRecipientListCountTicket=1 " + kTicket + "DFRecipientListItemKeyTicket0=0123456";
+    const std::string options = kTicket + "DFRecipientListCountTicket=1 " + kTicket +
+                                "DFRecipientListItemKeyTicket0=0123456";
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -60,7 +61,8 @@ Job RunJobFilter(const fs::path &dir, const fs::path &input, const std::string &
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(errPipe[1], 2);
         close(errPipe[0]);
-        execl(JOB_FILTER, "job_filter", "9", "alice", "Quarterly report", "1", options.c_str(), nullptr);
+        execl(JOB_FILTER, "job_filter", "9", "alice", "Quarterly report", "1", options.c_str(),
+              nullptr);
         _exit(127);
     }
     close(errPipe[1]);
@@ -89,12 +91,13 @@ struct JobCase {
     const char *message;
 };
 
-void PrintTo(const JobCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const JobCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class JobPages : public testing::TestWithParam<JobCase> {};
 
-TEST_P(JobPages, HeaderPdfTrailer)
-{
+TEST_P(JobPages, HeaderPdfTrailer) {
     const JobCase &c = GetParam();
     TempDir dir;
     const fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf";
@@ -102,14 +105,16 @@ TEST_P(JobPages, HeaderPdfTrailer)
     const Job job = RunJobFilter(dir.path, raster, c.withPpd ? kPpd : "");
     EXPECT_EQ(job.status, 0) << job.err;
     const Stream s = Split(job.out);
-    EXPECT_EQ(s.header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u) << job.out.substr(0, 200);
+    EXPECT_EQ(s.header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u)
+        << job.out.substr(0, 200);
     EXPECT_EQ(s.trailer, kTrailer);
     EXPECT_TRUE(Has(job.err, c.message)) << job.err;
     if (c.pdfPages < 0) {
         EXPECT_EQ(s.pdf, "");
     } else {
         std::ofstream(pdf, std::ios::binary) << s.pdf;
-        EXPECT_TRUE(Has(Shell("qpdf --check " + pdf.string()), "No syntax or stream encoding errors"));
+        EXPECT_TRUE(
+            Has(Shell("qpdf --check " + pdf.string()), "No syntax or stream encoding errors"));
         EXPECT_EQ(atoi(Shell("qpdf --show-npages " + pdf.string()).c_str()), c.pdfPages);
     }
     fs::remove(raster);
@@ -119,13 +124,15 @@ TEST_P(JobPages, HeaderPdfTrailer)
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, JobPages,
-    testing::Values(JobCase{"ThreePages", {PageSpec{}, PageSpec{}, PageSpec{}}, true, 3, "PAGE: 0 1\nINFO"},
-                    JobCase{"Rgb", {PageSpec{40, 30, CUPS_CSPACE_RGB, 8, 3}}, true, 0, "ERROR: No pages found!\n"},
-                    JobCase{"NoPpd", {PageSpec{}}, false, -1, "ERROR: Cannot do common driver initialization\n"}),
+    testing::Values(
+        JobCase{"ThreePages", {PageSpec{}, PageSpec{}, PageSpec{}}, true, 3, "PAGE: 0 1\nINFO"},
+        JobCase{
+            "Rgb", {PageSpec{40, 30, CUPS_CSPACE_RGB, 8, 3}}, true, 0, "ERROR: No pages found!\n"},
+        JobCase{
+            "NoPpd", {PageSpec{}}, false, -1, "ERROR: Cannot do common driver initialization\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(JobPages, MissingLinesStayBlack)
-{
+TEST(JobPages, MissingLinesStayBlack) {
     TempDir dir;
     PageSpec shortPage;
     shortPage.linesWritten = 11;
@@ -138,8 +145,7 @@ TEST(JobPages, MissingLinesStayBlack)
 
 // The termination signal in the middle of a page: the pages before it are
 // sent, then the trailer, and the job still ends with status 0.
-TEST(JobPages, TerminationMidPageSendsThePagesDone)
-{
+TEST(JobPages, TerminationMidPageSendsThePagesDone) {
     TempDir dir;
     const fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf";
     WriteRaster(raster, std::vector<PageSpec>(6, PageSpec{1200, 4000}));
