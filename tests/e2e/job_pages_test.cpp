@@ -170,6 +170,9 @@ TEST(JobPages, TerminationMidPageSendsThePagesDone) {
     EXPECT_GE(pages, 1);
     EXPECT_LT(pages, 6);
     EXPECT_TRUE(pages == begun - 1 || pages == begun) << pages << " of " << begun;
+    fs::remove(raster);
+    fs::remove(pdf);
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "temporary files left behind";
 }
 
 } // namespace
