@@ -151,7 +151,11 @@ void InjectVPIFCommandSP() {
     std::string name;
     int fd = OpenSpecialPageFile(psOptionSpecialPage, folder, name);
     if (fd < 0) {
-        fprintf(stderr, "DEBUG: Special page command file skipped: %s\n", psOptionSpecialPage);
+        // The path is the job's own: a line end in it must not start a line
+        // that the scheduler reads as an instruction ("PPD:", "ATTR:").
+        fprintf(stderr, "DEBUG: Special page command file skipped: %s\n",
+                HasControlCharacter(psOptionSpecialPage) ? "(name not printable)"
+                                                         : psOptionSpecialPage);
         return;
     }
     char block[2048];

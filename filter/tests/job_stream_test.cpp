@@ -236,6 +236,38 @@ std::vector<StreamCase> Cases() {
                "JBAInputUserIDTextEditTicket=u2"),
          Header("", CrLf(Attr("JOAU=u1")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")) +
                         CrLf(Attr("JOAU=u2")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")))},
+        // Every other account row: both input groups and both twins of each secret.
+        {"AdminFixedLoginNameWithStorage",
+         Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserSettingRadioBtnTicket=1 " P
+               "JBAAdminUserIDListCtrlTicket=1 " P "JBAAdminDomainNameTextEditTicket=corp " P
+               "JBAAdminStorageIDTextEditTicket=s1 " P "JBAAdminStoragePasswordTextEditTicket=sp1"),
+         Header(CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=")) + CrLf(Attr("JOAD=corp")) +
+                CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s1")) + CrLf(Attr("ACEP=sp1")))},
+        {"AdminFixedAndJobTimeBothGroups",
+         Fax(P "JBAManageTypeListTicketKey=1 " P "JBAAdminUserSettingRadioBtnTicket=1 " P
+               "JBAAdminUserIDListCtrlTicket=2 " P "JBAAdminUserIDTextEditTicket=u100 " P
+               "JBAAdminUserPasswordTextEditTicket=pw1 " P "JBAAdminAccountIDTextEditTicket=a1 " P
+               "JBAAdminUserInputRadioBtnTicket=1 " P "JBAInputAuthRadioBtnTicketKey=1 " P
+               "JBAInputStrgRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u5 " P
+               "JBAInputAccountIDTextEditTicket=a5 " P "JBAInputStorageIDTextEditTicket=s5"),
+         Header(CrLf(Attr("JOAU=u100")) + CrLf(Attr("JOEP=pw1")) + CrLf(Attr("DAID=a1")) +
+                CrLf(Attr("JOAU=u5")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=a5")) +
+                CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s5")) + Lf(Attr("JOAU=UnknownUser")) +
+                Lf(Attr("JOEP=")) + CrLf(Attr("ACEP=")))},
+        {"UserFixedAndJobTimeBothGroups",
+         Fax(P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+               "JBAUserIDListCtrlTicket=1 " P "JBAUserPasswordTextEditTicket=p1 " P
+               "JBADomainNameTextEditTicket=dom " P "JBAStorageIDTextEditTicket=st " P
+               "JBAUserInputRadioBtnTicket=1 " P "JBAInputAuthRadioBtnTicketKey=1 " P
+               "JBAInputStrgRadioBtnTicketKey=1 " P "JBAInputUserIDTextEditTicket=u2 " P
+               "JBAInputUserPasswordTextEditTicket=p2 " P "JBAInputDomainNameTextEditTicket=d2 " P
+               "JBAInputAccountIDTextEditTicket=a2 " P "JBAInputStorageIDTextEditTicket=s2 " P
+               "JBAInputStoragePasswordTextEditTicket=sp2"),
+         Header("", CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=p1")) + CrLf(Attr("JOAD=dom")) +
+                        CrLf(Attr("DAID=")) + CrLf(Attr("ACID=st")) + CrLf(Attr("ACEP=")) +
+                        CrLf(Attr("JOAU=u2")) + CrLf(Attr("JOEP=p2")) + CrLf(Attr("JOAD=d2")) +
+                        CrLf(Attr("DAID=a2")) + CrLf(Attr("DAID=")) + CrLf(Attr("ACID=s2")) +
+                        Lf(Attr("JOAU=UnknownUser")) + Lf(Attr("JOEP=")) + CrLf(Attr("ACEP=sp2")))},
         {"OtherModeWritesNoAccountRows",
          Fax(P "JBAManageTypeListTicketKey=3 " P "JBAUserSettingRadioBtnTicket=1 " P
                "JBAUserIDListCtrlTicket=1"),
@@ -257,6 +289,21 @@ std::vector<StreamCase> Cases() {
          kHead + c + Lf(Attr("TABS=10")) + Lf(Attr("TRMR=0")) + Lf(Attr("MDOC=3")) +
              Lf("JOBOFFSET=PAGES") + Lf(Attr("OCSN=25")) + Lf(Attr("FACE=DOWN_REVERSE")) +
              kFaxLines + kEnter},
+
+        {"FeaturesOtherChoices",
+         Fax(P "TabMarginSwitchTicket=0 " P "TrimmerSwitchTicket=1 " P
+               "TrimmerMMCuttingSizeTicket=5 " P "NumInSequenceSwitchTicket=0 " P
+               "OffsetStackingListTicket=5 " P "OffsetStackingUnitsLArrowTicket=3 " P
+               "EjectOptionsListTicket=1"),
+         kHead + c + Lf(Attr("TABS=OFF")) + Lf(Attr("TRMR=5")) + Lf(Attr("MDOC=0")) +
+             Lf("JOBOFFSET=COPIES") + Lf(Attr("OCSN=3")) + Lf(Attr("FACE=OFF")) + kFaxLines +
+             kEnter},
+        {"FaceDown", Fax(P "EjectOptionsListTicket=2"),
+         kHead + c + Lf(Attr("FACE=DOWN")) + kFaxLines + kEnter},
+        {"FaceUp", Fax(P "EjectOptionsListTicket=3"),
+         kHead + c + Lf(Attr("FACE=UP")) + kFaxLines + kEnter},
+        {"FaceUpReverse", Fax(P "EjectOptionsListTicket=5"),
+         kHead + c + Lf(Attr("FACE=UP_REVERSE")) + kFaxLines + kEnter},
 
         // Slash-decimal values and Shift_JIS text.
         {"SlashDecimalValue",
@@ -540,6 +587,17 @@ TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("spool/link.cmd")));
 }
 
+TEST_F(JobStream, SpecialPagePathCannotAddSchedulerLines) {
+    // cupsd acts on filter lines such as "PPD:" (it rewrites the printer's PPD).
+    const std::string path = dir.file("x\nPPD: *DefaultPageSize: Letter");
+    FilterRun run = Run(kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(path));
+    ExpectStream(run, Header(""));
+    EXPECT_EQ(run.err.find("\nPPD:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DEBUG: Special page command file skipped: (name not printable)\n"),
+              std::string::npos)
+        << run.err;
+}
+
 std::vector<std::string> Copies(const TempDir &dir) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("copies")))
@@ -624,6 +682,115 @@ TEST_F(JobStream, LineEndInAValueCannotAddCommands) {
     EXPECT_NE(run.err.find("ERROR: Fax recipient 1 left out: not printable."), std::string::npos)
         << run.err;
 }
+
+// ---- Hostile ticket values ---------------------------------------------------------
+// Run under the sanitizers like every test: none of these may crash or touch
+// memory it should not, and each still gives a well-defined stream.
+
+struct HostileCase {
+    const char *name;
+    std::string options;
+    std::string header; // empty: the job is refused (no recipient)
+    std::string user;   // the job's user when not the usual one
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HostileCases : public JobStream, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileCases, NoCrashAndAWellDefinedStream) {
+    FilterCall call = Call(GetParam().options);
+    if (!GetParam().user.empty())
+        call.user = GetParam().user;
+    FilterRun run = RunFilter(call);
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    if (GetParam().header.empty()) {
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "");
+    } else {
+        ExpectStream(run, GetParam().header);
+    }
+}
+
+// The usual fax lines around other module and recipient lines.
+std::string FaxLinesWith(const std::string &recipients,
+                         const std::string &module = kFaxModuleLines) {
+    return module + kNormal + CrLf(Attr("TRRE=ONERROR")) + CrLf(Attr("TXHE=ON")) +
+           CrLf("PAPER=A4") + recipients + kIext;
+}
+std::string Item(const std::string &value, int index = 0) {
+    return " " P "DFRecipientListItemKeyTicket" + std::to_string(index) + "=" + value;
+}
+std::string Repeat(const std::string &text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; i++)
+        out += text;
+    return out;
+}
+
+std::vector<HostileCase> HostileValues() {
+    const std::string c = ClientLines();
+    const std::string luna = Lf(Attr("LUNA=tanaka"));
+    const std::string clientWithoutUser =
+        c.substr(0, c.find(luna)) + c.substr(c.find(luna) + luna.size());
+    return {
+        // Items: 512 bytes at most, decoded before they are fitted.
+        {"VeryLongItemIsCutToItsField", kFaxTicket + Item(std::string(100000, 'x')),
+         kHead + c + FaxLinesWith(CrLf(Attr(std::string(512, 'x')))) + kEnter},
+        {"LongSlashDecimalItemDecodesWhole", kFaxTicket + Item(Repeat("/65", 3000)),
+         kHead + c + FaxLinesWith(CrLf(Attr(std::string(512, 'A')))) + kEnter},
+        {"SlashFormsWithOddNumbers",
+         kFaxTicket + " " P "DFRecipientListCountTicket=6" + Item("/", 0) + Item("//////", 1) +
+             Item("/-1/65", 2) + Item("/99999999999999999999999/65", 3) + Item("/65abc/66", 4) +
+             Item("/70/0/71", 5),
+         kHead + c +
+             FaxLinesWith(CrLf(Attr("")) + CrLf(Attr("")) + CrLf(Attr("")) + CrLf(Attr("")) +
+                          CrLf(Attr("AB")) + CrLf(Attr("F"))) +
+             kEnter},
+        {"InvalidUTF8ItemIsEmpty", kFaxTicket + Item("FAEN=1\xff\xfe"),
+         kHead + c + FaxLinesWith(CrLf(Attr(""))) + kEnter},
+        {"TruncatedUTF8ItemIsEmpty", kFaxTicket + Item("FAEN=1\xe3\x81"),
+         kHead + c + FaxLinesWith(CrLf(Attr(""))) + kEnter},
+        {"FormatDirectivesInItemAreText", kFaxTicket + Item("%s%n%x%%%c"),
+         kHead + c + FaxLinesWith(CrLf(Attr("%s%n%x%%%c"))) + kEnter},
+
+        // Counts and other integers beyond the int range are clamped.
+        {"CountFarBelowZero", kFaxTicket + " " P "DFRecipientListCountTicket=-99999999999999999999",
+         ""},
+        {"CountWithoutDigits", kFaxTicket + " " P "DFRecipientListCountTicket=many", ""},
+        {"IntegersBeyondTheIntRange",
+         kFaxTicket + " " P "PrintTypeTicketKey=99999999999999999999 " P
+                      "PrintTypeUserNameTicketKey=sato " P
+                      "DeviceOptionFaxModuleTypePopupListTicket=-99999999999999999999",
+         kHead + CrLf("USERNAME=\"sato\"") + c +
+             FaxLinesWith(CrLf(Attr(kItem)), CrLf(Attr("FCRD=1")) + CrLf(Attr("FCRD=3")) +
+                                                 CrLf(Attr("OLEK=1")) + CrLf(Attr("IPFK=1")) +
+                                                 CrLf(Attr("IPFK=2"))) +
+             kEnter},
+        {"LayoutFarOutOfRange",
+         kFaxTicket + " com.apple.print.PrintSettings.PMLayoutRows..n.=-2147483648 "
+                      "com.apple.print.PrintSettings.PMLayoutColumns..n.=2147483647",
+         Header("")},
+        {"VeryLongNumberUpIsCutToItsField", kFaxTicket + " number-up=" + std::string(100000, '9'),
+         Header("", "", ClientLines("tanaka", "N99999999"))},
+
+        // Texts: cut to their fields; names that do not convert fall back.
+        {"VeryLongUserNameIsCutToItsField",
+         kFaxTicket + " " P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=" +
+             std::string(100000, 'u'),
+         Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"" + std::string(24, 'u') + "\""))},
+        {"InvalidUTF8JobUser", kFaxTicket, Header("", "", ClientLines("UnknownUser")), "ab\xff"},
+        // 300 bytes of name (254 kept) make a LUNA row longer than a row may be: left out.
+        {"VeryLongJobUser", kFaxTicket, kHead + clientWithoutUser + kFaxLines + kEnter,
+         std::string(300, 'u')},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Filter, HostileCases, ::testing::ValuesIn(HostileValues()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(JobStream, MessagesFollowTheJobLanguage) {
     FilterCall call = Call(P "DFRecipientListCountTicket=601");
