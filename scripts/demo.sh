@@ -29,6 +29,8 @@ while IFS= read -r option; do
   [ -n "$option" ] && set -- "$@" -o "$option"
 done < tests/fixtures/filter/sample.options
 
+# cupsfilter lives in /usr/sbin, outside a plain user's PATH on Debian.
+PATH="$PATH:/usr/sbin"
 status=0
 cupsfilter -p "$out/vldirectfax.ppd" -e -m printer/fax -t "Sample fax" -o VLFaxResolution=Fine "$@" \
   tests/fixtures/pages/sample.pdf > "$out/sample.job" 2> "$out/sample.log" || status=$?

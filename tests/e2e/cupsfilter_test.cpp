@@ -70,13 +70,14 @@ class Cupsfilter : public testing::TestWithParam<Resolution> {
     std::string Run(const std::string &type, const fs::path &out, int *status) {
         const Resolution &r = GetParam();
         // stdout to the file, stderr to the log.
-        const std::string command = "(cupsfilter -p " + ppd.string() + " -e -m " + type +
-                                    " -t 'Fax test' -o VLFaxResolution=" + r.choice + " -o " +
-                                    kTicket + "DFRecipientListCountTicket=1 -o " + kTicket +
-                                    "DFRecipientListItemKeyTicket0=0312345678 -o " + kTicket +
-                                    "DFFaxResolutionPopupListTicket=" + std::to_string(r.ticket) +
-                                    " " + VL_SOURCE_DIR +
-                                    "/tests/fixtures/pages/sample.pdf 2>&1 >" + out.string() + ")";
+        // cupsfilter lives in /usr/sbin, outside a plain user's PATH on Debian.
+        const std::string command =
+            "(PATH=\"$PATH:/usr/sbin\" cupsfilter -p " + ppd.string() + " -e -m " + type +
+            " -t 'Fax test' -o VLFaxResolution=" + r.choice + " -o " + kTicket +
+            "DFRecipientListCountTicket=1 -o " + kTicket +
+            "DFRecipientListItemKeyTicket0=0312345678 -o " + kTicket +
+            "DFFaxResolutionPopupListTicket=" + std::to_string(r.ticket) + " " + VL_SOURCE_DIR +
+            "/tests/fixtures/pages/sample.pdf 2>&1 >" + out.string() + ")";
         return Shell(command, status);
     }
 };
