@@ -1,31 +1,53 @@
 #!/bin/sh
-# Builds the driver and runs the main job on the built-in sample: job_filter
-# on a two-page raster with a direct-fax ticket, as CUPS would start it.
+# Builds the driver and runs the main job on the built-in sample: a three-page
+# PDF printed to the fax queue through the real CUPS filter chain (cupsfilter
+# with the driver's PPD: cups-filters renders the raster, job_filter writes the
+# device job), with a direct-fax ticket as the print dialog would leave it.
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target job_filter >/dev/null
 
-sample=tests/fixtures/filter
 out=build/demo
 mkdir -p "$out/config" "$out/spool"
 # Settings of our own, so the machine's /etc/vantorel is not used.
 printf 'JobCopyFolder=%s\nSpecialPageFolder=%s\nMessageFolder=%s\n' \
   "$PWD/$out" "$PWD/$out/spool" "$PWD/resources/filter" > "$out/config/job_filter.conf"
+# cupsfilter starts filters with an environment of its own: a small launcher
+# passes ours on, and a copy of the PPD names the launcher.
+cat > "$out/job_filter" <<EOF
+#!/bin/sh
+VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" exec "$PWD/build/filter/job_filter" "\$@"
+EOF
+chmod 755 "$out/job_filter"
+sed "s#0 job_filter\"#0 $PWD/$out/job_filter\"#" ppd/vldirectfax.ppd > "$out/vldirectfax.ppd"
 
+# The ticket: one job option a line.
+set --
+while IFS= read -r option; do
+  [ -n "$option" ] && set -- "$@" -o "$option"
+done < tests/fixtures/filter/sample.options
+
+# cupsfilter lives in /usr/sbin, outside a plain user's PATH on Debian.
+PATH="$PATH:/usr/sbin"
 status=0
-VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" PPD=ppd/vldirectfax.ppd \
-CUPS_FILETYPE=application/vnd.cups-raster \
-  build/filter/job_filter 1 "$(id -un)" "Sample fax" 1 "$(cat $sample/sample.options)" \
-  $sample/sample.ras > "$out/sample.job" 2> "$out/sample.log" || status=$?
+cupsfilter -p "$out/vldirectfax.ppd" -e -m printer/fax -t "Sample fax" -o VLFaxResolution=Fine "$@" \
+  tests/fixtures/pages/sample.pdf > "$out/sample.job" 2> "$out/sample.log" || status=$?
+echo "cupsfilter exit status: $status (log: $out/sample.log)"
+grep -E '^(ERROR|PAGE):' "$out/sample.log" || true
 
-echo "job_filter exit status: $status (log: $out/sample.log)"
 echo "--- device job header (ESC shown as ^[, CR as ^M) ---"
 sed -n '1,/^@PJL ENTER LANGUAGE=PDF$/p' "$out/sample.job" | cat -v
 size=$(wc -c < "$out/sample.job")
 header=$(sed -n '1,/^@PJL ENTER LANGUAGE=PDF$/p' "$out/sample.job" | wc -c)
-echo "--- page data: $((size - header - 18)) bytes ---"
+# The page data is one PDF document: cut it out and check it.
+tail -c +$((header + 1)) "$out/sample.job" | head -c $((size - header - 18)) > "$out/sample-pages.pdf"
+echo "--- page data: $((size - header - 18)) bytes of PDF ($out/sample-pages.pdf) ---"
+qpdf --check "$out/sample-pages.pdf" | tail -n 2
+pdfinfo "$out/sample-pages.pdf" | grep -E '^(Pages|Page size)'
+pdftoppm -png -r 40 -f 1 -l 1 -singlefile "$out/sample-pages.pdf" "$out/sample-page1"
+echo "first page as the device will print it: $out/sample-page1.png"
 echo "--- trailer ---"
 tail -c 18 "$out/sample.job" | cat -v
 echo "--- whole job: $out/sample.job ($size bytes) ---"

@@ -1,0 +1,59 @@
+// Reads a CUPS raster and writes each page as one PDF image, with nothing
+// else around it: the floor the filter's two passes are measured against.
+//   page_floor [-l level] [-n] [-r] raster out.pdf
+//   -n  no PNG Up predictor   -r  read the raster only
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "pdf_writer.h"
+
+int main(int argc, char **argv) {
+    PdfWriter::Options options;
+    bool readOnly = false;
+    int opt;
+    while ((opt = getopt(argc, argv, "l:nr")) != -1) {
+        if (opt == 'l')
+            options.level = atoi(optarg);
+        else if (opt == 'n')
+            options.upPredictor = false;
+        else if (opt == 'r')
+            readOnly = true;
+        else
+            return 2;
+    }
+    if (argc - optind != 2) {
+        fprintf(stderr, "usage: page_floor [-l level] [-n] [-r] raster out.pdf\n");
+        return 2;
+    }
+    int fd = open(argv[optind], O_RDONLY);
+    cups_raster_t *ras = fd < 0 ? nullptr : cupsRasterOpen(fd, CUPS_RASTER_READ);
+    if (!ras)
+        return 1;
+    PdfWriter pdf(options);
+    if (!readOnly && !pdf.BeginDocument(argv[optind + 1]))
+        return 1;
+    cups_page_header2_t h;
+    while (cupsRasterReadHeader2(ras, &h)) {
+        const std::size_t size =
+            (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the predictor
+        auto page = std::make_unique_for_overwrite<unsigned char[]>(size);
+        for (unsigned y = 0; y < h.cupsHeight; ++y)
+            cupsRasterReadPixels(ras, page.get() + std::size_t(y) * h.cupsBytesPerLine,
+                                 h.cupsBytesPerLine);
+        if (readOnly)
+            continue;
+        PdfRect box{0, 0, double(h.PageSize[0]), double(h.PageSize[1])};
+        PdfGrayImage image{page.get(),         size,   h.cupsWidth, h.cupsHeight,
+                           h.cupsBytesPerLine, {1, 0}, true};
+        if (!pdf.BeginPage(box) || !pdf.DrawImage(image, box) || !pdf.EndPage())
+            return 1;
+    }
+    cupsRasterClose(ras);
+    close(fd);
+    return readOnly || pdf.EndDocument() ? 0 : 1;
+}

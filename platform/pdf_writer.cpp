@@ -1,0 +1,297 @@
+#include "pdf_writer.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <random>
+
+#include <libdeflate.h>
+
+namespace {
+
+constexpr int kCatalogId = 1;
+constexpr int kPagesId = 2;
+
+// Numbers as PDF writes them: no exponent, at most four decimals.
+std::string Num(double v) {
+    char text[64];
+    snprintf(text, sizeof text, "%.4f", v);
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Box(const PdfRect &r) {
+    std::string box = "[";
+    box += Num(r.x) + " " + Num(r.y) + " " + Num(r.x + r.width) + " " + Num(r.y + r.height) + "]";
+    return box;
+}
+
+} // namespace
+
+PdfWriter::PdfWriter() : PdfWriter(Options{}) {}
+
+PdfWriter::PdfWriter(Options options) : options_(options) {}
+
+PdfWriter::~PdfWriter() {
+    if (file_) {
+        if (inPage_)
+            (void)EndPage();
+        (void)EndDocument();
+    }
+    if (compressor_)
+        libdeflate_free_compressor(compressor_);
+}
+
+bool PdfWriter::BeginDocument(const std::string &path) {
+    if (file_)
+        return false;
+    file_ = fopen(path.c_str(), "wbe");
+    if (!file_)
+        return false;
+    // Images go out in large blocks; the buffer only gathers the small objects.
+    constexpr std::size_t kFileBuffer = 1 << 18;
+    setvbuf(file_, reinterpret_cast<char *>(fileBuffer_.Reserve(kFileBuffer)), _IOFBF, kFileBuffer);
+    failed_ = false;
+    offset_ = 0;
+    offsets_.assign(3, 0); // free head, catalogue, page tree
+    pageIds_.clear();
+    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    StartObject(kCatalogId);
+    Write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    return !failed_;
+}
+
+bool PdfWriter::BeginPage(const PdfRect &mediaBox) {
+    if (!file_ || inPage_ || failed_)
+        return false;
+    inPage_ = true;
+    mediaBox_ = mediaBox;
+    content_.clear();
+    pageImages_.clear();
+    return true;
+}
+
+bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into) {
+    if (!inPage_ || failed_ || !image.data || image.width == 0 || image.height == 0 ||
+        image.bytesPerRow < image.width || image.size < image.width ||
+        (image.size - image.width) / image.bytesPerRow < image.height - 1)
+        return false;
+    if (!compressor_)
+        compressor_ = libdeflate_alloc_compressor(options_.level);
+    if (!compressor_)
+        return false;
+    const bool flate = WorthCompressing(image);
+    if (flate && !Compress(image))
+        return false;
+
+    const int id = NewObject();
+    std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
+                       " /Height " + std::to_string(image.height) +
+                       " /ColorSpace /DeviceGray /BitsPerComponent 8";
+    if (image.decode[0] != 0 || image.decode[1] != 1)
+        dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
+    if (flate) {
+        dict += " /Filter /FlateDecode";
+        if (options_.upPredictor)
+            dict += " /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " +
+                    std::to_string(image.width) + " >>";
+    }
+    const std::size_t length = flate ? compressedSize_ : image.width * image.height;
+    dict += " /Length " + std::to_string(length) + " >>\nstream\n";
+    StartObject(id);
+    Write(dict);
+    if (flate)
+        Write(compressed_.data.get(), compressedSize_);
+    else if (image.bytesPerRow == image.width)
+        Write(image.data, length);
+    else
+        for (std::size_t y = 0; y < image.height; ++y)
+            Write(image.data + y * image.bytesPerRow, image.width);
+    Write("\nendstream\nendobj\n");
+
+    content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " +
+                Num(into.y) + " cm /Im" + std::to_string(pageImages_.size()) + " Do Q\n";
+    pageImages_.push_back(id);
+    return !failed_;
+}
+
+bool PdfWriter::EndPage() {
+    if (!inPage_)
+        return false;
+    inPage_ = false;
+    if (failed_)
+        return false;
+    const int contentId = NewObject();
+    StartObject(contentId);
+    Write("<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ +
+          "endstream\nendobj\n");
+
+    std::string xobjects;
+    for (std::size_t i = 0; i < pageImages_.size(); ++i)
+        xobjects += " /Im" + std::to_string(i) + " " + std::to_string(pageImages_[i]) + " 0 R";
+    const int pageId = NewObject();
+    StartObject(pageId);
+    Write("<< /Type /Page /Parent 2 0 R /MediaBox " + Box(mediaBox_) +
+          " /Resources << /XObject <<" + xobjects + " >> >> /Contents " +
+          std::to_string(contentId) + " 0 R >>\nendobj\n");
+    pageIds_.push_back(pageId);
+    return !failed_;
+}
+
+bool PdfWriter::EndDocument() {
+    if (!file_)
+        return false;
+    if (inPage_)
+        (void)EndPage();
+
+    std::string kids;
+    for (int id : pageIds_)
+        kids.append(" ").append(std::to_string(id)).append(" 0 R");
+    StartObject(kPagesId);
+    Write("<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pageIds_.size()) +
+          " >>\nendobj\n");
+
+    const std::uint64_t xref = offset_;
+    std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (std::size_t i = 1; i < offsets_.size(); ++i) {
+        snprintf(entry, sizeof entry, "%010" PRIu64 " 00000 n \n", offsets_[i]);
+        table += entry;
+    }
+    Write(table);
+
+    std::uint8_t id[16] = {0x56, 0x4c, 0x46, 0x41, 0x58, 0x2d, 0x50, 0x44,
+                           0x46, 0x2d, 0x57, 0x72, 0x69, 0x74, 0x65, 0x72};
+    if (!options_.deterministic) {
+        std::random_device random;
+        for (auto &b : id)
+            b = static_cast<std::uint8_t>(random());
+    }
+    std::string hex;
+    for (auto b : id) {
+        snprintf(entry, sizeof entry, "%02X", b);
+        hex += entry;
+    }
+    Write("trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /ID [<" + hex +
+          "> <" + hex + ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+
+    if (fclose(file_) != 0)
+        failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+// Grows without clearing: only the bytes compression writes become resident.
+std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n) {
+    if (n > capacity) {
+        data.reset();
+        data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        capacity = n;
+    }
+    return data.get();
+}
+
+int PdfWriter::NewObject() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
+}
+
+void PdfWriter::StartObject(int id) {
+    offsets_[id] = offset_;
+    Write(std::to_string(id) + " 0 obj\n");
+}
+
+void PdfWriter::Write(const void *data, std::size_t size) {
+    if (failed_)
+        return;
+    if (fwrite(data, 1, size, file_) != size)
+        failed_ = true;
+    offset_ += size;
+}
+
+// Rows [y0, y1) as the stream carries them: packed, and with the predictor
+// a PNG "Up" tag byte ahead of each row's differences from the row above.
+void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                           std::uint8_t *out) const {
+    const std::size_t w = image.width;
+    for (std::size_t y = y0; y < y1; ++y) {
+        const std::uint8_t *row = image.data + y * image.bytesPerRow;
+        if (!options_.upPredictor) {
+            memcpy(out, row, w);
+            out += w;
+            continue;
+        }
+        *out++ = 2; // Up
+        if (y == 0) {
+            memcpy(out, row, w);
+        } else {
+            const std::uint8_t *above = row - image.bytesPerRow;
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+        }
+        out += w;
+    }
+}
+
+// Flate pays on nearly every page; on noise or photographs it does not, and
+// then the page is stored as it is, saving the time and a page-sized output
+// buffer. A few bands of rows spread over a large image tell which it is.
+bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
+    constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
+    const std::size_t rowBytes = image.width + options_.upPredictor;
+    if (image.width * image.height <= kSmall)
+        return true;
+    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, rows * rowBytes);
+    std::uint8_t *band = packed_.Reserve(rows * rowBytes + bound), *out = band + rows * rowBytes;
+    std::size_t in = 0, packed = 0;
+    for (std::size_t b = 0; b < kBands; ++b) {
+        const std::size_t y0 = b * image.height / kBands, y1 = std::min(image.height, y0 + rows);
+        EncodeRows(image, y0, y1, band);
+        in += (y1 - y0) * rowBytes;
+        packed += libdeflate_zlib_compress(compressor_, band, (y1 - y0) * rowBytes, out, bound);
+    }
+    return packed < in - in / 8;
+}
+
+// Fills compressed_ with the zlib stream of the image's rows.
+bool PdfWriter::Compress(const PdfGrayImage &image) {
+    const std::size_t w = image.width, h = image.height;
+    const std::uint8_t *input = image.data;
+    std::size_t inputSize = w * h;
+    if (options_.upPredictor && image.disposable && image.bytesPerRow == w &&
+        image.size / (w + 1) >= h) {
+        // In place, bottom row first: row y moves up to y * (w + 1) + 1, past
+        // the end of row y - 1, which it still needs unchanged as its "Up".
+        std::uint8_t *buf = image.data;
+        std::uint8_t *diff = rowScratch_.Reserve(w);
+        for (std::size_t y = h; y-- > 0;) {
+            const std::uint8_t *row = buf + y * w;
+            std::uint8_t *out = buf + y * (w + 1) + 1;
+            if (y == 0) {
+                memmove(out, row, w);
+            } else {
+                // out overlaps row: difference into a side row first.
+                const std::uint8_t *above = row - w;
+                for (std::size_t x = 0; x < w; ++x)
+                    diff[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+                memcpy(out, diff, w);
+            }
+            out[-1] = 2; // Up
+        }
+        input = buf;
+        inputSize = (w + 1) * h;
+    } else if (options_.upPredictor || image.bytesPerRow != w) {
+        inputSize = (w + options_.upPredictor) * h;
+        std::uint8_t *out = packed_.Reserve(inputSize);
+        EncodeRows(image, 0, h, out);
+        input = out;
+    }
+
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, inputSize);
+    compressedSize_ =
+        libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
+    return compressedSize_ != 0;
+}

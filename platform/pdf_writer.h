@@ -1,0 +1,88 @@
+// PdfWriter: our stand-in for the platform's 2-D graphics PDF context, cut
+// down to what the fax filter draws: pages holding 8-bit grey images.
+//
+// Call order: BeginDocument, then any number of BeginPage / DrawImage... /
+// EndPage, then EndDocument. Objects are written as they are made, so memory
+// stays at one compressed image whatever the page count. Images are Flate
+// compressed unless a sample of their rows shows it would not pay (noise),
+// in which case they are stored as they are. Every call returns
+// false once a write has failed; EndDocument reports whether the file as a
+// whole was written and closed cleanly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct PdfRect {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// An 8-bit DeviceGray image, rows top first. `data` is borrowed for the call
+// and must hold `size` >= bytesPerRow * (height - 1) + width bytes.
+// With `disposable` the caller is done with the bytes: the writer may rewrite
+// all `size` of them, which spares it a copy of the page for the predictor
+// when rows are packed and `size` >= (width + 1) * height.
+struct PdfGrayImage {
+    std::uint8_t *data = nullptr;
+    std::size_t size = 0;
+    std::size_t width = 0, height = 0, bytesPerRow = 0;
+    double decode[2] = {0, 1}; // [1 0] makes sample 0 white and 255 black
+    bool disposable = false;
+};
+
+class PdfWriter {
+  public:
+    struct Options {
+        int level = 6;              // libdeflate level 1..12
+        bool upPredictor = true;    // PNG "Up" rows before Flate: fax pages shrink ~20%
+        bool deterministic = false; // fixed document ID: byte-identical output
+    };
+
+    PdfWriter();
+    explicit PdfWriter(Options options);
+    ~PdfWriter(); // an unfinished document is closed as it stands
+    PdfWriter(const PdfWriter &) = delete;
+    PdfWriter &operator=(const PdfWriter &) = delete;
+
+    // Creates or truncates `path`; an existing file keeps its permission bits.
+    [[nodiscard]] bool BeginDocument(const std::string &path);
+    [[nodiscard]] bool BeginPage(const PdfRect &mediaBox);
+    [[nodiscard]] bool DrawImage(const PdfGrayImage &image, const PdfRect &into);
+    [[nodiscard]] bool EndPage();
+    [[nodiscard]] bool EndDocument();
+
+    int PageCount() const { return static_cast<int>(pageIds_.size()); }
+
+  private:
+    int NewObject();
+    void StartObject(int id);
+    void Write(const void *data, std::size_t size);
+    void Write(const std::string &text) { Write(text.data(), text.size()); }
+    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                    std::uint8_t *out) const;
+    bool WorthCompressing(const PdfGrayImage &image);
+    bool Compress(const PdfGrayImage &image);
+
+    Options options_;
+    std::FILE *file_ = nullptr;
+    bool failed_ = false;
+    bool inPage_ = false;
+    std::uint64_t offset_ = 0;
+    std::vector<std::uint64_t> offsets_; // by object number; 0 is the free head
+    std::vector<int> pageIds_;
+    std::vector<int> pageImages_; // image objects of the open page
+    PdfRect mediaBox_;
+    std::string content_; // content stream of the open page
+    struct Buffer {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t capacity = 0;
+        std::uint8_t *Reserve(std::size_t n);
+    };
+    Buffer packed_, compressed_, rowScratch_, fileBuffer_;
+    std::size_t compressedSize_ = 0;
+    struct libdeflate_compressor *compressor_ = nullptr;
+};
