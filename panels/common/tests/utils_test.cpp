@@ -600,6 +600,7 @@ TEST_F(TimeZone, StandardOffsetText) {
         {"HST10", "-1000", 0},
         {"XST-0:30", "+0030", 0},                      // under an hour: still four digits
         {"XST+3:30XDT,M1.1.0,M12.5.0", "-0330", 3600}, // daylight nearly all year
+        {"IST-1GMT0,M10.5.0,M3.5.0/1", "+0100", 3600}, // Dublin: winter is daylight, -1 h
     };
     for (const auto &c : cases) {
         Use(c.tz);
