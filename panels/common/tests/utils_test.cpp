@@ -412,13 +412,27 @@ TEST(Numstrtochar, DecodesTheSlashEscapeInPlace) {
 }
 
 TEST(Regexp, WholeTextMatchAndStatusCodes) {
-    EXPECT_EQ(regexp("[0-9]+", "12345"), 0);
-    EXPECT_EQ(regexp("[0-9]+", "12a45"), -3); // a match inside is not enough
-    EXPECT_EQ(regexp("abc|[0-9]{3}", "123"), 0);
-    EXPECT_EQ(regexp("abc|[0-9]{3}", "abc123"), -3);
-    EXPECT_EQ(regexp("[0-9", "1"), -1);
-    EXPECT_EQ(regexp(nullptr, "1"), -1);
-    EXPECT_EQ(regexp(".*", nullptr), -2);
+    const struct {
+        const char *pattern, *text;
+        int status;
+    } cases[] = {
+        {"[0-9]+", "12345", 0},
+        {"[0-9]+", "12a45", -3}, // a match inside is not enough
+        {"abc|[0-9]{3}", "123", 0},
+        {"abc|[0-9]{3}", "abc123", -3},
+        {"a|ab", "ab", 0}, // the longer alternative covers the text
+        {"^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$", "12**", 0},
+        {"^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$", "1*2", -3},
+        {"x*", "", 0},
+        {"(a)\\1", "aa", 0}, // back-references keep their numbers
+        {"[0-9", "1", -1},
+        {"a)(b", "ab", -1}, // does not compile, whatever wrapping would make of it
+        {nullptr, "1", -1},
+        {".*", nullptr, -2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(regexp(c.pattern, c.text), c.status)
+            << (c.pattern ? c.pattern : "null") << " on " << (c.text ? c.text : "null");
 }
 
 TEST(AddZeroForHead, PadsAndKeepsTheRightEnd) {
