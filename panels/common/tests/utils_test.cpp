@@ -19,48 +19,11 @@
 #include "log.h"
 #include "plist.h"
 #include "scripted_driver.h"
+#include "tests/temp_env.h" // the platform tests' TempDir and ScopedEnv
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vlutils.XXXXXX").string();
-        path_ = mkdtemp(templ.data()) ? templ : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-// Sets an environment variable for a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char *name, const std::string &value) : name_(name) {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 // Collects vl::Log lines for a scope.
 class LogCapture {
@@ -578,21 +541,12 @@ TEST_F(PPDHelpers, VendorPrefixFixedOnlyForTheVendorsPPD) {
 
 class TimeZone : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char *tz = std::getenv("TZ");
-        saved_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-    }
     void TearDown() override {
-        if (hadTz_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        tz_.reset();
         tzset();
     }
-    static void Use(const char *tz) { setenv("TZ", tz, 1); }
-    std::string saved_;
-    bool hadTz_ = false;
+    void Use(const char *tz) { tz_.emplace("TZ", tz); }
+    std::optional<ScopedEnv> tz_;
 };
 
 // Zones as POSIX rules (Tokyo, St. John's, New York, Auckland, ...), so the
