@@ -58,7 +58,8 @@ TEST(Ticket, FullwidthBrokenBarBecomesBrokenBar) {
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock(nullptr, &settings, "k", false), -50);
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("x", nullptr, "k", false), -50);
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("x", &settings, nullptr, false), -50);
-    EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("a\xff", &settings, "k", false), -108);
+    for (const char *bad : {"a\xff", "\xed\xa0\x80", "\xc0\x80", "\xef\xbf"})
+        EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock(bad, &settings, "k", false), -108) << bad;
     EXPECT_FALSE(settings.value("k"));
 }
 
@@ -330,6 +331,10 @@ TEST(WidthCount, ShiftJisAndUtf8Rules) {
          "b",
          4, 4},             // a malformed byte is one wide character
         {"\xe6\xbc", 4, 4}, // a cut sequence: each byte one character
+        {"\xc0\x80", 4, 4},         // overlong NUL
+        {"\xed\xa0\x80", 6, 6},     // a surrogate
+        {"\xf4\x90\x80\x80", 8, 8}, // beyond U+10FFFF
+        {"\x80x", 3, 3},             // a stray continuation byte
     };
     for (const auto &c : cases) {
         EXPECT_EQ(GetStringLength(c.text), c.sjis) << c.text;
@@ -360,6 +365,9 @@ TEST(Numstrtochar, DecodesTheSlashEscapeInPlace) {
         {"/65/99999999999999999999/66", "A"},
         {"/", ""},
         {"/227/129/130", "\xe3\x81\x82"},
+        {"/65abc/66", "AB"}, // what follows a number's digits is skipped
+        {"//66", ""},        // an empty number is the byte 0
+        {"/-1/66", ""},
     };
     for (const auto &c : cases) {
         char buf[64];
