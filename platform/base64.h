@@ -11,7 +11,9 @@ inline constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // 4 * ceil(n / 3) characters.
-constexpr std::size_t Base64EncodedLength(std::size_t n) { return (n + 2) / 3 * 4; }
+constexpr std::size_t Base64EncodedLength(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
 
 // Writes exactly Base64EncodedLength(n) characters to out, no terminator.
 void Base64Encode(const unsigned char *in, std::size_t n, char *out);

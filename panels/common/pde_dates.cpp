@@ -15,7 +15,7 @@ std::string OffsetText(long seconds) {
     return text;
 }
 
-const vl::Date kJuly2005{1120219200};   // 2005-07-01 12:00 UTC
+const vl::Date kJuly2005{1120219200};    // 2005-07-01 12:00 UTC
 const vl::Date kJanuary2005{1104580800}; // 2005-01-01 12:00 UTC
 
 // What daylight time adds to the standard offset. Some zones keep their
@@ -36,8 +36,8 @@ long DaylightShift() {
 
 int GetActualDSTSecondOffset() {
     tzset(); // localtime_r does not look at TZ again by itself
-    return int(std::labs(vl::LocalUTCOffsetSeconds(kJuly2005) -
-                         vl::LocalUTCOffsetSeconds(kJanuary2005)));
+    return int(
+        std::labs(vl::LocalUTCOffsetSeconds(kJuly2005) - vl::LocalUTCOffsetSeconds(kJanuary2005)));
 }
 
 std::string GetActualTimeZoneString() {

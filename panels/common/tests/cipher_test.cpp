@@ -134,16 +134,16 @@ TEST(VSPB64ToBin, MalformedTextsStayInsideTheRequiredLength) {
         std::string text;
         int status, produced; // produced: -1 when not checked
     } cases[] = {
-        {"====", -2, -1},
-        {"A===", -2, -1},
-        {"=AAA", 0, 3},   // stray '=' reads as 0
-        {"AA=A", 0, 3},   // so does one inside a group
-        {"YQ==YWJj", 0, 1}, // a padded group ends the data
-        {"    ", 0, 0},
-        {"Y\x80\xff=", 0, 2},
-        {std::string("A\0AA", 4), 0, 3},
-        {"YW\nJj\nYQ==", -2, -1}, // 12 bytes, 10 characters: a group cut short
-        {"Y W J j Y Q=", -2, -1},
+        {"====", -2, -1},                // padding only
+        {"A===", -2, -1},                // three pads
+        {"=AAA", 0, 3},                  // a stray '=' reads as 0
+        {"AA=A", 0, 3},                  // so does one inside a group
+        {"YQ==YWJj", 0, 1},              // a padded group ends the data
+        {"    ", 0, 0},                  // white space only
+        {"Y\x80\xff=", 0, 2},            // bytes outside the alphabet
+        {std::string("A\0AA", 4), 0, 3}, // a NUL inside
+        {"YW\nJj\nYQ==", -2, -1},        // 12 bytes, 10 characters: cut short
+        {"Y W J j Y Q=", -2, -1},        // the same with spaces
     };
     for (const auto &c : cases) {
         const int len = int(c.text.size());

@@ -329,12 +329,12 @@ TEST(WidthCount, ShiftJisAndUtf8Rules) {
         {"\xf0\x9f\x98\x80", 2, 2},         // beyond the BMP
         {"a\xff"
          "b",
-         4, 4},             // a malformed byte is one wide character
-        {"\xe6\xbc", 4, 4}, // a cut sequence: each byte one character
+         4, 4},                     // a malformed byte is one wide character
+        {"\xe6\xbc", 4, 4},         // a cut sequence: each byte one character
         {"\xc0\x80", 4, 4},         // overlong NUL
         {"\xed\xa0\x80", 6, 6},     // a surrogate
         {"\xf4\x90\x80\x80", 8, 8}, // beyond U+10FFFF
-        {"\x80x", 3, 3},             // a stray continuation byte
+        {"\x80x", 3, 3},            // a stray continuation byte
     };
     for (const auto &c : cases) {
         EXPECT_EQ(GetStringLength(c.text), c.sjis) << c.text;
