@@ -61,6 +61,14 @@ Date DateFromUTC(int year, int month, int day, int hour, int minute, int second)
     return {static_cast<double>(timegm(&tm))};
 }
 
+std::optional<Date> CheckedDateFromUTC(int year, int month, int day, int hour, int minute,
+                                       int second) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    return DateFromUTC(year, month, day, hour, minute, second);
+}
+
 long LocalUTCOffsetSeconds(Date at) { return LocalTm(at).tm_gmtoff; }
 
 bool IsDaylightSavingTime(Date at) { return LocalTm(at).tm_isdst > 0; }
@@ -87,14 +95,13 @@ std::optional<Date> ParseDateDescription(const std::string &text) {
                &zone, &n) != 8 ||
         n != 25 || (sign != '+' && sign != '-'))
         return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-        s > 60 || zone % 100 > 59)
+    const auto utc = CheckedDateFromUTC(y, mo, d, h, mi, s);
+    if (!utc || zone % 100 > 59)
         return std::nullopt;
     long off = static_cast<long>(zone / 100) * 3600 + static_cast<long>(zone % 100) * 60;
     if (sign == '-')
         off = -off;
-    Date utc = DateFromUTC(y, mo, d, h, mi, s);
-    return Date{utc.secondsSince1970 - static_cast<double>(off)};
+    return Date{utc->secondsSince1970 - static_cast<double>(off)};
 }
 
 std::string FormatLocalDate(Date at, const char *strftimeFormat) {

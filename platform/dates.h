@@ -36,6 +36,10 @@ GregorianDate LocalGregorianDate(Date at); // the local calendar at that moment
 // daylight change is resolved by mktime.
 Date DateFromLocalGregorian(const GregorianDate &g);
 Date DateFromUTC(int year, int month, int day, int hour, int minute, int second);
+// The same for fields read from outside: nullopt unless month is 1-12, day
+// 1-31, hour 0-23, minute 0-59 and second 0-60.
+std::optional<Date> CheckedDateFromUTC(int year, int month, int day, int hour, int minute,
+                                       int second);
 
 // Local zone offset east of UTC in seconds at that moment (daylight included),
 // and whether daylight saving time is in force then.

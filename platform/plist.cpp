@@ -11,6 +11,8 @@
 
 #include <pugixml.hpp>
 
+#include "base64.h"
+#include "dates.h"
 #include "folders.h"
 
 namespace vl {
@@ -83,38 +85,19 @@ std::optional<PlistDate> ParsePlistDate(const std::string &text) {
     if (sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &n) != 7 ||
         z != 'Z' || static_cast<size_t>(n) != text.size())
         return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || h < 0 || mi < 0 || s < 0)
+    const auto date = CheckedDateFromUTC(y, mo, d, h, mi, s);
+    if (!date)
         return std::nullopt;
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return PlistDate{static_cast<std::int64_t>(timegm(&tm))};
+    return PlistDate{static_cast<std::int64_t>(date->secondsSince1970)};
 }
 
 // ---- base64 for <data> ---------------------------------------------------
 
 namespace {
 
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string EncodeBase64(const std::vector<std::uint8_t> &in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < in.size(); i += 3) {
-        unsigned v = in[i] << 16;
-        if (i + 1 < in.size())
-            v |= in[i + 1] << 8;
-        if (i + 2 < in.size())
-            v |= in[i + 2];
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kB64[v & 63] : '=';
-    }
+    std::string out(Base64EncodedLength(in.size()), '\0');
+    Base64Encode(in.data(), in.size(), out.data());
     return out;
 }
 
@@ -130,10 +113,10 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(const std::string &in) {
             padding = true;
             continue;
         }
-        const char *p = padding ? nullptr : strchr(kB64, c);
-        if (!p || c == 0)
+        const int value = padding ? -1 : Base64Value(c);
+        if (value < 0)
             return std::nullopt;
-        acc = (acc << 6) | static_cast<unsigned>(p - kB64);
+        acc = (acc << 6) | static_cast<unsigned>(value);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

@@ -3,8 +3,8 @@
 // PrintSettings is an ordered map from key to (text, lock). It becomes the
 // job's CUPS options: one option per entry, named by the flattened key
 // ("com.vantorel.kqd.printsettings.X", or the platform's own keys whose
-// "..n." marks a number, "..d." a dictionary level and "..a.<i>." an array
-// element) with the text as value.
+// "..n." marks a number, "..d." a dictionary level and "..a." + index an
+// array element) with the text as value.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,18 @@ class PrintSettings {
     std::size_t size() const { return entries_.size(); }
     void clear() { entries_.clear(); }
 
-    // Numbers under the platform's key form: key + "..n.".
+    // The platform's flattened key forms; they nest, e.g. the third number
+    // of a rectangle in a dictionary:
+    // NumberKey(ArrayElementKey(DictionaryKey(d, "Rect"), 2)) is
+    // d + "..d.Rect..a.2..n.".
     static std::string NumberKey(const std::string &key) { return key + "..n."; }
+    static std::string DictionaryKey(const std::string &dict, const std::string &name) {
+        return dict + "..d." + name;
+    }
+    static std::string ArrayElementKey(const std::string &array, std::size_t index) {
+        return array + "..a." + std::to_string(index);
+    }
+    // Numbers under NumberKey(key).
     int setNumber(const std::string &key, std::int64_t value, bool locked = false);
     std::optional<std::int64_t> number(const std::string &key) const; // nullopt unless a whole number
 

@@ -15,17 +15,29 @@ std::string OffsetText(long seconds) {
     return text;
 }
 
-long OffsetAt(time_t t) {
-    return vl::LocalUTCOffsetSeconds(vl::Date{double(t)});
+const vl::Date kJuly2005{1120219200};    // 2005-07-01 12:00 UTC
+const vl::Date kJanuary2005{1104580800}; // 2005-01-01 12:00 UTC
+
+// What daylight time adds to the standard offset. Some zones keep their
+// daylight time in winter with a negative shift (Europe/Dublin: GMT in
+// winter is flagged as daylight time, the summer's +0100 is standard), so
+// the sign comes from the half year that is flagged.
+long DaylightShift() {
+    const bool julyDST = vl::IsDaylightSavingTime(kJuly2005);
+    if (julyDST != vl::IsDaylightSavingTime(kJanuary2005)) {
+        const long july = vl::LocalUTCOffsetSeconds(kJuly2005);
+        const long january = vl::LocalUTCOffsetSeconds(kJanuary2005);
+        return julyDST ? july - january : january - july;
+    }
+    return GetActualDSTSecondOffset();
 }
 
 } // namespace
 
 int GetActualDSTSecondOffset() {
-    tzset();                           // localtime_r does not look at TZ again by itself
-    const time_t july = 1120219200;    // 2005-07-01 12:00 UTC
-    const time_t january = 1104580800; // 2005-01-01 12:00 UTC
-    return int(std::labs(OffsetAt(july) - OffsetAt(january)));
+    tzset(); // localtime_r does not look at TZ again by itself
+    return int(
+        std::labs(vl::LocalUTCOffsetSeconds(kJuly2005) - vl::LocalUTCOffsetSeconds(kJanuary2005)));
 }
 
 std::string GetActualTimeZoneString() {
@@ -33,7 +45,7 @@ std::string GetActualTimeZoneString() {
     const vl::Date now = vl::Now();
     long offset = vl::LocalUTCOffsetSeconds(now);
     if (vl::IsDaylightSavingTime(now))
-        offset -= GetActualDSTSecondOffset();
+        offset -= DaylightShift();
     return OffsetText(offset);
 }
 

@@ -99,14 +99,20 @@ int regexp(const char *pattern, const char *text) {
         return -1;
     if (!text)
         return -2;
-    // The whole text must match: anchor the expression as one group.
-    const std::string whole = std::string("^(") + pattern + ")$";
+    // The pattern is compiled as given (wrapping it in "^(...)$" would
+    // accept "a)(b" and renumber back-references). The match is the leftmost
+    // longest one, so it spans the whole text exactly when the text matches.
     regex_t re;
-    if (regcomp(&re, whole.c_str(), REG_EXTENDED | REG_NOSUB) != 0)
+    if (regcomp(&re, pattern, REG_EXTENDED) != 0)
         return -1;
-    const int rc = regexec(&re, text, 0, nullptr, 0);
+    regmatch_t match;
+    const int rc = regexec(&re, text, 1, &match, 0);
     regfree(&re);
-    return rc == 0 ? 0 : rc == REG_NOMATCH ? -3 : -2;
+    if (rc == REG_NOMATCH)
+        return -3;
+    if (rc != 0)
+        return -2;
+    return match.rm_so == 0 && size_t(match.rm_eo) == std::strlen(text) ? 0 : -3;
 }
 
 void addZeroForHead(const char *source, int length, char *buffer, int width) {

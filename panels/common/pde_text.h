@@ -26,9 +26,10 @@ char *itoa(int value, char *buffer, int size);
 // they are. At most size bytes are read or written.
 void numstrtochar(char *text, int size);
 
-// Matches the whole text against an extended regular expression: 0 on a
-// match, -3 no match, -2 another matching error (or no text), -1 the pattern
-// does not compile (or no pattern).
+// Matches the whole text against an extended regular expression (the
+// leftmost longest match must cover it): 0 on a match, -3 no match, -2
+// another matching error (or no text), -1 the pattern does not compile (or
+// no pattern).
 int regexp(const char *pattern, const char *text);
 
 // Fills buffer[0..width) with '0' and copies source[0..length) right-aligned

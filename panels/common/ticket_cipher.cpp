@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base64.h"
 #include "folders.h"
 #include "log.h"
 
@@ -16,13 +17,10 @@ namespace {
 
 constexpr VSPKey kDefaultKey = {'K', 'q', 'R', 't'};
 
-constexpr char kB64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // Characters outside the alphabet are not rejected (callers pass
 // well-formed texts); they read as 0.
 unsigned B64Value(char c) {
-    const char *p = c ? std::strchr(kB64Alphabet, c) : nullptr;
-    return p ? unsigned(p - kB64Alphabet) : 0;
+    return unsigned(std::max(vl::Base64Value(c), 0));
 }
 
 char Rot13(char c) {
@@ -105,25 +103,13 @@ int VSPBinToB64(const unsigned char *in, int inLen, char *out, int *outLen, int 
         return -1;
     if (inLen <= 0 || outCap < 0 || inLen > INT_MAX / 4 * 3)
         return -2;
-    const int required = (inLen + 2) / 3 * 4;
+    const int required = int(vl::Base64EncodedLength(size_t(inLen)));
     if (outCap == 0 || outCap < required) {
         *outLen = required;
         return -3;
     }
-    int n = 0;
-    for (int i = 0; i < inLen; i += 3) {
-        const int left = inLen - i;
-        unsigned v = unsigned(in[i]) << 16;
-        if (left > 1)
-            v |= unsigned(in[i + 1]) << 8;
-        if (left > 2)
-            v |= in[i + 2];
-        out[n++] = kB64Alphabet[(v >> 18) & 63];
-        out[n++] = kB64Alphabet[(v >> 12) & 63];
-        out[n++] = left > 1 ? kB64Alphabet[(v >> 6) & 63] : '=';
-        out[n++] = left > 2 ? kB64Alphabet[v & 63] : '=';
-    }
-    *outLen = n;
+    vl::Base64Encode(in, size_t(inLen), out);
+    *outLen = required;
     return 0;
 }
 
@@ -236,7 +222,7 @@ char *encode(char *text, int len, int bufSize) {
     int n = 0;
     if (VSPEncrypt(reinterpret_cast<unsigned char *>(text), len, sealed.data(), &n, len) != 0)
         return nullptr;
-    std::vector<unsigned char> b64(size_t((len + 2) / 3 * 4));
+    std::vector<unsigned char> b64(vl::Base64EncodedLength(size_t(len)));
     int m = 0;
     if (VSPBinToB64(sealed.data(), n, reinterpret_cast<char *>(b64.data()), &m, int(b64.size())) !=
         0)

@@ -56,8 +56,20 @@ TEST(StringsTable, FormsAndErrors) {
     auto u = vl::ParseStringsTable(utf16);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->at("k"), "v");
-    for (const char *bad : {"\"a\" = \"1\"", "\"a\" \"1\";", "\"a\" = \"1;", "/* open", "\"a\" = \"\\U12\";"})
+    for (const char *bad : {"\"a\" = \"1\"", "\"a\" \"1\";", "\"a\" = \"1;", "/* open", "\"a\" = \"\\U12\";",
+                            "\"a\" = \"\\", "\"a\" = ;", "= \"1\";"})
         EXPECT_FALSE(vl::ParseStringsTable(bad)) << bad;
+    // A UTF-16 table cut inside a character, or with a lone surrogate, reads
+    // without running past its end.
+    EXPECT_FALSE(vl::ParseStringsTable(std::string("\xff\xfe\"\0k\0\"", 7)));
+    auto utf16be = [](const std::string &ascii) {
+        std::string out;
+        for (char c : ascii)
+            out += std::string{'\0', c};
+        return out;
+    };
+    EXPECT_TRUE(vl::ParseStringsTable(std::string("\xfe\xff", 2) + utf16be("\"a\"=\"") +
+                                      std::string("\xd8\x00", 2) + utf16be("\";")));
 }
 
 TEST(PlugIn, ABundleBuiltByTheProjectLoadsAndAnswersItsFactory) {

@@ -61,11 +61,21 @@ TEST(Plist, ReadsTheUsualDocumentAndRefusesBrokenOnes) {
                             "<plist><integer>12x</integer></plist>",
                             "<plist><integer>99999999999999999999</integer></plist>",
                             "<plist><date>2026-13-01T00:00:00Z</date></plist>",
-                            "<plist><data>@@@@</data></plist>", "<plist><set/></plist>"}) {
+                            "<plist><data>@@@@</data></plist>", "<plist><set/></plist>",
+                            "<plist><integer>-</integer></plist>",
+                            "<plist><date>2026-01-01T24:00:00Z</date></plist>",
+                            "<plist><date>2026-01-01T00:00:00</date></plist>",
+                            "<plist><data>AA=A</data></plist>",
+                            "<plist><array><string>a</string>", "\xff\xfe<\0p\0"}) {
         std::string error;
         EXPECT_FALSE(vl::ReadPlistString(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
+    // Nesting far beyond any real document is refused, not recursed into.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<array>";
+    EXPECT_FALSE(vl::ReadPlistString("<plist>" + deep + "</plist>"));
 }
 
 // ---- dates ---------------------------------------------------------------

@@ -60,6 +60,20 @@ TEST(PrintSettings, RoundTripsThroughACupsOptionString) {
     EXPECT_EQ(fromList.value(P + "Key4"), "say \"hi\"");
 }
 
+TEST(PrintSettings, FlattenedKeyFormsNestAndSurviveTheOptionString) {
+    using S = vl::PrintSettings;
+    const std::string rect = S::DictionaryKey("com.vantorel.test.PageFormat", "PaperRect");
+    EXPECT_EQ(S::NumberKey(S::ArrayElementKey(rect, 2)),
+              "com.vantorel.test.PageFormat..d.PaperRect..a.2..n.");
+    S s;
+    const std::int64_t edges[] = {-18, -18, 824, 577};
+    for (size_t i = 0; i < std::size(edges); ++i)
+        ASSERT_EQ(s.setNumber(S::ArrayElementKey(rect, i), edges[i]), vl::kNoErr);
+    const S back = S::FromCupsOptionString(s.toCupsOptionString());
+    for (size_t i = 0; i < std::size(edges); ++i)
+        EXPECT_EQ(back.number(S::ArrayElementKey(rect, i)), edges[i]) << i;
+}
+
 TEST(PrintSettings, KeepsOrderReplacesInPlaceAndHonoursLocks) {
     vl::PrintSettings s;
     EXPECT_EQ(s.setValue(P + "A", "1"), vl::kNoErr);

@@ -211,6 +211,10 @@ TEST(Nib, MalformedNibsAreRefusedWithAReason) {
         {"<nib><window><widget kind='button' tag='12x'/></window></nib>", "bad tag"},
         {"<nib><window><widget kind='button' frame='1 2 3'/></window></nib>", "bad frame"},
         {"<nib><window><widget kind='button' enabled='maybe'/></window></nib>", "bad enabled"},
+        {"<nib><window><widget kind='button' tag='99999999999'/></window></nib>", "bad tag"},
+        {"<nib><window><widget kind='popUp' value='-99999999999'/></window></nib>", "bad value"},
+        {"<nib><window><widget kind='popUp'><item enabled='2'/></widget></window></nib>", "bad item"},
+        {"<nib><window><widget kind='button' frame='1 2 3 4 5'/></window></nib>", "bad frame"},
     };
     for (const Case &c : cases) {
         std::string error;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -123,6 +125,48 @@ TEST(VSPB64ToBin, SizeQueryPaddingWhiteSpaceAndErrors) {
     char text[8];
     EXPECT_EQ(VspBinToB64(U("abc"), 3, text, &n, 0), -3);
     EXPECT_EQ(n, 4);
+}
+
+// Malformed texts, decoded into a heap buffer of exactly the size the
+// size query asked for, so the sanitizer sees any write past it.
+TEST(VSPB64ToBin, MalformedTextsStayInsideTheRequiredLength) {
+    const struct {
+        std::string text;
+        int status, produced; // produced: -1 when not checked
+    } cases[] = {
+        {"====", -2, -1},                // padding only
+        {"A===", -2, -1},                // three pads
+        {"=AAA", 0, 3},                  // a stray '=' reads as 0
+        {"AA=A", 0, 3},                  // so does one inside a group
+        {"YQ==YWJj", 0, 1},              // a padded group ends the data
+        {"    ", 0, 0},                  // white space only
+        {"Y\x80\xff=", 0, 2},            // bytes outside the alphabet
+        {std::string("A\0AA", 4), 0, 3}, // a NUL inside
+        {"YW\nJj\nYQ==", -2, -1},        // 12 bytes, 10 characters: cut short
+        {"Y W J j Y Q=", -2, -1},        // the same with spaces
+    };
+    for (const auto &c : cases) {
+        const int len = int(c.text.size());
+        int required = -1;
+        const int query = VSPB64ToBin(c.text.data(), len, nullptr, &required, 0);
+        if (query != -3) {
+            EXPECT_EQ(query, c.status) << c.text;
+            continue;
+        }
+        ASSERT_GT(required, 0) << c.text;
+        std::vector<unsigned char> out(static_cast<size_t>(required));
+        int n = -1;
+        EXPECT_EQ(VSPB64ToBin(c.text.data(), len, out.data(), &n, required), c.status) << c.text;
+        if (c.produced >= 0) {
+            EXPECT_EQ(n, c.produced) << c.text;
+        }
+    }
+    // Lengths whose base64 would not fit an int are refused before any work.
+    int n = 0;
+    unsigned char byte = 0;
+    EXPECT_EQ(VSPBinToB64(&byte, INT_MAX, nullptr, &n, 0), -2);
+    char blank[16] = "    ";
+    EXPECT_EQ(decode(blank, 4, sizeof blank), nullptr); // decodes to nothing
 }
 
 TEST(EwsCsv, EncryptIsBase64ThenRot13AndDecryptUndoesIt) {

@@ -19,48 +19,11 @@
 #include "log.h"
 #include "plist.h"
 #include "scripted_driver.h"
+#include "tests/temp_env.h" // the platform tests' TempDir and ScopedEnv
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "vlutils.XXXXXX").string();
-        path_ = mkdtemp(templ.data()) ? templ : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-// Sets an environment variable for a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char *name, const std::string &value) : name_(name) {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 // Collects vl::Log lines for a scope.
 class LogCapture {
@@ -95,7 +58,8 @@ TEST(Ticket, FullwidthBrokenBarBecomesBrokenBar) {
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock(nullptr, &settings, "k", false), -50);
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("x", nullptr, "k", false), -50);
     EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("x", &settings, nullptr, false), -50);
-    EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock("a\xff", &settings, "k", false), -108);
+    for (const char *bad : {"a\xff", "\xed\xa0\x80", "\xc0\x80", "\xef\xbf"})
+        EXPECT_EQ(SetValueToSettingsWithTicketKeyAndLock(bad, &settings, "k", false), -108) << bad;
     EXPECT_FALSE(settings.value("k"));
 }
 
@@ -365,8 +329,12 @@ TEST(WidthCount, ShiftJisAndUtf8Rules) {
         {"\xf0\x9f\x98\x80", 2, 2},         // beyond the BMP
         {"a\xff"
          "b",
-         4, 4},             // a malformed byte is one wide character
-        {"\xe6\xbc", 4, 4}, // a cut sequence: each byte one character
+         4, 4},                     // a malformed byte is one wide character
+        {"\xe6\xbc", 4, 4},         // a cut sequence: each byte one character
+        {"\xc0\x80", 4, 4},         // overlong NUL
+        {"\xed\xa0\x80", 6, 6},     // a surrogate
+        {"\xf4\x90\x80\x80", 8, 8}, // beyond U+10FFFF
+        {"\x80x", 3, 3},            // a stray continuation byte
     };
     for (const auto &c : cases) {
         EXPECT_EQ(GetStringLength(c.text), c.sjis) << c.text;
@@ -397,6 +365,9 @@ TEST(Numstrtochar, DecodesTheSlashEscapeInPlace) {
         {"/65/99999999999999999999/66", "A"},
         {"/", ""},
         {"/227/129/130", "\xe3\x81\x82"},
+        {"/65abc/66", "AB"}, // what follows a number's digits is skipped
+        {"//66", ""},        // an empty number is the byte 0
+        {"/-1/66", ""},
     };
     for (const auto &c : cases) {
         char buf[64];
@@ -412,13 +383,27 @@ TEST(Numstrtochar, DecodesTheSlashEscapeInPlace) {
 }
 
 TEST(Regexp, WholeTextMatchAndStatusCodes) {
-    EXPECT_EQ(regexp("[0-9]+", "12345"), 0);
-    EXPECT_EQ(regexp("[0-9]+", "12a45"), -3); // a match inside is not enough
-    EXPECT_EQ(regexp("abc|[0-9]{3}", "123"), 0);
-    EXPECT_EQ(regexp("abc|[0-9]{3}", "abc123"), -3);
-    EXPECT_EQ(regexp("[0-9", "1"), -1);
-    EXPECT_EQ(regexp(nullptr, "1"), -1);
-    EXPECT_EQ(regexp(".*", nullptr), -2);
+    const struct {
+        const char *pattern, *text;
+        int status;
+    } cases[] = {
+        {"[0-9]+", "12345", 0},
+        {"[0-9]+", "12a45", -3}, // a match inside is not enough
+        {"abc|[0-9]{3}", "123", 0},
+        {"abc|[0-9]{3}", "abc123", -3},
+        {"a|ab", "ab", 0}, // the longer alternative covers the text
+        {"^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$", "12**", 0},
+        {"^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$", "1*2", -3},
+        {"x*", "", 0},
+        {"(a)\\1", "aa", 0}, // back-references keep their numbers
+        {"[0-9", "1", -1},
+        {"a)(b", "ab", -1}, // does not compile, whatever wrapping would make of it
+        {nullptr, "1", -1},
+        {".*", nullptr, -2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(regexp(c.pattern, c.text), c.status)
+            << (c.pattern ? c.pattern : "null") << " on " << (c.text ? c.text : "null");
 }
 
 TEST(AddZeroForHead, PadsAndKeepsTheRightEnd) {
@@ -564,21 +549,12 @@ TEST_F(PPDHelpers, VendorPrefixFixedOnlyForTheVendorsPPD) {
 
 class TimeZone : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char *tz = std::getenv("TZ");
-        saved_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-    }
     void TearDown() override {
-        if (hadTz_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        tz_.reset();
         tzset();
     }
-    static void Use(const char *tz) { setenv("TZ", tz, 1); }
-    std::string saved_;
-    bool hadTz_ = false;
+    void Use(const char *tz) { tz_.emplace("TZ", tz); }
+    std::optional<ScopedEnv> tz_;
 };
 
 // Zones as POSIX rules (Tokyo, St. John's, New York, Auckland, ...), so the
@@ -600,6 +576,7 @@ TEST_F(TimeZone, StandardOffsetText) {
         {"HST10", "-1000", 0},
         {"XST-0:30", "+0030", 0},                      // under an hour: still four digits
         {"XST+3:30XDT,M1.1.0,M12.5.0", "-0330", 3600}, // daylight nearly all year
+        {"IST-1GMT0,M10.5.0,M3.5.0/1", "+0100", 3600}, // Dublin: winter is daylight, -1 h
     };
     for (const auto &c : cases) {
         Use(c.tz);
