@@ -1,7 +1,6 @@
 #include "settings.h"
 
-#include <fstream>
-
+#include "config_file.h"
 #include "folders.h"
 
 FilterSettings LoadFilterSettings(const std::string &configFolder) {
@@ -12,22 +11,12 @@ FilterSettings LoadFilterSettings(const std::string &configFolder) {
     s.specialPageFolder = "/var/spool/vantorel/specialpage";
     s.messageFolder = "/usr/share/vantorel/job_filter";
 
-    std::ifstream file(configFolder + "/job_filter.conf");
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (value.empty())
-            continue;
-        if (key == "JobCopyFolder")
-            s.jobCopyFolder = value;
-        else if (key == "SpecialPageFolder")
-            s.specialPageFolder = value;
-        else if (key == "MessageFolder")
-            s.messageFolder = value;
-    }
+    const auto conf = vl::ReadConfigFile(vl::JoinPath(configFolder, "job_filter.conf"));
+    for (auto [key, field] : {std::pair{"JobCopyFolder", &s.jobCopyFolder},
+                              std::pair{"SpecialPageFolder", &s.specialPageFolder},
+                              std::pair{"MessageFolder", &s.messageFolder}})
+        if (auto it = conf.find(key); it != conf.end() && !it->second.empty())
+            *field = it->second;
     return s;
 }
 

@@ -1,6 +1,8 @@
 // Identity over the C library's user and group databases.
 #include "identity.h"
 
+#include "config_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +58,8 @@ std::string LoginName() {
             pw, result, buf) == 0 &&
         result && result->pw_name)
         return result->pw_name;
-    const char *user = getenv("USER");
-    return user ? user : "";
+    // No $USER fallback: the name feeds the administrator test.
+    return {};
 }
 
 std::string HostName() {
@@ -88,10 +90,12 @@ std::string ComputerName() {
 }
 
 std::string AdminGroupName() {
-    const char *env = getenv("VL_ADMIN_GROUP");
-    if (env && *env)
-        return env;
-    return AdminGroupOverride().value_or("admin");
+    if (AdminGroupOverride())
+        return *AdminGroupOverride();
+    // A machine setting, not the environment: a user must not pick the group.
+    const auto conf = ReadMachineConfig("vlplatform.conf");
+    const auto it = conf.find("AdminGroup");
+    return it != conf.end() && !it->second.empty() ? it->second : "admin";
 }
 
 void SetAdminGroupName(std::optional<std::string> name) { AdminGroupOverride() = std::move(name); }

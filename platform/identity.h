@@ -16,8 +16,9 @@ std::string LoginName();
 std::string ComputerName();
 std::string HostName(); // gethostname(); empty on failure
 
-// The administrators group: $VL_ADMIN_GROUP, else the name set here, else
-// "admin" (on Debian "lpadmin" is the usual choice for printing).
+// The administrators group: the name set here (tests), else "AdminGroup" in
+// the machine setting file "vlplatform.conf", else "admin" (on Debian
+// "lpadmin" is the usual choice for printing).
 std::string AdminGroupName();
 void SetAdminGroupName(std::optional<std::string> name);
 

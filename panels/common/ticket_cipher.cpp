@@ -6,10 +6,10 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include "base64.h"
+#include "config_file.h"
 #include "folders.h"
 #include "log.h"
 
@@ -37,31 +37,16 @@ bool IsKeyText(const std::string &s) {
            });
 }
 
-std::string Trim(const std::string &s) {
-    const size_t b = s.find_first_not_of(" \t\r");
-    return b == std::string::npos ? std::string()
-                                  : s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 } // namespace
 
 std::optional<VSPKey> LoadVSPCipherKey(const std::string &path) {
-    const auto text = vl::ReadWholeFile(path);
-    std::istringstream lines(text.value_or(std::string()));
-    for (std::string line; std::getline(lines, line);) {
-        line = Trim(line);
-        const size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos ||
-            Trim(line.substr(0, eq)) != "key")
-            continue;
-        const std::string value = Trim(line.substr(eq + 1));
-        if (!IsKeyText(value))
-            return std::nullopt;
-        VSPKey key;
-        std::copy(value.begin(), value.end(), key.begin());
-        return key;
-    }
-    return std::nullopt;
+    const auto conf = vl::ReadConfigFile(path);
+    const auto it = conf.find("key");
+    if (it == conf.end() || !IsKeyText(it->second))
+        return std::nullopt;
+    VSPKey key;
+    std::copy(it->second.begin(), it->second.end(), key.begin());
+    return key;
 }
 
 std::string VSPCipherKeyPath() {

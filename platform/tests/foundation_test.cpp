@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <grp.h>
 #include <unistd.h>
 
@@ -193,10 +194,14 @@ TEST(Identity, AdministratorGroupMembership) {
     }
     vl::SetAdminGroupName(std::nullopt);
     {
-        ScopedEnv env("VL_ADMIN_GROUP", "lpadmin");
+        TempDir dir;
+        ScopedEnv env("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str());
+        EXPECT_EQ(vl::AdminGroupName(), "admin");
+        std::ofstream(dir.path() + "/vlplatform.conf") << "# printing admins\nAdminGroup = lpadmin\n";
+        EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
+        ScopedEnv hostile("VL_ADMIN_GROUP", "users"); // the environment is not a setting
         EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
     }
-    EXPECT_EQ(vl::AdminGroupName(), "admin");
 
     vl::SetAdministratorTest([](const std::string &user) { return user == "alice"; });
     EXPECT_TRUE(vl::IsAdministrator("alice"));

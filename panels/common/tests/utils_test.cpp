@@ -168,7 +168,6 @@ TEST(Admin, GroupMembershipAndFailureLogs) {
     struct Restore {
         ~Restore() { vl::SetAdminGroupName(std::nullopt); }
     } restore;
-    ScopedEnv noEnvGroup("VL_ADMIN_GROUP", "");
     const std::string me = vl::LoginName();
     ASSERT_FALSE(me.empty());
     std::vector<char> buf(4096);
