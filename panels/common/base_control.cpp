@@ -1,6 +1,8 @@
 #include "base_control.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "base_print_panel.h"
@@ -32,6 +34,16 @@ std::string_view CutUTF8(std::string_view text, size_t maxBytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
+}
+
+std::optional<int32_t> LeadingInt(std::string_view text)
+{
+    std::string copy(text);
+    char* end = nullptr;
+    long long v = std::strtoll(copy.c_str(), &end, 10);
+    if (end == copy.c_str())
+        return std::nullopt;
+    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
 bool PreferenceStoreInUse(PluginBuild build, int32_t systemVersionCode)

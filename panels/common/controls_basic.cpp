@@ -7,26 +7,6 @@
 #include "bundle.h"
 #include "print_settings.h"
 
-namespace {
-
-// The leading decimal number of a text, as atoi reads it but without
-// overflow; nullopt when there is none.
-std::optional<int32_t> LeadingInt(const std::string& text)
-{
-    const char* p = text.c_str();
-    char* end = nullptr;
-    long long v = std::strtoll(p, &end, 10);
-    if (end == p)
-        return std::nullopt;
-    if (v > INT32_MAX)
-        v = INT32_MAX;
-    if (v < INT32_MIN)
-        v = INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
-
 // ---- IntegerControl -------------------------------------------------------------
 
 IntegerControl::IntegerControl(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain,

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
+#include "base_control.h"
 #include "pde_utils.h"
 
 const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
@@ -223,20 +225,22 @@ void CQuickVPPD::SetFileStamp(std::ostream& out)
     if (ppdPath_.empty())
         return;
     std::ifstream in(ppdPath_, std::ios::binary);
-    // Old PPDs end lines with CR, current ones with LF: take a line as ending
-    // at either, so only the stamp line itself is copied.
-    std::string line;
-    for (char c; in.get(c);) {
-        if (c != '\r' && c != '\n') {
-            line += c;
+    std::string segment;
+    while (std::getline(in, segment, '\r')) {
+        size_t at = segment.find(kLastEditDateStamp);
+        if (at == std::string::npos)
             continue;
+        // Segments end at CR: a CR file gives the stamp line, a CRLF file the
+        // LF before it and the line. A file of LF lines alone would be one
+        // segment; of it only the stamp's own line is taken.
+        if (segment.find('\n', 1) != std::string::npos) {
+            size_t begin = segment.rfind('\n', at);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            segment = segment.substr(begin, segment.find('\n', at) - begin);
         }
-        if (line.find(kLastEditDateStamp) != std::string::npos)
-            break;
-        line.clear();
+        out << segment;
+        return;
     }
-    if (line.find(kLastEditDateStamp) != std::string::npos)
-        out << line << '\n';
 }
 
 std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd)
@@ -280,17 +284,23 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
         if (!std::getline(in, line, '\n'))
             break;
         // Four '@'-terminated fields an entry; a remainder without a whole
-        // entry ends the section.
-        for (;;) {
-            std::string key, group, option, choice;
-            if (getoneline(line, key, '@') || getoneline(line, group, '@') || getoneline(line, option, '@') ||
-                getoneline(line, choice, '@'))
-                break;
-            if (!key.empty()) {
-                vppd.hash_->emplace(key, x_constraints{static_cast<uint16_t>(std::atoi(group.c_str())),
-                                                       static_cast<uint16_t>(std::atoi(option.c_str())),
-                                                       static_cast<uint16_t>(std::atoi(choice.c_str()))});
-            }
+        // entry ends the section. Fields are taken by position, not cut off
+        // the line, so a long line costs no more than its length.
+        std::string_view rest(line);
+        auto field = [&rest](std::string_view* out) {
+            size_t at = rest.find('@');
+            if (at == std::string_view::npos)
+                return false;
+            *out = rest.substr(0, at);
+            rest.remove_prefix(at + 1);
+            return true;
+        };
+        // atoi's number, without its overflow, into the uint16 field.
+        auto number = [](std::string_view text) { return static_cast<uint16_t>(LeadingInt(text).value_or(0)); };
+        std::string_view key, group, option, choice;
+        while (field(&key) && field(&group) && field(&option) && field(&choice)) {
+            if (!key.empty())
+                vppd.hash_->emplace(std::string(key), x_constraints{number(group), number(option), number(choice)});
         }
         break;
     }
