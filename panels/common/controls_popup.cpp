@@ -44,10 +44,18 @@ int PopupControl::SelectedItemNumber() const
     return ControlPtr ? ControlPtr->indexOfSelectedItem() + 1 : 0;
 }
 
+void PopupControl::ShowItemNumber(int32_t number)
+{
+    // Item number - 1, without overflow for a stored INT32_MIN; the widget
+    // ignores indexes below -1.
+    if (ControlPtr)
+        ControlPtr->selectItem(number >= 0 ? number - 1 : -2);
+}
+
 bool PopupControl::SetControlValueToUI()
 {
-    if (ControlPtr && !ctrlDataBlkPtr.empty())
-        ControlPtr->selectItem(GetCommittedValue() - 1);
+    if (!ctrlDataBlkPtr.empty())
+        ShowItemNumber(GetCommittedValue());
     return true;
 }
 
@@ -60,10 +68,10 @@ uint8_t* PopupControl::GetValueFromUI()
 
 bool PopupControl::SetExternalValueToUI(const void* value, uint32_t size)
 {
-    if (ControlPtr && value && size >= sizeof(int32_t)) {
+    if (value && size >= sizeof(int32_t)) {
         int32_t v;
         std::memcpy(&v, value, sizeof v);
-        ControlPtr->selectItem(v - 1);
+        ShowItemNumber(v);
     }
     return true;
 }

@@ -45,6 +45,9 @@ public:
     int SelectedItemNumber() const;
 
 protected:
+    // Selects item number - 1.
+    void ShowItemNumber(int32_t number);
+
     const IniData* listctrlIniDataPtr;
 };
 

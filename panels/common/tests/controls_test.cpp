@@ -304,3 +304,43 @@ TEST_F(ConcreteControlTest, InstallableOptionDisablesByTheMarkedChoice)
     EXPECT_EQ(unmatched.ConstrainPanelControlFromPPD(ppd.ppd), 0);
     EXPECT_EQ(InstallableControl("VLNoSuchOption", &noneInfo).ConstrainPanelControlFromPPD(ppd.ppd), 0);
 }
+
+// ---- Hostile stored values ---------------------------------------------------------------------
+
+TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
+{
+    std::string kanji;
+    for (int i = 0; i < 200; ++i)
+        kanji += "\xe6\xbc\xa2"; // 600 bytes
+    struct {
+        const char* key;
+        std::string stored;
+    } stored[] = {
+        {VL_PRINTSETTINGS_KEY("PopupReference"), "-2147483648"},
+        {VL_PRINTSETTINGS_KEY("CheckAReference"), "99999999999999999999"},
+        {VL_PRINTSETTINGS_KEY("StapleReference"), "-99999999999999999999"},
+        {VL_PRINTSETTINGS_KEY("StartTimeReference"), "99:99"},
+        {VL_PRINTSETTINGS_KEY("TargetReference"), kanji},
+    };
+    for (const auto& s : stored) {
+        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + s.key, s.stored, vl::kAnyApplication,
+                                              vl::PrefUser::current, vl::PrefHost::current));
+    }
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    EXPECT_EQ(panel.popup->GetCommittedValue(), INT32_MIN);
+    EXPECT_EQ(panel.checkA->GetCommittedValue(), INT32_MAX) << "atoi's reading, clamped";
+    EXPECT_EQ(panel.view->findWidget(kCheckA)->intValue(), 1);
+    EXPECT_EQ(panel.clock->GetCommittedTime().hour, 12) << "an impossible time falls back to the default";
+    EXPECT_EQ(panel.target->GetCommittedText(), kanji.substr(0, 252)) << "cut to whole characters in 254 bytes";
+
+    // Texts pasted past the formatter are cut to the block and to the ticket.
+    panel.view->findWidget(kTarget)->setText(kanji + kanji + ",");
+    panel.SetValueFromUIToControl();
+    EXPECT_EQ(panel.target->GetCommittedText(), (kanji + kanji).substr(0, 510));
+    EXPECT_FALSE(panel.target->InvalidateDataAndReturnError());
+    EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("TargetTicket")), kanji.substr(0, 255));
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey"))->substr(10), ":12:30");
+    EXPECT_EQ(panel.SetValueToPreference(), 0);
+}
