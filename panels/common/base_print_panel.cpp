@@ -176,25 +176,32 @@ int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePri
 {
     vl::PDECallback* cb = m_pPDECallbackObj;
     ppd_file_t* ppd = cb ? cb->ppdFile() : nullptr;
-    for (BasePrintPanel* w : windows) {
-        if (!w)
-            continue;
-        if (firstTime) {
-            if (int status = w->InitializeUserPane(pdeBundleRef, ppd))
+    // Each step over all windows before the next step; the first failure ends it.
+    auto eachWindow = [&windows](auto&& step) {
+        for (BasePrintPanel* w : windows) {
+            if (int status = w ? step(*w) : 0)
                 return status;
         }
-        if (!w->SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb, cb ? cb->printSession() : nullptr))
-            return -1;
-        if (firstTime) {
-            if (int status = w->SetUIDataToIniData())
-                return status;
-        }
-        if (!w->GetValueFromPreset())
-            return -1;
-        if (int status = w->SetCurrentValueToUI())
-            return status;
+        return 0;
+    };
+    int status = 0;
+    if (firstTime)
+        status = eachWindow([&](BasePrintPanel& w) { return w.InitializeUserPane(pdeBundleRef, ppd); });
+    if (!status) {
+        status = eachWindow([&](BasePrintPanel& w) {
+            return w.SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb,
+                                             cb ? cb->printSession() : nullptr)
+                       ? 0
+                       : -1;
+        });
     }
-    return 0;
+    if (!status && firstTime)
+        status = eachWindow([](BasePrintPanel& w) { return w.SetUIDataToIniData(); });
+    if (!status)
+        status = eachWindow([](BasePrintPanel& w) { return w.GetValueFromPreset() ? 0 : -1; });
+    if (!status)
+        status = eachWindow([](BasePrintPanel& w) { return w.SetCurrentValueToUI(); });
+    return status;
 }
 
 bool BasePrintPanel::InitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
