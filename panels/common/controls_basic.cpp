@@ -76,6 +76,49 @@ uint32_t IntegerControl::GetDefaultDataSize() { return hasIniData ? sizeof iniDa
 const void* IntegerControl::GetIniDataBlk() { return hasIniData ? &iniData.initialValue : nullptr; }
 uint32_t IntegerControl::GetIniDataSize() { return hasIniData ? sizeof iniData.initialValue : 0; }
 
+int32_t IntegerControl::WidgetValue() const { return ControlPtr ? ControlPtr->intValue() : 0; }
+
+uint8_t* IntegerControl::GetValueFromUI()
+{
+    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
+        SetBlockInt(ctrlUIDataBlkPtr, WidgetValue());
+    return GetValueFromUIDataBlk();
+}
+
+int IntegerControl::SwitchLists(void (BaseControl::*apply)(const ControlTagList*),
+                                void (BaseControl::*release)(const ControlTagList*),
+                                const ControlTagList* (BaseControl::*listAt)(int) const)
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = WidgetValue();
+    if (old == now)
+        return 0;
+    (this->*apply)((this->*listAt)(now));
+    if (old >= 0)
+        (this->*release)((this->*listAt)(old));
+    return 0;
+}
+
+int IntegerControl::DoControlConstrain()
+{
+    return SwitchLists(&BaseControl::DisableControlConstrains, &BaseControl::EnableControlConstrains,
+                       &BaseControl::DisableListAt);
+}
+
+int IntegerControl::DoControlHideConstrain()
+{
+    return SwitchLists(&BaseControl::HideControlConstrains, &BaseControl::ShowControlConstrains,
+                       &BaseControl::HideListAt);
+}
+
+int IntegerControl::DoControlUpdateConstrain()
+{
+    if (!ControlPtr || GetUIValue() == WidgetValue())
+        return 0;
+    return BaseControl::DoControlUpdateConstrain();
+}
+
 
 // ---- BaseButton ------------------------------------------------------------------
 
@@ -123,13 +166,6 @@ bool CheckBox::SetControlValueToUI()
     return true;
 }
 
-uint8_t* CheckBox::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
-    return GetValueFromUIDataBlk();
-}
-
 bool CheckBox::SetExternalValueToUI(const void* value, uint32_t size)
 {
     if (ControlPtr && value && size >= sizeof(int32_t) && ControlPtr->isEnabled()) {
@@ -138,39 +174,6 @@ bool CheckBox::SetExternalValueToUI(const void* value, uint32_t size)
         ControlPtr->setIntValue(v);
     }
     return true;
-}
-
-int CheckBox::DoControlConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    DisableControlConstrains(DisableListAt(now));
-    if (old >= 0)
-        EnableControlConstrains(DisableListAt(old));
-    return 0;
-}
-
-int CheckBox::DoControlHideConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    HideControlConstrains(HideListAt(now));
-    if (old >= 0)
-        ShowControlConstrains(HideListAt(old));
-    return 0;
-}
-
-int CheckBox::DoControlUpdateConstrain()
-{
-    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 // ---- GroupBoxControl ----------------------------------------------------------------

@@ -59,13 +59,6 @@ bool PopupControl::SetControlValueToUI()
     return true;
 }
 
-uint8_t* PopupControl::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, SelectedItemNumber());
-    return GetValueFromUIDataBlk();
-}
-
 bool PopupControl::SetExternalValueToUI(const void* value, uint32_t size)
 {
     if (value && size >= sizeof(int32_t)) {
@@ -99,13 +92,6 @@ int PopupControl::DoControlHideConstrain()
     if (old >= 1)
         ShowControlConstrains(HideListAt(old - 1));
     return 0;
-}
-
-int PopupControl::DoControlUpdateConstrain()
-{
-    if (GetUIValue() == SelectedItemNumber())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 int PopupControl::DoBaseControlUpdateConstrain()

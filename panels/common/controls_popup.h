@@ -28,13 +28,11 @@ public:
     // no translation), the key as represented object.
     virtual bool InitializeMenu(vl::Bundle* bundle, ppd_file_t* ppd);
     bool SetControlValueToUI() override;
-    uint8_t* GetValueFromUI() override;
     bool SetExternalValueToUI(const void* value, uint32_t size) override;
     // The selected item index.
     int GetCurrentControlArrayNumber() override;
     int DoControlConstrain() override;
     int DoControlHideConstrain() override;
-    int DoControlUpdateConstrain() override;
     // The base update pass, whether or not the value changed.
     int DoBaseControlUpdateConstrain();
     // Whether the constraint hash of the parent panel's parent has, under key,
@@ -45,6 +43,8 @@ public:
     int SelectedItemNumber() const;
 
 protected:
+    // The selected item number.
+    int32_t WidgetValue() const override { return SelectedItemNumber(); }
     // Selects item number - 1.
     void ShowItemNumber(int32_t number);
 

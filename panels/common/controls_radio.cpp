@@ -55,13 +55,6 @@ bool RadioButton::setExternalValueToData(const void* value, uint32_t size, int v
     return true;
 }
 
-uint8_t* RadioButton::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
-    return GetValueFromUIDataBlk();
-}
-
 bool RadioButton::UIEventHandler()
 {
     SetGrpcurRadio();
@@ -95,39 +88,6 @@ int RadioButton::Update()
     ControlPtr->setIntValue(0);
     BaseControl::UIEventHandler();
     return 0;
-}
-
-int RadioButton::DoControlConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    DisableControlConstrains(DisableListAt(now));
-    if (old >= 0)
-        EnableControlConstrains(DisableListAt(old));
-    return 0;
-}
-
-int RadioButton::DoControlHideConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    HideControlConstrains(HideListAt(now));
-    if (old >= 0)
-        ShowControlConstrains(HideListAt(old));
-    return 0;
-}
-
-int RadioButton::DoControlUpdateConstrain()
-{
-    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 void RadioButton::SetGrpcurRadio()

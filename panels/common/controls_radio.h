@@ -29,7 +29,6 @@ public:
     bool SetControlValueToUI() override;
     bool SetExternalValueToUI(const void* value, uint32_t size) override;
     bool setExternalValueToData(const void* value, uint32_t size, int valueType) override;
-    uint8_t* GetValueFromUI() override;
     // Current button, base chain, then the group reads all its buttons.
     bool UIEventHandler() override;
     // The first button becomes current when none is; base chain; read back.
@@ -37,9 +36,6 @@ public:
     // Another button is current: switched off and its lists re-applied (on
     // systems before version code 0x1080 only while still shown as on).
     int Update() override;
-    int DoControlConstrain() override;
-    int DoControlHideConstrain() override;
-    int DoControlUpdateConstrain() override;
 
     void SetRadioGroup(RadioGroup* group) { RadioGrpPtr = group; }
     RadioGroup* GetRadioGroup() const { return RadioGrpPtr; }
