@@ -144,24 +144,23 @@ void BaseControl::SetValueFromUIToControl()
     std::memcpy(ctrlDataBlkPtr.data(), ctrlUIDataBlkPtr.data(), n);
 }
 
+bool BaseControl::CopyToBlock(std::vector<uint8_t>& block, const void* data, uint32_t size)
+{
+    if (!data || block.empty())
+        return false;
+    std::memcpy(block.data(), data, std::min<size_t>(size, block.size()));
+    ctrlDataSize = size;
+    return true;
+}
+
 void BaseControl::SetUIValueToIniData()
 {
-    const void* ini = GetIniDataBlk();
-    uint32_t size = GetIniDataSize();
-    if (!ini || ctrlUIDataBlkPtr.empty())
-        return;
-    std::memcpy(ctrlUIDataBlkPtr.data(), ini, std::min<size_t>(size, ctrlUIDataBlkPtr.size()));
-    ctrlDataSize = size;
+    CopyToBlock(ctrlUIDataBlkPtr, GetIniDataBlk(), GetIniDataSize());
 }
 
 void BaseControl::SetControlValueToDefault()
 {
-    const void* def = GetDefaultDataBlk();
-    uint32_t size = GetDefaultDataSize();
-    if (!def || ctrlDataBlkPtr.empty())
-        return;
-    std::memcpy(ctrlDataBlkPtr.data(), def, std::min<size_t>(size, ctrlDataBlkPtr.size()));
-    ctrlDataSize = size;
+    CopyToBlock(ctrlDataBlkPtr, GetDefaultDataBlk(), GetDefaultDataSize());
 }
 
 void BaseControl::SetDefaultValueToUI()

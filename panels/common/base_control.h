@@ -225,6 +225,9 @@ protected:
     // Clears the block and stores the text cut to the block (terminator kept).
     static void SetBlockText(std::vector<uint8_t>& block, std::string_view text);
     void AllocateBlocks(size_t size);
+    // Copies size bytes (cut to the block) and makes size the data size; NO
+    // without data or block.
+    bool CopyToBlock(std::vector<uint8_t>& block, const void* data, uint32_t size);
     // The current printer's key for the preference key; false when none.
     bool PreferenceKey(std::string* key) const;
     vl::PrintSettings* ParentPrintSettings() const;

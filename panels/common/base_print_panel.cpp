@@ -47,33 +47,42 @@ void BasePrintPanel::CreatePanel(vl::Window* window)
     isRegistPrintEvent = false;
 }
 
+namespace {
+
+// Appends item to group with its parent set: its index; without item the count.
+template <class T, class SetParent>
+int Append(std::vector<std::unique_ptr<T>>& group, std::unique_ptr<T> item, SetParent setParent)
+{
+    if (!item)
+        return static_cast<int>(group.size());
+    setParent(*item);
+    group.push_back(std::move(item));
+    return static_cast<int>(group.size()) - 1;
+}
+
+} // namespace
+
 int BasePrintPanel::RunTimeAddNewControl(std::unique_ptr<BaseControl> control)
 {
     if (!groupsCreated)
         return 0;
-    if (!control || !control->GetControlPtr())
-        return static_cast<int>(fCtrlGroupArray.size());
-    control->SetParenetPanel(this);
-    fCtrlGroupArray.push_back(std::move(control));
-    return static_cast<int>(fCtrlGroupArray.size()) - 1;
+    if (control && !control->GetControlPtr())
+        control.reset(); // a control without a widget is dropped
+    return Append(fCtrlGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
 }
 
 int BasePrintPanel::RunTimeAddNewInstallableControl(std::unique_ptr<BaseControl> control)
 {
-    if (!groupsCreated || !control)
-        return groupsCreated ? static_cast<int>(fCtrlInstallableGroupArray.size()) : 0;
-    control->SetParenetPanel(this);
-    fCtrlInstallableGroupArray.push_back(std::move(control));
-    return static_cast<int>(fCtrlInstallableGroupArray.size()) - 1;
+    if (!groupsCreated)
+        return 0;
+    return Append(fCtrlInstallableGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
 }
 
 int BasePrintPanel::RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window)
 {
-    if (!groupsCreated || !window)
-        return groupsCreated ? static_cast<int>(fWindowGroupArray.size()) : 0;
-    window->SetParenetPane(this);
-    fWindowGroupArray.push_back(std::move(window));
-    return static_cast<int>(fWindowGroupArray.size()) - 1;
+    if (!groupsCreated)
+        return 0;
+    return Append(fWindowGroupArray, std::move(window), [this](BasePrintPanel& w) { w.SetParenetPane(this); });
 }
 
 void BasePrintPanel::addNewWindowToGroup(std::vector<BasePrintPanel*>& group, BasePrintPanel* child,

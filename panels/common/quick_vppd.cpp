@@ -77,11 +77,43 @@ std::string keyOf(const char* option, const char* choice)
     return std::string(option) + ':' + choice;
 }
 
-const ppd_const_t* constraintAt(ppd_file_t* ppd, int index)
+// The key of a choice as the PPD spells option and choice.
+std::string keyOf(const ppd_option_t* option, int choice)
 {
-    if (!ppd || index < 0 || index >= ppd->num_consts)
-        return nullptr;
-    return &ppd->consts[index];
+    return keyOf(option->keyword, option->choices[choice].choice);
+}
+
+template <class F>
+void forEachQualifying(const ppd_option_t* option, F&& act)
+{
+    for (int c = 0; option && c < option->num_choices; ++c) {
+        if (isQualifying(option, c))
+            act(c);
+    }
+}
+
+// A constraint with its option 1 found in the PPD (k nullptr when the
+// constraint, the hash or option 1 is missing) and choice 1 in it (-1 when
+// not given or not found).
+struct Constraint {
+    const ppd_const_t* k = nullptr;
+    FoundOption o1;
+    int c1 = -1;
+};
+
+Constraint constraintAt(ppd_file_t* ppd, const ConstraintHash* hash, int index)
+{
+    Constraint at;
+    if (!ppd || !hash || index < 0 || index >= ppd->num_consts)
+        return at;
+    const ppd_const_t* k = &ppd->consts[index];
+    at.o1 = findOption(ppd, k->option1);
+    if (!at.o1.option)
+        return at;
+    at.k = k;
+    if (k->choice1[0] != '\0')
+        at.c1 = findChoice(at.o1.option, k->choice1);
+    return at;
 }
 
 } // namespace
@@ -103,72 +135,38 @@ ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at)
 
 void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
-        return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    int c1 = findChoice(o1.option, k->choice1);
-    if (c1 < 0)
-        return;
-    hash->emplace(keyOf(k->option2, k->choice2), tripleOf(o1, c1));
+    Constraint at = constraintAt(ppd, hash, index);
+    if (at.c1 >= 0)
+        hash->emplace(keyOf(at.k->option2, at.k->choice2), tripleOf(at.o1, at.c1));
 }
 
 void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (at.c1 < 0)
         return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    int c1 = findChoice(o1.option, k->choice1);
-    if (c1 < 0)
-        return;
-    FoundOption o2 = findOption(ppd, k->option2);
-    if (!o2.option)
-        return;
-    for (int c = 0; c < o2.option->num_choices; ++c) {
-        if (isQualifying(o2.option, c))
-            hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c].choice), tripleOf(o1, c1));
-    }
+    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    forEachQualifying(o2, [&](int c) { hash->emplace(keyOf(o2, c), tripleOf(at.o1, at.c1)); });
 }
 
 void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (!at.k)
         return;
-    std::string key = keyOf(k->option2, k->choice2);
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    for (int c = 0; c < o1.option->num_choices; ++c) {
-        if (isQualifying(o1.option, c))
-            hash->emplace(key, tripleOf(o1, c));
-    }
+    std::string key = keyOf(at.k->option2, at.k->choice2);
+    forEachQualifying(at.o1.option, [&](int c) { hash->emplace(key, tripleOf(at.o1, c)); });
 }
 
 void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (!at.k)
         return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    FoundOption o2 = findOption(ppd, k->option2);
-    if (!o2.option)
-        return;
-    for (int c1 = 0; c1 < o1.option->num_choices; ++c1) {
-        if (!isQualifying(o1.option, c1))
-            continue;
-        for (int c2 = 0; c2 < o2.option->num_choices; ++c2) {
-            if (isQualifying(o2.option, c2))
-                hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c2].choice), tripleOf(o1, c1));
-        }
-    }
+    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    forEachQualifying(at.o1.option, [&](int c1) {
+        forEachQualifying(o2, [&](int c2) { hash->emplace(keyOf(o2, c2), tripleOf(at.o1, c1)); });
+    });
 }
 
 // ---- CQuickVPPD -------------------------------------------------------------
