@@ -406,83 +406,78 @@ vl::PrintSettings* BaseControl::ParentPrintSettings() const
     return ctrlParentPanelPtr ? ctrlParentPanelPtr->GetCurrentPMPrintSettings() : nullptr;
 }
 
-bool BaseControl::SetValueToPreference()
+bool BaseControl::HasPreferenceKey() const
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    return ctrlDataAccessInfoPtr && ctrlDataAccessInfoPtr->preferenceKey;
+}
+
+std::optional<bool> BaseControl::PreferenceTextToStore(std::string* text)
+{
+    if (!HasPreferenceKey())
         return true;
     if (ctrlDataBlkPtr.empty())
         return false;
-    vl::PrefUser user = UserDomain(userNameinPreference);
     // Values for all users are changed by administrators only; for others the
     // save succeeds without storing.
-    if (user != vl::PrefUser::current && !IsUserAdmin())
+    if (UserDomain(userNameinPreference) != vl::PrefUser::current && !IsUserAdmin())
         return true;
-    std::string text;
-    if (!ConvertToPreferenceString(&text))
+    std::string converted;
+    if (!ConvertToPreferenceString(&converted))
         return false;
+    *text = CutUTF8(converted, kPreferenceBufferSize - 1);
+    return std::nullopt;
+}
+
+bool BaseControl::TakePreferenceText(const std::optional<std::string>& stored)
+{
+    return stored && ConvertFromPreferenceString(std::string(CutUTF8(*stored, kPreferenceBufferSize - 1)));
+}
+
+bool BaseControl::SetValueToPreference()
+{
+    std::string text, key;
+    if (auto answer = PreferenceTextToStore(&text))
+        return *answer;
     if (!PreferenceStoreInUse())
         return true;
-    std::string key;
     if (!PreferenceKey(&key))
         return false;
-    std::string value(CutUTF8(text, kPreferenceBufferSize - 1));
-    if (!vl::Preferences::setValue(key, value, vl::kAnyApplication, user, vl::PrefHost::current))
-        return false;
-    return vl::Preferences::synchronize(vl::kAnyApplication, user, vl::PrefHost::current);
+    vl::PrefUser user = UserDomain(userNameinPreference);
+    return vl::Preferences::setValue(key, text, vl::kAnyApplication, user, vl::PrefHost::current) &&
+           vl::Preferences::synchronize(vl::kAnyApplication, user, vl::PrefHost::current);
 }
 
 bool BaseControl::GetValueFromPreference()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    if (!HasPreferenceKey())
         return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
-    if (!PreferenceStoreInUse())
-        return false;
     std::string key;
-    if (!PreferenceKey(&key))
+    if (ctrlDataBlkPtr.empty() || !PreferenceStoreInUse() || !PreferenceKey(&key))
         return false;
-    auto value = vl::Preferences::copyValue(key, vl::kAnyApplication, UserDomain(userNameinPreference),
-                                            vl::PrefHost::current);
-    if (!value)
-        return false;
-    return ConvertFromPreferenceString(std::string(CutUTF8(*value, kPreferenceBufferSize - 1)));
+    return TakePreferenceText(vl::Preferences::copyValue(key, vl::kAnyApplication, UserDomain(userNameinPreference),
+                                                         vl::PrefHost::current));
 }
 
 bool BaseControl::SetValueToPreferenceWithPrinterSettings()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
-        return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
-    if (UserDomain(userNameinPreference) != vl::PrefUser::current && !IsUserAdmin())
-        return true;
-    std::string text;
-    if (!ConvertToPreferenceString(&text))
-        return false;
-    std::string key;
-    if (!PreferenceKey(&key))
-        return false;
+    std::string text, key;
+    if (auto answer = PreferenceTextToStore(&text))
+        return *answer;
     vl::PrintSettings* settings = ParentPrintSettings();
-    if (!settings)
+    if (!settings || !PreferenceKey(&key))
         return false;
-    return settings->setValue(key, std::string(CutUTF8(text, kPreferenceBufferSize - 1)), false) == vl::kNoErr;
+    return settings->setValue(key, text, false) == vl::kNoErr;
 }
 
 bool BaseControl::GetValueFromPreferenceWithPrinterSettings()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    if (!HasPreferenceKey())
         return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
     std::string key;
     vl::PrintSettings* settings = ParentPrintSettings();
-    if (!PreferenceKey(&key) || !settings)
+    if (ctrlDataBlkPtr.empty() || !settings || !PreferenceKey(&key))
         return false;
-    auto value = settings->value(key);
-    if (!value)
-        return false;
-    return ConvertFromPreferenceString(std::string(CutUTF8(*value, kPreferenceBufferSize - 1)));
+    return TakePreferenceText(settings->value(key));
 }
 
 // ---- Ticket -----------------------------------------------------------------------------------

@@ -230,6 +230,14 @@ protected:
     bool CopyToBlock(std::vector<uint8_t>& block, const void* data, uint32_t size);
     // The current printer's key for the preference key; false when none.
     bool PreferenceKey(std::string* key) const;
+    bool HasPreferenceKey() const;
+    // The first steps of both preference writers: the text to store (cut to
+    // the preference buffer), or the answer when nothing is to be stored (no
+    // key: YES; no block: NO; a value for all users, and the user no
+    // administrator: YES; conversion failed: NO).
+    std::optional<bool> PreferenceTextToStore(std::string* text);
+    // A stored text, when found, as the committed value.
+    bool TakePreferenceText(const std::optional<std::string>& stored);
     vl::PrintSettings* ParentPrintSettings() const;
     bool SetTicketText(vl::PrintSettings* settings, const std::string& text, bool lock);
 

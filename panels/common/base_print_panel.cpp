@@ -275,22 +275,24 @@ int BasePrintPanel::SetDefaultValueToUI()
     return 0;
 }
 
-int BasePrintPanel::GetValueFromPreference()
+int BasePrintPanel::ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)())
 {
     for (auto& control : fCtrlGroupArray) {
-        if (!control->GetValueFromPreference())
+        if (!((*control).*read)())
             control->SetControlValueToDefault();
     }
-    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreference(); });
+    return ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); });
+}
+
+int BasePrintPanel::GetValueFromPreference()
+{
+    return ReadPreferencePass(&BaseControl::GetValueFromPreference, &BasePrintPanel::GetValueFromPreference);
 }
 
 int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings()
 {
-    for (auto& control : fCtrlGroupArray) {
-        if (!control->GetValueFromPreferenceWithPrinterSettings())
-            control->SetControlValueToDefault();
-    }
-    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreferenceWithPrinterSettings(); });
+    return ReadPreferencePass(&BaseControl::GetValueFromPreferenceWithPrinterSettings,
+                              &BasePrintPanel::GetValueFromPreferenceWithPrinterSettings);
 }
 
 bool BasePrintPanel::GetValueFromPreset()
@@ -321,24 +323,25 @@ int BasePrintPanel::SetValueFromUIToControl()
     return 0;
 }
 
-int BasePrintPanel::SetValueToPreference()
+int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(), int (BasePrintPanel::*pass)())
 {
     int answer = 0;
     for (auto& control : fCtrlGroupArray)
-        answer = control->SetValueToPreference() ? 0 : 1;
-    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreference(); }))
+        answer = ((*control).*write)() ? 0 : 1;
+    if (int status = ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); }))
         return status;
     return answer;
 }
 
+int BasePrintPanel::SetValueToPreference()
+{
+    return WritePreferencePass(&BaseControl::SetValueToPreference, &BasePrintPanel::SetValueToPreference);
+}
+
 int BasePrintPanel::SetValueToPreferenceWithPrinterSettings()
 {
-    int answer = 0;
-    for (auto& control : fCtrlGroupArray)
-        answer = control->SetValueToPreferenceWithPrinterSettings() ? 0 : 1;
-    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreferenceWithPrinterSettings(); }))
-        return status;
-    return answer;
+    return WritePreferencePass(&BaseControl::SetValueToPreferenceWithPrinterSettings,
+                               &BasePrintPanel::SetValueToPreferenceWithPrinterSettings);
 }
 
 int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock, const EncryptList* encryptArray)

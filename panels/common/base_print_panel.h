@@ -202,6 +202,12 @@ protected:
         return 0;
     }
     bool RefillPrinterString(vl::PrintSession* session);
+    // A preference pass: read on every control (NO: its default), then the
+    // same pass on the child windows.
+    int ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)());
+    // A preference pass: write on every control (1 when the last answered
+    // NO), then the same pass on the child windows (their failure wins).
+    int WritePreferencePass(bool (BaseControl::*write)(), int (BasePrintPanel::*pass)());
 
     std::string thePDEName;
     std::string currentPrintString;
