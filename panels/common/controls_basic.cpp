@@ -78,6 +78,29 @@ uint32_t IntegerControl::GetIniDataSize() { return hasIniData ? sizeof iniData.i
 
 int32_t IntegerControl::WidgetValue() const { return ControlPtr ? ControlPtr->intValue() : 0; }
 
+void IntegerControl::ShowValue(int32_t value)
+{
+    if (ControlPtr)
+        ControlPtr->setIntValue(value);
+}
+
+bool IntegerControl::SetControlValueToUI()
+{
+    if (!ctrlDataBlkPtr.empty())
+        ShowValue(GetCommittedValue());
+    return true;
+}
+
+bool IntegerControl::SetExternalValueToUI(const void* value, uint32_t size)
+{
+    if (value && size >= sizeof(int32_t)) {
+        int32_t v;
+        std::memcpy(&v, value, sizeof v);
+        ShowValue(v);
+    }
+    return true;
+}
+
 uint8_t* IntegerControl::GetValueFromUI()
 {
     if (ControlPtr && !ctrlUIDataBlkPtr.empty())
@@ -159,20 +182,10 @@ bool CheckBox::InitializeTitle(vl::Bundle* bundle)
     return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr);
 }
 
-bool CheckBox::SetControlValueToUI()
-{
-    if (ControlPtr && !ctrlDataBlkPtr.empty())
-        ControlPtr->setIntValue(GetCommittedValue());
-    return true;
-}
-
 bool CheckBox::SetExternalValueToUI(const void* value, uint32_t size)
 {
-    if (ControlPtr && value && size >= sizeof(int32_t) && ControlPtr->isEnabled()) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ControlPtr->setIntValue(v);
-    }
+    if (ControlPtr && ControlPtr->isEnabled())
+        IntegerControl::SetExternalValueToUI(value, size);
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     uint32_t GetDefaultDataSize() override;
     const void* GetIniDataBlk() override;
     uint32_t GetIniDataSize() override;
+    // The committed value, resp. a given int32, shown with ShowValue.
+    bool SetControlValueToUI() override;
+    bool SetExternalValueToUI(const void* value, uint32_t size) override;
     // The widget's value (WidgetValue) into the UI block.
     uint8_t* GetValueFromUI() override;
     // When the widget's value differs from the UI block's: the lists of the
@@ -58,6 +61,8 @@ public:
 protected:
     // The value the widget shows: its int (check box, radio button).
     virtual int32_t WidgetValue() const;
+    // Shows a value in the widget: its int.
+    virtual void ShowValue(int32_t value);
     // Applies the lists of the new value and releases those of the old one.
     int SwitchLists(void (BaseControl::*apply)(const ControlTagList*), void (BaseControl::*release)(const ControlTagList*),
                     const ControlTagList* (BaseControl::*listAt)(int) const);
@@ -85,7 +90,6 @@ public:
 
     bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
     bool InitializeTitle(vl::Bundle* bundle);
-    bool SetControlValueToUI() override;
     // Shows the int only while the widget is enabled.
     bool SetExternalValueToUI(const void* value, uint32_t size) override;
 

@@ -44,29 +44,12 @@ int PopupControl::SelectedItemNumber() const
     return ControlPtr ? ControlPtr->indexOfSelectedItem() + 1 : 0;
 }
 
-void PopupControl::ShowItemNumber(int32_t number)
+void PopupControl::ShowValue(int32_t number)
 {
     // Item number - 1, without overflow for a stored INT32_MIN; the widget
     // ignores indexes below -1.
     if (ControlPtr)
         ControlPtr->selectItem(number >= 0 ? number - 1 : -2);
-}
-
-bool PopupControl::SetControlValueToUI()
-{
-    if (!ctrlDataBlkPtr.empty())
-        ShowItemNumber(GetCommittedValue());
-    return true;
-}
-
-bool PopupControl::SetExternalValueToUI(const void* value, uint32_t size)
-{
-    if (value && size >= sizeof(int32_t)) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ShowItemNumber(v);
-    }
-    return true;
 }
 
 int PopupControl::GetCurrentControlArrayNumber()
@@ -241,7 +224,7 @@ void PPDPopupControl::SetDefaultValueToUI()
 
 bool PPDPopupControl::SetControlValueToUI()
 {
-    PopupControl::SetControlValueToUI();
+    IntegerControl::SetControlValueToUI();
     RestorePPD(PanelPPD());
     return true;
 }

@@ -27,8 +27,6 @@ public:
     // One item per menu key: its localised text (the key itself when it has
     // no translation), the key as represented object.
     virtual bool InitializeMenu(vl::Bundle* bundle, ppd_file_t* ppd);
-    bool SetControlValueToUI() override;
-    bool SetExternalValueToUI(const void* value, uint32_t size) override;
     // The selected item index.
     int GetCurrentControlArrayNumber() override;
     int DoControlConstrain() override;
@@ -46,7 +44,7 @@ protected:
     // The selected item number.
     int32_t WidgetValue() const override { return SelectedItemNumber(); }
     // Selects item number - 1.
-    void ShowItemNumber(int32_t number);
+    void ShowValue(int32_t number) override;
 
     const IniData* listctrlIniDataPtr;
 };

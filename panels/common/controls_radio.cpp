@@ -22,7 +22,7 @@ bool RadioButton::InitializeTitle(vl::Bundle* bundle)
     return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr, true);
 }
 
-void RadioButton::ShowState(int32_t value)
+void RadioButton::ShowValue(int32_t value)
 {
     if (ControlPtr)
         ControlPtr->setIntValue(value > 0 ? 1 : 0);
@@ -30,28 +30,11 @@ void RadioButton::ShowState(int32_t value)
         SetGrpcurRadio();
 }
 
-bool RadioButton::SetControlValueToUI()
-{
-    if (!ctrlDataBlkPtr.empty())
-        ShowState(GetCommittedValue());
-    return true;
-}
-
-bool RadioButton::SetExternalValueToUI(const void* value, uint32_t size)
-{
-    if (value && size >= sizeof(int32_t)) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ShowState(v);
-    }
-    return true;
-}
-
 bool RadioButton::setExternalValueToData(const void* value, uint32_t size, int valueType)
 {
     IntegerControl::setExternalValueToData(value, size, valueType);
     if (valueType == 2 && value)
-        ShowState(GetCommittedValue());
+        ShowValue(GetCommittedValue());
     return true;
 }
 

@@ -25,9 +25,7 @@ public:
 
     bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
     bool InitializeTitle(vl::Bundle* bundle);
-    // Set the state; a value above 0 makes the button current.
-    bool SetControlValueToUI() override;
-    bool SetExternalValueToUI(const void* value, uint32_t size) override;
+    // The state set (ShowValue); a value above 0 makes the button current.
     bool setExternalValueToData(const void* value, uint32_t size, int valueType) override;
     // Current button, base chain, then the group reads all its buttons.
     bool UIEventHandler() override;
@@ -47,7 +45,7 @@ public:
     RadioButton* GetAnotherRadioCtrlFromGroup() const;
 
 protected:
-    void ShowState(int32_t value);
+    void ShowValue(int32_t value) override;
 
     RadioGroup* RadioGrpPtr = nullptr;
     const IniData* radiobuttonIniDataPtr;
