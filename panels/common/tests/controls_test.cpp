@@ -254,6 +254,23 @@ TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime)
     }
 }
 
+TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay)
+{
+    // 2026-03-08 has 23 hours in New York: 24 hours after 23:30 on the 7th
+    // is already the 9th.
+    SetZone("America/New_York");
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    const vl::Date now = vl::DateFromUTC(2026, 3, 8, 4, 30, 0);
+    ASSERT_EQ(vl::LocalGregorianDate(now).day, 7) << "needs the zone database";
+    panel.clock->SetNowSource([&] { return now; });
+    panel.clock->SetCommittedTime(8, 0);
+    panel.clock->SetControlValueToUI();
+    panel.clock->GetValueFromUI();
+    EXPECT_TRUE(panel.clock->SetValueToTicket(&settings, false));
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey")), "2026:03:08:08:00");
+}
+
 TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText)
 {
     SetZone("Europe/Berlin");
