@@ -25,7 +25,7 @@ public:
 
     bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
     bool InitializeTitle(vl::Bundle* bundle);
-    // The state set (ShowValue); a value above 0 makes the button current.
+    // The value stored and its state shown.
     bool setExternalValueToData(const void* value, uint32_t size, int valueType) override;
     // Current button, base chain, then the group reads all its buttons.
     bool UIEventHandler() override;
@@ -45,6 +45,7 @@ public:
     RadioButton* GetAnotherRadioCtrlFromGroup() const;
 
 protected:
+    // The state set; a value above 0 makes the button current.
     void ShowValue(int32_t value) override;
 
     RadioGroup* RadioGrpPtr = nullptr;
