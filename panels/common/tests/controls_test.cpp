@@ -360,4 +360,15 @@ TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
     EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("TargetTicket")), kanji.substr(0, 255));
     EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey"))->substr(10), ":12:30");
     EXPECT_EQ(panel.SetValueToPreference(), 0);
+
+    // Malformed UTF-8 is carried without a crash and refused by the filter.
+    for (std::string bad : {std::string("\xff\xfe"), std::string("ab\xe6\xbc"), std::string(600, '\x80'),
+                            std::string("a\0b", 3)}) {
+        panel.view->findWidget(kTarget)->setText(bad);
+        panel.SetValueFromUIToControl();
+        panel.target->InvalidateDataAndReturnError();
+        EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
+        EXPECT_EQ(panel.SetValueToPreference(), 0);
+    }
+    EXPECT_EQ(panel.target->GetCommittedText(), "a") << "a NUL ends the text";
 }
