@@ -488,25 +488,26 @@ bool BaseControl::SetTicketText(vl::PrintSettings* settings, const std::string& 
            vl::kNoErr;
 }
 
+bool BaseControl::TicketText(std::string* text)
+{
+    std::string converted;
+    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey || !ConvertToTickectData(&converted))
+        return false;
+    *text = CutUTF8(converted, kTicketBufferSize - 1);
+    return true;
+}
+
 bool BaseControl::SetValueToTicket(vl::PrintSettings* settings, bool lock)
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey)
-        return false;
     std::string text;
-    if (!ConvertToTickectData(&text))
-        return false;
-    std::string escaped = SlashDecimalEscape(CutUTF8(text, kTicketBufferSize - 1));
-    return SetTicketText(settings, escaped, lock);
+    return TicketText(&text) && SetTicketText(settings, SlashDecimalEscape(text), lock);
 }
 
 bool BaseControl::SetValueToTicketWithVSPEnc(vl::PrintSettings* settings, bool lock)
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey)
-        return false;
     std::string text;
-    if (!ConvertToTickectData(&text))
+    if (!TicketText(&text))
         return false;
-    text = std::string(CutUTF8(text, kTicketBufferSize - 1));
     std::string b64;
     if (!text.empty()) {
         // Every byte of the value is encrypted (its byte length, not its width).

@@ -239,6 +239,9 @@ protected:
     // A stored text, when found, as the committed value.
     bool TakePreferenceText(const std::optional<std::string>& stored);
     vl::PrintSettings* ParentPrintSettings() const;
+    // The ticket text cut to the ticket buffer; NO without ticket key or when
+    // the conversion fails.
+    bool TicketText(std::string* text);
     bool SetTicketText(vl::PrintSettings* settings, const std::string& text, bool lock);
 
     vl::Widget* ControlPtr = nullptr;
