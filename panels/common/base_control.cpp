@@ -1,6 +1,8 @@
 #include "base_control.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "base_print_panel.h"
@@ -32,6 +34,16 @@ std::string_view CutUTF8(std::string_view text, size_t maxBytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
+}
+
+std::optional<int32_t> LeadingInt(std::string_view text)
+{
+    std::string copy(text);
+    char* end = nullptr;
+    long long v = std::strtoll(copy.c_str(), &end, 10);
+    if (end == copy.c_str())
+        return std::nullopt;
+    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
 bool PreferenceStoreInUse(PluginBuild build, int32_t systemVersionCode)
@@ -132,24 +144,23 @@ void BaseControl::SetValueFromUIToControl()
     std::memcpy(ctrlDataBlkPtr.data(), ctrlUIDataBlkPtr.data(), n);
 }
 
+bool BaseControl::CopyToBlock(std::vector<uint8_t>& block, const void* data, uint32_t size)
+{
+    if (!data || block.empty())
+        return false;
+    std::memcpy(block.data(), data, std::min<size_t>(size, block.size()));
+    ctrlDataSize = size;
+    return true;
+}
+
 void BaseControl::SetUIValueToIniData()
 {
-    const void* ini = GetIniDataBlk();
-    uint32_t size = GetIniDataSize();
-    if (!ini || ctrlUIDataBlkPtr.empty())
-        return;
-    std::memcpy(ctrlUIDataBlkPtr.data(), ini, std::min<size_t>(size, ctrlUIDataBlkPtr.size()));
-    ctrlDataSize = size;
+    CopyToBlock(ctrlUIDataBlkPtr, GetIniDataBlk(), GetIniDataSize());
 }
 
 void BaseControl::SetControlValueToDefault()
 {
-    const void* def = GetDefaultDataBlk();
-    uint32_t size = GetDefaultDataSize();
-    if (!def || ctrlDataBlkPtr.empty())
-        return;
-    std::memcpy(ctrlDataBlkPtr.data(), def, std::min<size_t>(size, ctrlDataBlkPtr.size()));
-    ctrlDataSize = size;
+    CopyToBlock(ctrlDataBlkPtr, GetDefaultDataBlk(), GetDefaultDataSize());
 }
 
 void BaseControl::SetDefaultValueToUI()
@@ -395,83 +406,78 @@ vl::PrintSettings* BaseControl::ParentPrintSettings() const
     return ctrlParentPanelPtr ? ctrlParentPanelPtr->GetCurrentPMPrintSettings() : nullptr;
 }
 
-bool BaseControl::SetValueToPreference()
+bool BaseControl::HasPreferenceKey() const
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    return ctrlDataAccessInfoPtr && ctrlDataAccessInfoPtr->preferenceKey;
+}
+
+std::optional<bool> BaseControl::PreferenceTextToStore(std::string* text)
+{
+    if (!HasPreferenceKey())
         return true;
     if (ctrlDataBlkPtr.empty())
         return false;
-    vl::PrefUser user = UserDomain(userNameinPreference);
     // Values for all users are changed by administrators only; for others the
     // save succeeds without storing.
-    if (user != vl::PrefUser::current && !IsUserAdmin())
+    if (UserDomain(userNameinPreference) != vl::PrefUser::current && !IsUserAdmin())
         return true;
-    std::string text;
-    if (!ConvertToPreferenceString(&text))
+    std::string converted;
+    if (!ConvertToPreferenceString(&converted))
         return false;
+    *text = CutUTF8(converted, kPreferenceBufferSize - 1);
+    return std::nullopt;
+}
+
+bool BaseControl::TakePreferenceText(const std::optional<std::string>& stored)
+{
+    return stored && ConvertFromPreferenceString(std::string(CutUTF8(*stored, kPreferenceBufferSize - 1)));
+}
+
+bool BaseControl::SetValueToPreference()
+{
+    std::string text, key;
+    if (auto answer = PreferenceTextToStore(&text))
+        return *answer;
     if (!PreferenceStoreInUse())
         return true;
-    std::string key;
     if (!PreferenceKey(&key))
         return false;
-    std::string value(CutUTF8(text, kPreferenceBufferSize - 1));
-    if (!vl::Preferences::setValue(key, value, vl::kAnyApplication, user, vl::PrefHost::current))
-        return false;
-    return vl::Preferences::synchronize(vl::kAnyApplication, user, vl::PrefHost::current);
+    vl::PrefUser user = UserDomain(userNameinPreference);
+    return vl::Preferences::setValue(key, text, vl::kAnyApplication, user, vl::PrefHost::current) &&
+           vl::Preferences::synchronize(vl::kAnyApplication, user, vl::PrefHost::current);
 }
 
 bool BaseControl::GetValueFromPreference()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    if (!HasPreferenceKey())
         return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
-    if (!PreferenceStoreInUse())
-        return false;
     std::string key;
-    if (!PreferenceKey(&key))
+    if (ctrlDataBlkPtr.empty() || !PreferenceStoreInUse() || !PreferenceKey(&key))
         return false;
-    auto value = vl::Preferences::copyValue(key, vl::kAnyApplication, UserDomain(userNameinPreference),
-                                            vl::PrefHost::current);
-    if (!value)
-        return false;
-    return ConvertFromPreferenceString(std::string(CutUTF8(*value, kPreferenceBufferSize - 1)));
+    return TakePreferenceText(vl::Preferences::copyValue(key, vl::kAnyApplication, UserDomain(userNameinPreference),
+                                                         vl::PrefHost::current));
 }
 
 bool BaseControl::SetValueToPreferenceWithPrinterSettings()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
-        return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
-    if (UserDomain(userNameinPreference) != vl::PrefUser::current && !IsUserAdmin())
-        return true;
-    std::string text;
-    if (!ConvertToPreferenceString(&text))
-        return false;
-    std::string key;
-    if (!PreferenceKey(&key))
-        return false;
+    std::string text, key;
+    if (auto answer = PreferenceTextToStore(&text))
+        return *answer;
     vl::PrintSettings* settings = ParentPrintSettings();
-    if (!settings)
+    if (!settings || !PreferenceKey(&key))
         return false;
-    return settings->setValue(key, std::string(CutUTF8(text, kPreferenceBufferSize - 1)), false) == vl::kNoErr;
+    return settings->setValue(key, text, false) == vl::kNoErr;
 }
 
 bool BaseControl::GetValueFromPreferenceWithPrinterSettings()
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->preferenceKey)
+    if (!HasPreferenceKey())
         return true;
-    if (ctrlDataBlkPtr.empty())
-        return false;
     std::string key;
     vl::PrintSettings* settings = ParentPrintSettings();
-    if (!PreferenceKey(&key) || !settings)
+    if (ctrlDataBlkPtr.empty() || !settings || !PreferenceKey(&key))
         return false;
-    auto value = settings->value(key);
-    if (!value)
-        return false;
-    return ConvertFromPreferenceString(std::string(CutUTF8(*value, kPreferenceBufferSize - 1)));
+    return TakePreferenceText(settings->value(key));
 }
 
 // ---- Ticket -----------------------------------------------------------------------------------
@@ -482,25 +488,26 @@ bool BaseControl::SetTicketText(vl::PrintSettings* settings, const std::string& 
            vl::kNoErr;
 }
 
+bool BaseControl::TicketText(std::string* text)
+{
+    std::string converted;
+    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey || !ConvertToTickectData(&converted))
+        return false;
+    *text = CutUTF8(converted, kTicketBufferSize - 1);
+    return true;
+}
+
 bool BaseControl::SetValueToTicket(vl::PrintSettings* settings, bool lock)
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey)
-        return false;
     std::string text;
-    if (!ConvertToTickectData(&text))
-        return false;
-    std::string escaped = SlashDecimalEscape(CutUTF8(text, kTicketBufferSize - 1));
-    return SetTicketText(settings, escaped, lock);
+    return TicketText(&text) && SetTicketText(settings, SlashDecimalEscape(text), lock);
 }
 
 bool BaseControl::SetValueToTicketWithVSPEnc(vl::PrintSettings* settings, bool lock)
 {
-    if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey)
-        return false;
     std::string text;
-    if (!ConvertToTickectData(&text))
+    if (!TicketText(&text))
         return false;
-    text = std::string(CutUTF8(text, kTicketBufferSize - 1));
     std::string b64;
     if (!text.empty()) {
         // Every byte of the value is encrypted (its byte length, not its width).

@@ -59,6 +59,9 @@ std::string SlashDecimalEscape(std::string_view text);
 // The longest prefix of text of at most maxBytes bytes that ends on a UTF-8
 // character boundary.
 std::string_view CutUTF8(std::string_view text, size_t maxBytes);
+// The leading decimal number of a text as atoi reads it (white space, sign,
+// digits), clamped to int32 instead of overflowing; nullopt without digits.
+std::optional<int32_t> LeadingInt(std::string_view text);
 
 // Whether a control uses the preferences store: account_panels only up to
 // system version code 0x106F, fax_panels always.
@@ -222,9 +225,23 @@ protected:
     // Clears the block and stores the text cut to the block (terminator kept).
     static void SetBlockText(std::vector<uint8_t>& block, std::string_view text);
     void AllocateBlocks(size_t size);
+    // Copies size bytes (cut to the block) and makes size the data size; NO
+    // without data or block.
+    bool CopyToBlock(std::vector<uint8_t>& block, const void* data, uint32_t size);
     // The current printer's key for the preference key; false when none.
     bool PreferenceKey(std::string* key) const;
+    bool HasPreferenceKey() const;
+    // The first steps of both preference writers: the text to store (cut to
+    // the preference buffer), or the answer when nothing is to be stored (no
+    // key: YES; no block: NO; a value for all users, and the user no
+    // administrator: YES; conversion failed: NO).
+    std::optional<bool> PreferenceTextToStore(std::string* text);
+    // A stored text, when found, as the committed value.
+    bool TakePreferenceText(const std::optional<std::string>& stored);
     vl::PrintSettings* ParentPrintSettings() const;
+    // The ticket text cut to the ticket buffer; NO without ticket key or when
+    // the conversion fails.
+    bool TicketText(std::string* text);
     bool SetTicketText(vl::PrintSettings* settings, const std::string& text, bool lock);
 
     vl::Widget* ControlPtr = nullptr;

@@ -47,33 +47,42 @@ void BasePrintPanel::CreatePanel(vl::Window* window)
     isRegistPrintEvent = false;
 }
 
+namespace {
+
+// Appends item to group with its parent set: its index; without item the count.
+template <class T, class SetParent>
+int Append(std::vector<std::unique_ptr<T>>& group, std::unique_ptr<T> item, SetParent setParent)
+{
+    if (!item)
+        return static_cast<int>(group.size());
+    setParent(*item);
+    group.push_back(std::move(item));
+    return static_cast<int>(group.size()) - 1;
+}
+
+} // namespace
+
 int BasePrintPanel::RunTimeAddNewControl(std::unique_ptr<BaseControl> control)
 {
     if (!groupsCreated)
         return 0;
-    if (!control || !control->GetControlPtr())
-        return static_cast<int>(fCtrlGroupArray.size());
-    control->SetParenetPanel(this);
-    fCtrlGroupArray.push_back(std::move(control));
-    return static_cast<int>(fCtrlGroupArray.size()) - 1;
+    if (control && !control->GetControlPtr())
+        control.reset(); // a control without a widget is dropped
+    return Append(fCtrlGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
 }
 
 int BasePrintPanel::RunTimeAddNewInstallableControl(std::unique_ptr<BaseControl> control)
 {
-    if (!groupsCreated || !control)
-        return groupsCreated ? static_cast<int>(fCtrlInstallableGroupArray.size()) : 0;
-    control->SetParenetPanel(this);
-    fCtrlInstallableGroupArray.push_back(std::move(control));
-    return static_cast<int>(fCtrlInstallableGroupArray.size()) - 1;
+    if (!groupsCreated)
+        return 0;
+    return Append(fCtrlInstallableGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
 }
 
 int BasePrintPanel::RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window)
 {
-    if (!groupsCreated || !window)
-        return groupsCreated ? static_cast<int>(fWindowGroupArray.size()) : 0;
-    window->SetParenetPane(this);
-    fWindowGroupArray.push_back(std::move(window));
-    return static_cast<int>(fWindowGroupArray.size()) - 1;
+    if (!groupsCreated)
+        return 0;
+    return Append(fWindowGroupArray, std::move(window), [this](BasePrintPanel& w) { w.SetParenetPane(this); });
 }
 
 void BasePrintPanel::addNewWindowToGroup(std::vector<BasePrintPanel*>& group, BasePrintPanel* child,
@@ -176,25 +185,32 @@ int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePri
 {
     vl::PDECallback* cb = m_pPDECallbackObj;
     ppd_file_t* ppd = cb ? cb->ppdFile() : nullptr;
-    for (BasePrintPanel* w : windows) {
-        if (!w)
-            continue;
-        if (firstTime) {
-            if (int status = w->InitializeUserPane(pdeBundleRef, ppd))
+    // Each step over all windows before the next step; the first failure ends it.
+    auto eachWindow = [&windows](auto&& step) {
+        for (BasePrintPanel* w : windows) {
+            if (int status = w ? step(*w) : 0)
                 return status;
         }
-        if (!w->SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb, cb ? cb->printSession() : nullptr))
-            return -1;
-        if (firstTime) {
-            if (int status = w->SetUIDataToIniData())
-                return status;
-        }
-        if (!w->GetValueFromPreset())
-            return -1;
-        if (int status = w->SetCurrentValueToUI())
-            return status;
+        return 0;
+    };
+    int status = 0;
+    if (firstTime)
+        status = eachWindow([&](BasePrintPanel& w) { return w.InitializeUserPane(pdeBundleRef, ppd); });
+    if (!status) {
+        status = eachWindow([&](BasePrintPanel& w) {
+            return w.SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb,
+                                             cb ? cb->printSession() : nullptr)
+                       ? 0
+                       : -1;
+        });
     }
-    return 0;
+    if (!status && firstTime)
+        status = eachWindow([](BasePrintPanel& w) { return w.SetUIDataToIniData(); });
+    if (!status)
+        status = eachWindow([](BasePrintPanel& w) { return w.GetValueFromPreset() ? 0 : -1; });
+    if (!status)
+        status = eachWindow([](BasePrintPanel& w) { return w.SetCurrentValueToUI(); });
+    return status;
 }
 
 bool BasePrintPanel::InitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
@@ -259,22 +275,24 @@ int BasePrintPanel::SetDefaultValueToUI()
     return 0;
 }
 
-int BasePrintPanel::GetValueFromPreference()
+int BasePrintPanel::ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)())
 {
     for (auto& control : fCtrlGroupArray) {
-        if (!control->GetValueFromPreference())
+        if (!((*control).*read)())
             control->SetControlValueToDefault();
     }
-    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreference(); });
+    return ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); });
+}
+
+int BasePrintPanel::GetValueFromPreference()
+{
+    return ReadPreferencePass(&BaseControl::GetValueFromPreference, &BasePrintPanel::GetValueFromPreference);
 }
 
 int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings()
 {
-    for (auto& control : fCtrlGroupArray) {
-        if (!control->GetValueFromPreferenceWithPrinterSettings())
-            control->SetControlValueToDefault();
-    }
-    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreferenceWithPrinterSettings(); });
+    return ReadPreferencePass(&BaseControl::GetValueFromPreferenceWithPrinterSettings,
+                              &BasePrintPanel::GetValueFromPreferenceWithPrinterSettings);
 }
 
 bool BasePrintPanel::GetValueFromPreset()
@@ -305,24 +323,25 @@ int BasePrintPanel::SetValueFromUIToControl()
     return 0;
 }
 
-int BasePrintPanel::SetValueToPreference()
+int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(), int (BasePrintPanel::*pass)())
 {
     int answer = 0;
     for (auto& control : fCtrlGroupArray)
-        answer = control->SetValueToPreference() ? 0 : 1;
-    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreference(); }))
+        answer = ((*control).*write)() ? 0 : 1;
+    if (int status = ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); }))
         return status;
     return answer;
 }
 
+int BasePrintPanel::SetValueToPreference()
+{
+    return WritePreferencePass(&BaseControl::SetValueToPreference, &BasePrintPanel::SetValueToPreference);
+}
+
 int BasePrintPanel::SetValueToPreferenceWithPrinterSettings()
 {
-    int answer = 0;
-    for (auto& control : fCtrlGroupArray)
-        answer = control->SetValueToPreferenceWithPrinterSettings() ? 0 : 1;
-    if (int status = ForEachWindow([](BasePrintPanel& w) { return w.SetValueToPreferenceWithPrinterSettings(); }))
-        return status;
-    return answer;
+    return WritePreferencePass(&BaseControl::SetValueToPreferenceWithPrinterSettings,
+                               &BasePrintPanel::SetValueToPreferenceWithPrinterSettings);
 }
 
 int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock, const EncryptList* encryptArray)

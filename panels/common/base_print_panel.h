@@ -82,26 +82,17 @@ public:
     template <class T>
     T* AddControl(std::unique_ptr<T> control)
     {
-        T* raw = control.get();
-        size_t before = fCtrlGroupArray.size();
-        RunTimeAddNewControl(std::move(control));
-        return fCtrlGroupArray.size() > before ? raw : nullptr;
+        return Added(fCtrlGroupArray, std::move(control), &BasePrintPanel::RunTimeAddNewControl);
     }
     template <class T>
     T* AddInstallableControl(std::unique_ptr<T> control)
     {
-        T* raw = control.get();
-        size_t before = fCtrlInstallableGroupArray.size();
-        RunTimeAddNewInstallableControl(std::move(control));
-        return fCtrlInstallableGroupArray.size() > before ? raw : nullptr;
+        return Added(fCtrlInstallableGroupArray, std::move(control), &BasePrintPanel::RunTimeAddNewInstallableControl);
     }
     template <class T>
     T* AddWindow(std::unique_ptr<T> window)
     {
-        T* raw = window.get();
-        size_t before = fWindowGroupArray.size();
-        RunTimeAddNewWindow(std::move(window));
-        return fWindowGroupArray.size() > before ? raw : nullptr;
+        return Added(fWindowGroupArray, std::move(window), &BasePrintPanel::RunTimeAddNewWindow);
     }
 
     // The first control whose widget has this tag: own controls, installable
@@ -189,6 +180,16 @@ public:
     virtual void pdeTerminate();
 
 protected:
+    // Adds item with add; item when it landed in group, else nullptr.
+    template <class T, class Base>
+    T* Added(const std::vector<std::unique_ptr<Base>>& group, std::unique_ptr<T> item,
+             int (BasePrintPanel::*add)(std::unique_ptr<Base>))
+    {
+        T* raw = item.get();
+        size_t before = group.size();
+        (this->*add)(std::move(item));
+        return group.size() > before ? raw : nullptr;
+    }
     // Visits the child windows in order; stops at and answers the first
     // non-zero answer.
     template <class F>
@@ -201,6 +202,12 @@ protected:
         return 0;
     }
     bool RefillPrinterString(vl::PrintSession* session);
+    // A preference pass: read on every control (NO: its default), then the
+    // same pass on the child windows.
+    int ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)());
+    // A preference pass: write on every control (1 when the last answered
+    // NO), then the same pass on the child windows (their failure wins).
+    int WritePreferencePass(bool (BaseControl::*write)(), int (BasePrintPanel::*pass)());
 
     std::string thePDEName;
     std::string currentPrintString;

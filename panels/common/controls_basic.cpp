@@ -7,26 +7,6 @@
 #include "bundle.h"
 #include "print_settings.h"
 
-namespace {
-
-// The leading decimal number of a text, as atoi reads it but without
-// overflow; nullopt when there is none.
-std::optional<int32_t> LeadingInt(const std::string& text)
-{
-    const char* p = text.c_str();
-    char* end = nullptr;
-    long long v = std::strtoll(p, &end, 10);
-    if (end == p)
-        return std::nullopt;
-    if (v > INT32_MAX)
-        v = INT32_MAX;
-    if (v < INT32_MIN)
-        v = INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
-
 // ---- IntegerControl -------------------------------------------------------------
 
 IntegerControl::IntegerControl(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain,
@@ -96,6 +76,72 @@ uint32_t IntegerControl::GetDefaultDataSize() { return hasIniData ? sizeof iniDa
 const void* IntegerControl::GetIniDataBlk() { return hasIniData ? &iniData.initialValue : nullptr; }
 uint32_t IntegerControl::GetIniDataSize() { return hasIniData ? sizeof iniData.initialValue : 0; }
 
+int32_t IntegerControl::WidgetValue() const { return ControlPtr ? ControlPtr->intValue() : 0; }
+
+void IntegerControl::ShowValue(int32_t value)
+{
+    if (ControlPtr)
+        ControlPtr->setIntValue(value);
+}
+
+bool IntegerControl::SetControlValueToUI()
+{
+    if (!ctrlDataBlkPtr.empty())
+        ShowValue(GetCommittedValue());
+    return true;
+}
+
+bool IntegerControl::SetExternalValueToUI(const void* value, uint32_t size)
+{
+    if (value && size >= sizeof(int32_t)) {
+        int32_t v;
+        std::memcpy(&v, value, sizeof v);
+        ShowValue(v);
+    }
+    return true;
+}
+
+uint8_t* IntegerControl::GetValueFromUI()
+{
+    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
+        SetBlockInt(ctrlUIDataBlkPtr, WidgetValue());
+    return GetValueFromUIDataBlk();
+}
+
+int IntegerControl::SwitchLists(void (BaseControl::*apply)(const ControlTagList*),
+                                void (BaseControl::*release)(const ControlTagList*),
+                                const ControlTagList* (BaseControl::*listAt)(int) const)
+{
+    if (!ControlPtr)
+        return 0;
+    int32_t old = GetUIValue(), now = WidgetValue();
+    if (old == now)
+        return 0;
+    (this->*apply)((this->*listAt)(now));
+    if (old >= 0)
+        (this->*release)((this->*listAt)(old));
+    return 0;
+}
+
+int IntegerControl::DoControlConstrain()
+{
+    return SwitchLists(&BaseControl::DisableControlConstrains, &BaseControl::EnableControlConstrains,
+                       &BaseControl::DisableListAt);
+}
+
+int IntegerControl::DoControlHideConstrain()
+{
+    return SwitchLists(&BaseControl::HideControlConstrains, &BaseControl::ShowControlConstrains,
+                       &BaseControl::HideListAt);
+}
+
+int IntegerControl::DoControlUpdateConstrain()
+{
+    if (!ControlPtr || GetUIValue() == WidgetValue())
+        return 0;
+    return BaseControl::DoControlUpdateConstrain();
+}
+
 
 // ---- BaseButton ------------------------------------------------------------------
 
@@ -136,61 +182,11 @@ bool CheckBox::InitializeTitle(vl::Bundle* bundle)
     return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr);
 }
 
-bool CheckBox::SetControlValueToUI()
-{
-    if (ControlPtr && !ctrlDataBlkPtr.empty())
-        ControlPtr->setIntValue(GetCommittedValue());
-    return true;
-}
-
-uint8_t* CheckBox::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
-    return GetValueFromUIDataBlk();
-}
-
 bool CheckBox::SetExternalValueToUI(const void* value, uint32_t size)
 {
-    if (ControlPtr && value && size >= sizeof(int32_t) && ControlPtr->isEnabled()) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ControlPtr->setIntValue(v);
-    }
+    if (ControlPtr && ControlPtr->isEnabled())
+        IntegerControl::SetExternalValueToUI(value, size);
     return true;
-}
-
-int CheckBox::DoControlConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    DisableControlConstrains(DisableListAt(now));
-    if (old >= 0)
-        EnableControlConstrains(DisableListAt(old));
-    return 0;
-}
-
-int CheckBox::DoControlHideConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    HideControlConstrains(HideListAt(now));
-    if (old >= 0)
-        ShowControlConstrains(HideListAt(old));
-    return 0;
-}
-
-int CheckBox::DoControlUpdateConstrain()
-{
-    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 // ---- GroupBoxControl ----------------------------------------------------------------

@@ -18,7 +18,8 @@
 
 // Shared by check box, pop-up list and radio button: one int32 in 4-byte
 // blocks, a copy of the IniData, decimal preference and ticket texts, preset
-// from the ticket.
+// from the ticket, and the constraint rule of check boxes and radio buttons
+// (pop-up lists override the last with their item numbers).
 class IntegerControl : public BaseControl {
 public:
     IntegerControl(vl::Widget* widget, const IniData* iniData, const CnstrnInfo* constrain, const AccessInfo* access,
@@ -37,6 +38,18 @@ public:
     uint32_t GetDefaultDataSize() override;
     const void* GetIniDataBlk() override;
     uint32_t GetIniDataSize() override;
+    // The committed value, resp. a given int32, shown with ShowValue.
+    bool SetControlValueToUI() override;
+    bool SetExternalValueToUI(const void* value, uint32_t size) override;
+    // The widget's value (WidgetValue) into the UI block.
+    uint8_t* GetValueFromUI() override;
+    // When the widget's value differs from the UI block's: the lists of the
+    // new value applied, then those of the old value released (when 0 or
+    // more). Lists indexed by the int value.
+    int DoControlConstrain() override;
+    int DoControlHideConstrain() override;
+    // When the value changed: the base update pass.
+    int DoControlUpdateConstrain() override;
 
     int32_t GetCommittedValue() const { return BlockInt(ctrlDataBlkPtr); }
     int32_t GetUIValue() const { return BlockInt(ctrlUIDataBlkPtr); }
@@ -46,6 +59,14 @@ public:
     void SetDefaultValue(uint32_t value) { iniData.defaultValue = value; }
 
 protected:
+    // The value the widget shows: its int (check box, radio button).
+    virtual int32_t WidgetValue() const;
+    // Shows a value in the widget: its int.
+    virtual void ShowValue(int32_t value);
+    // Applies the lists of the new value and releases those of the old one.
+    int SwitchLists(void (BaseControl::*apply)(const ControlTagList*), void (BaseControl::*release)(const ControlTagList*),
+                    const ControlTagList* (BaseControl::*listAt)(int) const);
+
     IniData iniData;
     bool hasIniData = false;
 };
@@ -69,14 +90,8 @@ public:
 
     bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
     bool InitializeTitle(vl::Bundle* bundle);
-    bool SetControlValueToUI() override;
-    uint8_t* GetValueFromUI() override;
     // Shows the int only while the widget is enabled.
     bool SetExternalValueToUI(const void* value, uint32_t size) override;
-    // Lists indexed by the int value (0 or 1).
-    int DoControlConstrain() override;
-    int DoControlHideConstrain() override;
-    int DoControlUpdateConstrain() override;
 
 protected:
     const IniData* checkboxctrlIniDataPtr;

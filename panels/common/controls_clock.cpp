@@ -130,6 +130,9 @@ bool ClockControl::ConvertFromPreferenceString(const std::string& text)
         return false;
     int hour = std::atoi(text.substr(0, 2).c_str());
     int minute = text.size() > 3 ? std::atoi(text.substr(3, 2).c_str()) : 0;
+    // A damaged stored text would reach the ticket as an impossible time.
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return false;
     SetCommittedTime(hour, minute);
     return true;
 }

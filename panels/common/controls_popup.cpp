@@ -44,28 +44,12 @@ int PopupControl::SelectedItemNumber() const
     return ControlPtr ? ControlPtr->indexOfSelectedItem() + 1 : 0;
 }
 
-bool PopupControl::SetControlValueToUI()
+void PopupControl::ShowValue(int32_t number)
 {
-    if (ControlPtr && !ctrlDataBlkPtr.empty())
-        ControlPtr->selectItem(GetCommittedValue() - 1);
-    return true;
-}
-
-uint8_t* PopupControl::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, SelectedItemNumber());
-    return GetValueFromUIDataBlk();
-}
-
-bool PopupControl::SetExternalValueToUI(const void* value, uint32_t size)
-{
-    if (ControlPtr && value && size >= sizeof(int32_t)) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ControlPtr->selectItem(v - 1);
-    }
-    return true;
+    // Item number - 1, without overflow for a stored INT32_MIN; the widget
+    // ignores indexes below -1.
+    if (ControlPtr)
+        ControlPtr->selectItem(number >= 0 ? number - 1 : -2);
 }
 
 int PopupControl::GetCurrentControlArrayNumber()
@@ -91,13 +75,6 @@ int PopupControl::DoControlHideConstrain()
     if (old >= 1)
         ShowControlConstrains(HideListAt(old - 1));
     return 0;
-}
-
-int PopupControl::DoControlUpdateConstrain()
-{
-    if (GetUIValue() == SelectedItemNumber())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 int PopupControl::DoBaseControlUpdateConstrain()
@@ -247,7 +224,7 @@ void PPDPopupControl::SetDefaultValueToUI()
 
 bool PPDPopupControl::SetControlValueToUI()
 {
-    PopupControl::SetControlValueToUI();
+    IntegerControl::SetControlValueToUI();
     RestorePPD(PanelPPD());
     return true;
 }

@@ -27,14 +27,10 @@ public:
     // One item per menu key: its localised text (the key itself when it has
     // no translation), the key as represented object.
     virtual bool InitializeMenu(vl::Bundle* bundle, ppd_file_t* ppd);
-    bool SetControlValueToUI() override;
-    uint8_t* GetValueFromUI() override;
-    bool SetExternalValueToUI(const void* value, uint32_t size) override;
     // The selected item index.
     int GetCurrentControlArrayNumber() override;
     int DoControlConstrain() override;
     int DoControlHideConstrain() override;
-    int DoControlUpdateConstrain() override;
     // The base update pass, whether or not the value changed.
     int DoBaseControlUpdateConstrain();
     // Whether the constraint hash of the parent panel's parent has, under key,
@@ -45,6 +41,11 @@ public:
     int SelectedItemNumber() const;
 
 protected:
+    // The selected item number.
+    int32_t WidgetValue() const override { return SelectedItemNumber(); }
+    // Selects item number - 1.
+    void ShowValue(int32_t number) override;
+
     const IniData* listctrlIniDataPtr;
 };
 

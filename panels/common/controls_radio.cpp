@@ -22,7 +22,7 @@ bool RadioButton::InitializeTitle(vl::Bundle* bundle)
     return SetLocalizedTitle(bundle, hasIniData ? iniData.title : nullptr, true);
 }
 
-void RadioButton::ShowState(int32_t value)
+void RadioButton::ShowValue(int32_t value)
 {
     if (ControlPtr)
         ControlPtr->setIntValue(value > 0 ? 1 : 0);
@@ -30,36 +30,12 @@ void RadioButton::ShowState(int32_t value)
         SetGrpcurRadio();
 }
 
-bool RadioButton::SetControlValueToUI()
-{
-    if (!ctrlDataBlkPtr.empty())
-        ShowState(GetCommittedValue());
-    return true;
-}
-
-bool RadioButton::SetExternalValueToUI(const void* value, uint32_t size)
-{
-    if (value && size >= sizeof(int32_t)) {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        ShowState(v);
-    }
-    return true;
-}
-
 bool RadioButton::setExternalValueToData(const void* value, uint32_t size, int valueType)
 {
     IntegerControl::setExternalValueToData(value, size, valueType);
     if (valueType == 2 && value)
-        ShowState(GetCommittedValue());
+        ShowValue(GetCommittedValue());
     return true;
-}
-
-uint8_t* RadioButton::GetValueFromUI()
-{
-    if (ControlPtr && !ctrlUIDataBlkPtr.empty())
-        SetBlockInt(ctrlUIDataBlkPtr, ControlPtr->intValue());
-    return GetValueFromUIDataBlk();
 }
 
 bool RadioButton::UIEventHandler()
@@ -95,39 +71,6 @@ int RadioButton::Update()
     ControlPtr->setIntValue(0);
     BaseControl::UIEventHandler();
     return 0;
-}
-
-int RadioButton::DoControlConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    DisableControlConstrains(DisableListAt(now));
-    if (old >= 0)
-        EnableControlConstrains(DisableListAt(old));
-    return 0;
-}
-
-int RadioButton::DoControlHideConstrain()
-{
-    if (!ControlPtr)
-        return 0;
-    int32_t old = GetUIValue(), now = ControlPtr->intValue();
-    if (old == now)
-        return 0;
-    HideControlConstrains(HideListAt(now));
-    if (old >= 0)
-        ShowControlConstrains(HideListAt(old));
-    return 0;
-}
-
-int RadioButton::DoControlUpdateConstrain()
-{
-    if (!ControlPtr || GetUIValue() == ControlPtr->intValue())
-        return 0;
-    return BaseControl::DoControlUpdateConstrain();
 }
 
 void RadioButton::SetGrpcurRadio()

@@ -25,11 +25,8 @@ public:
 
     bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
     bool InitializeTitle(vl::Bundle* bundle);
-    // Set the state; a value above 0 makes the button current.
-    bool SetControlValueToUI() override;
-    bool SetExternalValueToUI(const void* value, uint32_t size) override;
+    // The value stored and its state shown.
     bool setExternalValueToData(const void* value, uint32_t size, int valueType) override;
-    uint8_t* GetValueFromUI() override;
     // Current button, base chain, then the group reads all its buttons.
     bool UIEventHandler() override;
     // The first button becomes current when none is; base chain; read back.
@@ -37,9 +34,6 @@ public:
     // Another button is current: switched off and its lists re-applied (on
     // systems before version code 0x1080 only while still shown as on).
     int Update() override;
-    int DoControlConstrain() override;
-    int DoControlHideConstrain() override;
-    int DoControlUpdateConstrain() override;
 
     void SetRadioGroup(RadioGroup* group) { RadioGrpPtr = group; }
     RadioGroup* GetRadioGroup() const { return RadioGrpPtr; }
@@ -51,7 +45,8 @@ public:
     RadioButton* GetAnotherRadioCtrlFromGroup() const;
 
 protected:
-    void ShowState(int32_t value);
+    // The state set; a value above 0 makes the button current.
+    void ShowValue(int32_t value) override;
 
     RadioGroup* RadioGrpPtr = nullptr;
     const IniData* radiobuttonIniDataPtr;

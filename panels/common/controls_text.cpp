@@ -45,36 +45,34 @@ bool ISWordValid(uint32_t unit, const InputFilterData& filter) { return InRanges
 bool ISWordSpace(uint32_t unit, const InputFilterData& filter) { return InRanges(unit, filter); }
 bool ISByteValid(uint8_t byte, const InputFilterData& filter) { return InRanges(byte, filter); }
 
+namespace {
+
+// Whether every UTF-16 unit of a UTF-8 text passes; malformed UTF-8 does not.
+template <class Pass>
+bool EveryUnit(const std::string& utf8, Pass&& pass)
+{
+    auto units = vl::UTF8ToUTF16(utf8);
+    return units && std::all_of(units->begin(), units->end(), pass);
+}
+
+} // namespace
+
 bool validateInput(const std::string& utf8, const TextEditFilterData* filter)
 {
-    if (!filter)
-        return true;
-    auto units = vl::UTF8ToUTF16(utf8);
-    if (!units)
-        return false;
-    return std::all_of(units->begin(), units->end(),
-                       [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
+    return !filter || EveryUnit(utf8, [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
 }
 
 bool validateInputByJIS(const std::string& utf8, const TextEditFilterData* filter)
 {
-    if (!filter)
-        return true;
-    auto units = vl::UTF8ToUTF16(utf8);
-    if (!units)
-        return false;
-    return std::all_of(units->begin(), units->end(), [&](char16_t u) {
-        auto code = ShiftJISCode(u);
-        return code && ISWordValid(*code, filter->characterFilter);
-    });
+    return !filter || EveryUnit(utf8, [&](char16_t u) {
+               auto code = ShiftJISCode(u);
+               return code && ISWordValid(*code, filter->characterFilter);
+           });
 }
 
 bool IsAllSpace(const std::string& utf8)
 {
-    auto units = vl::UTF8ToUTF16(utf8);
-    if (!units)
-        return false;
-    return std::all_of(units->begin(), units->end(), [](char16_t u) { return u == 0x0020 || u == 0x3000; });
+    return EveryUnit(utf8, [](char16_t u) { return u == 0x0020 || u == 0x3000; });
 }
 
 bool TextEditFormatter::isPartialStringValid(const std::string& proposedText)

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
+#include "base_control.h"
 #include "pde_utils.h"
 
 const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
@@ -75,11 +77,43 @@ std::string keyOf(const char* option, const char* choice)
     return std::string(option) + ':' + choice;
 }
 
-const ppd_const_t* constraintAt(ppd_file_t* ppd, int index)
+// The key of a choice as the PPD spells option and choice.
+std::string keyOf(const ppd_option_t* option, int choice)
 {
-    if (!ppd || index < 0 || index >= ppd->num_consts)
-        return nullptr;
-    return &ppd->consts[index];
+    return keyOf(option->keyword, option->choices[choice].choice);
+}
+
+template <class F>
+void forEachQualifying(const ppd_option_t* option, F&& act)
+{
+    for (int c = 0; option && c < option->num_choices; ++c) {
+        if (isQualifying(option, c))
+            act(c);
+    }
+}
+
+// A constraint with its option 1 found in the PPD (k nullptr when the
+// constraint, the hash or option 1 is missing) and choice 1 in it (-1 when
+// not given or not found).
+struct Constraint {
+    const ppd_const_t* k = nullptr;
+    FoundOption o1;
+    int c1 = -1;
+};
+
+Constraint constraintAt(ppd_file_t* ppd, const ConstraintHash* hash, int index)
+{
+    Constraint at;
+    if (!ppd || !hash || index < 0 || index >= ppd->num_consts)
+        return at;
+    const ppd_const_t* k = &ppd->consts[index];
+    at.o1 = findOption(ppd, k->option1);
+    if (!at.o1.option)
+        return at;
+    at.k = k;
+    if (k->choice1[0] != '\0')
+        at.c1 = findChoice(at.o1.option, k->choice1);
+    return at;
 }
 
 } // namespace
@@ -101,72 +135,38 @@ ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at)
 
 void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
-        return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    int c1 = findChoice(o1.option, k->choice1);
-    if (c1 < 0)
-        return;
-    hash->emplace(keyOf(k->option2, k->choice2), tripleOf(o1, c1));
+    Constraint at = constraintAt(ppd, hash, index);
+    if (at.c1 >= 0)
+        hash->emplace(keyOf(at.k->option2, at.k->choice2), tripleOf(at.o1, at.c1));
 }
 
 void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (at.c1 < 0)
         return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    int c1 = findChoice(o1.option, k->choice1);
-    if (c1 < 0)
-        return;
-    FoundOption o2 = findOption(ppd, k->option2);
-    if (!o2.option)
-        return;
-    for (int c = 0; c < o2.option->num_choices; ++c) {
-        if (isQualifying(o2.option, c))
-            hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c].choice), tripleOf(o1, c1));
-    }
+    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    forEachQualifying(o2, [&](int c) { hash->emplace(keyOf(o2, c), tripleOf(at.o1, at.c1)); });
 }
 
 void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (!at.k)
         return;
-    std::string key = keyOf(k->option2, k->choice2);
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    for (int c = 0; c < o1.option->num_choices; ++c) {
-        if (isQualifying(o1.option, c))
-            hash->emplace(key, tripleOf(o1, c));
-    }
+    std::string key = keyOf(at.k->option2, at.k->choice2);
+    forEachQualifying(at.o1.option, [&](int c) { hash->emplace(key, tripleOf(at.o1, c)); });
 }
 
 void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 {
-    const ppd_const_t* k = constraintAt(ppd, index);
-    if (!k || !hash)
+    Constraint at = constraintAt(ppd, hash, index);
+    if (!at.k)
         return;
-    FoundOption o1 = findOption(ppd, k->option1);
-    if (!o1.option)
-        return;
-    FoundOption o2 = findOption(ppd, k->option2);
-    if (!o2.option)
-        return;
-    for (int c1 = 0; c1 < o1.option->num_choices; ++c1) {
-        if (!isQualifying(o1.option, c1))
-            continue;
-        for (int c2 = 0; c2 < o2.option->num_choices; ++c2) {
-            if (isQualifying(o2.option, c2))
-                hash->emplace(keyOf(o2.option->keyword, o2.option->choices[c2].choice), tripleOf(o1, c1));
-        }
-    }
+    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    forEachQualifying(at.o1.option, [&](int c1) {
+        forEachQualifying(o2, [&](int c2) { hash->emplace(keyOf(o2, c2), tripleOf(at.o1, c1)); });
+    });
 }
 
 // ---- CQuickVPPD -------------------------------------------------------------
@@ -223,20 +223,22 @@ void CQuickVPPD::SetFileStamp(std::ostream& out)
     if (ppdPath_.empty())
         return;
     std::ifstream in(ppdPath_, std::ios::binary);
-    // Old PPDs end lines with CR, current ones with LF: take a line as ending
-    // at either, so only the stamp line itself is copied.
-    std::string line;
-    for (char c; in.get(c);) {
-        if (c != '\r' && c != '\n') {
-            line += c;
+    std::string segment;
+    while (std::getline(in, segment, '\r')) {
+        size_t at = segment.find(kLastEditDateStamp);
+        if (at == std::string::npos)
             continue;
+        // Segments end at CR: a CR file gives the stamp line, a CRLF file the
+        // LF before it and the line. A file of LF lines alone would be one
+        // segment; of it only the stamp's own line is taken.
+        if (segment.find('\n', 1) != std::string::npos) {
+            size_t begin = segment.rfind('\n', at);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            segment = segment.substr(begin, segment.find('\n', at) - begin);
         }
-        if (line.find(kLastEditDateStamp) != std::string::npos)
-            break;
-        line.clear();
+        out << segment;
+        return;
     }
-    if (line.find(kLastEditDateStamp) != std::string::npos)
-        out << line << '\n';
 }
 
 std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd)
@@ -280,17 +282,23 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
         if (!std::getline(in, line, '\n'))
             break;
         // Four '@'-terminated fields an entry; a remainder without a whole
-        // entry ends the section.
-        for (;;) {
-            std::string key, group, option, choice;
-            if (getoneline(line, key, '@') || getoneline(line, group, '@') || getoneline(line, option, '@') ||
-                getoneline(line, choice, '@'))
-                break;
-            if (!key.empty()) {
-                vppd.hash_->emplace(key, x_constraints{static_cast<uint16_t>(std::atoi(group.c_str())),
-                                                       static_cast<uint16_t>(std::atoi(option.c_str())),
-                                                       static_cast<uint16_t>(std::atoi(choice.c_str()))});
-            }
+        // entry ends the section. Fields are taken by position, not cut off
+        // the line, so a long line costs no more than its length.
+        std::string_view rest(line);
+        auto field = [&rest](std::string_view* out) {
+            size_t at = rest.find('@');
+            if (at == std::string_view::npos)
+                return false;
+            *out = rest.substr(0, at);
+            rest.remove_prefix(at + 1);
+            return true;
+        };
+        // atoi's number, without its overflow, into the uint16 field.
+        auto number = [](std::string_view text) { return static_cast<uint16_t>(LeadingInt(text).value_or(0)); };
+        std::string_view key, group, option, choice;
+        while (field(&key) && field(&group) && field(&option) && field(&choice)) {
+            if (!key.empty())
+                vppd.hash_->emplace(std::string(key), x_constraints{number(group), number(option), number(choice)});
         }
         break;
     }

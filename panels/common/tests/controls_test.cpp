@@ -254,6 +254,23 @@ TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime)
     }
 }
 
+TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay)
+{
+    // 2026-03-08 has 23 hours in New York: 24 hours after 23:30 on the 7th
+    // is already the 9th.
+    SetZone("America/New_York");
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    const vl::Date now = vl::DateFromUTC(2026, 3, 8, 4, 30, 0);
+    ASSERT_EQ(vl::LocalGregorianDate(now).day, 7) << "needs the zone database";
+    panel.clock->SetNowSource([&] { return now; });
+    panel.clock->SetCommittedTime(8, 0);
+    panel.clock->SetControlValueToUI();
+    panel.clock->GetValueFromUI();
+    EXPECT_TRUE(panel.clock->SetValueToTicket(&settings, false));
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey")), "2026:03:08:08:00");
+}
+
 TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText)
 {
     SetZone("Europe/Berlin");
@@ -303,4 +320,55 @@ TEST_F(ConcreteControlTest, InstallableOptionDisablesByTheMarkedChoice)
     unmatched.SetParenetPanel(&panel);
     EXPECT_EQ(unmatched.ConstrainPanelControlFromPPD(ppd.ppd), 0);
     EXPECT_EQ(InstallableControl("VLNoSuchOption", &noneInfo).ConstrainPanelControlFromPPD(ppd.ppd), 0);
+}
+
+// ---- Hostile stored values ---------------------------------------------------------------------
+
+TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
+{
+    std::string kanji;
+    for (int i = 0; i < 200; ++i)
+        kanji += "\xe6\xbc\xa2"; // 600 bytes
+    struct {
+        const char* key;
+        std::string stored;
+    } stored[] = {
+        {VL_PRINTSETTINGS_KEY("PopupReference"), "-2147483648"},
+        {VL_PRINTSETTINGS_KEY("CheckAReference"), "99999999999999999999"},
+        {VL_PRINTSETTINGS_KEY("StapleReference"), "-99999999999999999999"},
+        {VL_PRINTSETTINGS_KEY("StartTimeReference"), "99:99"},
+        {VL_PRINTSETTINGS_KEY("TargetReference"), kanji},
+    };
+    for (const auto& s : stored) {
+        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + s.key, s.stored, vl::kAnyApplication,
+                                              vl::PrefUser::current, vl::PrefHost::current));
+    }
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    EXPECT_EQ(panel.popup->GetCommittedValue(), INT32_MIN);
+    EXPECT_EQ(panel.checkA->GetCommittedValue(), INT32_MAX) << "atoi's reading, clamped";
+    EXPECT_EQ(panel.view->findWidget(kCheckA)->intValue(), 1);
+    EXPECT_EQ(panel.clock->GetCommittedTime().hour, 12) << "an impossible time falls back to the default";
+    EXPECT_EQ(panel.target->GetCommittedText(), kanji.substr(0, 252)) << "cut to whole characters in 254 bytes";
+
+    // Texts pasted past the formatter are cut to the block and to the ticket.
+    panel.view->findWidget(kTarget)->setText(kanji + kanji + ",");
+    panel.SetValueFromUIToControl();
+    EXPECT_EQ(panel.target->GetCommittedText(), (kanji + kanji).substr(0, 510));
+    EXPECT_FALSE(panel.target->InvalidateDataAndReturnError());
+    EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("TargetTicket")), kanji.substr(0, 255));
+    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey"))->substr(10), ":12:30");
+    EXPECT_EQ(panel.SetValueToPreference(), 0);
+
+    // Malformed UTF-8 is carried without a crash and refused by the filter.
+    for (std::string bad : {std::string("\xff\xfe"), std::string("ab\xe6\xbc"), std::string(600, '\x80'),
+                            std::string("a\0b", 3)}) {
+        panel.view->findWidget(kTarget)->setText(bad);
+        panel.SetValueFromUIToControl();
+        panel.target->InvalidateDataAndReturnError();
+        EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
+        EXPECT_EQ(panel.SetValueToPreference(), 0);
+    }
+    EXPECT_EQ(panel.target->GetCommittedText(), "a") << "a NUL ends the text";
 }

@@ -120,3 +120,27 @@ TEST_F(PanelPassTest, SummaryCarriesItsDisplayOrder)
     EXPECT_EQ(summary.stringFor("Staple"), "Two Staples");
     EXPECT_EQ(summary.stringFor("Start time"), "12:30");
 }
+
+TEST_F(PanelPassTest, WindowsOutsideTheChildListAreInitialisedStepByStep)
+{
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    auto first = std::make_unique<ChildWindow>(panel.nib->window("TestChild"));
+    auto second = std::make_unique<ChildWindow>(panel.nib->window("TestChild"));
+    std::vector<BasePrintPanel*> windows;
+    BasePrintPanel::addNewWindowToGroup(windows, first.get(), &panel);
+    BasePrintPanel::addNewWindowToGroup(windows, second.get(), &panel);
+
+    // Every window gets its context before any reads its values, so a failing
+    // second window leaves the first one unread.
+    second->failContext = true;
+    EXPECT_EQ(panel.InitializeUserPane(true, windows), -1);
+    EXPECT_EQ(first->contextCalls, 1);
+    EXPECT_EQ(first->check->GetCommittedValue(), 0) << "no preset step ran";
+
+    second->failContext = false;
+    EXPECT_EQ(panel.InitializeUserPane(false, windows), 0);
+    EXPECT_EQ(first->check->GetCommittedValue(), 1) << "nothing in the ticket: the default";
+    EXPECT_EQ(second->check->GetCommittedValue(), 1);
+    EXPECT_EQ(first->GetCurrentPMPrintSettings(), &settings);
+}

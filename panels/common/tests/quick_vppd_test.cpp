@@ -91,7 +91,7 @@ TEST(QuickVPPD, SectionsRoundTripThroughTheCacheFile)
 
     // Layout: name line, one entries line, and the PPD's stamp line last.
     EXPECT_EQ(cache.rfind("Options\nBOpt:", 0), 0u) << cache;
-    EXPECT_TRUE(cache.ends_with("\n*% Last Edit Date: Mar 07 2026\n")) << cache;
+    EXPECT_TRUE(cache.ends_with("@\n*% Last Edit Date: Mar 07 2026")) << cache;
 }
 
 TEST(QuickVPPD, OnlyTheFirstOfTwoSectionsWithOneNameIsRead)
@@ -220,4 +220,99 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames)
     std::filesystem::remove(cachePath);
     EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 1);
     EXPECT_EQ(hash.size(), 1u);
+}
+
+TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD)
+{
+    struct {
+        const char* name;
+        std::string ppd;
+        std::string stamp;
+    } cases[] = {
+        {"CR lines", "*PPD-Adobe: \"4.3\"\r*% Last Edit Date: Mar 07 2026\r*PCFileName: \"X\"\r",
+         "*% Last Edit Date: Mar 07 2026"},
+        {"CRLF lines: the LF before it", "*PPD-Adobe: \"4.3\"\r\n*% Last Edit Date: Mar 07 2026\r\n*X: \"1\"\r\n",
+         "\n*% Last Edit Date: Mar 07 2026"},
+        {"LF lines: its own line only", "*PPD-Adobe: \"4.3\"\n*% Last Edit Date: Mar 07 2026\n*X: \"1\"\n",
+         "*% Last Edit Date: Mar 07 2026"},
+        {"LF lines, stamp last without LF", "*PPD-Adobe: \"4.3\"\n*% Last Edit Date: Mar 07 2026",
+         "*% Last Edit Date: Mar 07 2026"},
+        {"no stamp", "*PPD-Adobe: \"4.3\"\n*X: \"1\"\n", ""},
+    };
+    TempFolder dir;
+    const x_PDEConstr none[] = {{nullptr, nullptr}};
+    for (const auto& c : cases) {
+        WriteFile(dir / "stamp.ppd", c.ppd);
+        ConstraintHash hash;
+        CQuickVPPD writer(nullptr, &hash, none, (dir / "stamp.ppd").c_str());
+        std::ostringstream out;
+        out << writer;
+        EXPECT_EQ(out.str(), c.stamp) << c.name;
+    }
+    ConstraintHash hash;
+    CQuickVPPD missing(nullptr, &hash, none, (dir / "missing.ppd").c_str());
+    std::ostringstream out;
+    out << missing;
+    EXPECT_EQ(out.str(), "") << "a PPD that does not open";
+}
+
+// Cache files are outside input: nothing in them may crash, overflow or take
+// longer than their length.
+TEST(QuickVPPD, HostileCacheFilesLoadSafely)
+{
+    std::string longLine = "S\n";
+    for (int i = 0; i < 200000; ++i)
+        longLine += "Duplex:DuplexTumble@1@2@" + std::to_string(i % 3) + "@";
+    struct {
+        const char* name;
+        std::string cache;
+        size_t entries;
+    } cases[] = {
+        {"numbers past int", "S\nK:C@99999999999999999999@-99999999999999999999@70000@\n", 1},
+        {"fields that are no numbers", "S\nK:C@x@@ 7@\n", 1},
+        {"empty keys skipped", "S\n@1@2@3@K:C@1@2@3@\n", 1},
+        {"a NUL in a key", std::string("S\nK\0C@1@2@3@\n", 13), 1},
+        {"section name last in the file", "S", 0},
+        {"section without entries", "S\n\nK:C@1@2@3@\n", 0},
+        {"no '@' at all", "S\nK:C 1 2 3\n", 0},
+        {"a long line", longLine, 200000},
+    };
+    PPDHandle h;
+    for (const auto& c : cases) {
+        ConstraintHash hash = readSection(c.cache, "S");
+        EXPECT_EQ(hash.size(), c.entries) << c.name;
+        // Triples naming no choice of the PPD are never a conflict.
+        EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "K", "C")) << c.name;
+        PPDMenuRows rows;
+        GetUIListFromPPD(h.ppd, &hash, "Duplex", &rows, nullptr);
+        EXPECT_EQ(rows.size(), 3u) << c.name;
+    }
+    ConstraintHash hash = readSection("S\nK:C@99999999999999999999@-99999999999999999999@70000@\n", "S");
+    EXPECT_EQ(hash.begin()->second, (x_constraints{0xFFFF, 0, 70000 - 65536})) << "atoi's clamped value, cut to 16 bits";
+}
+
+// Odd UIConstraints: options or choices the PPD lacks, an option against
+// itself, options without qualifying choices, keyword case.
+TEST(QuickVPPD, OddConstraintsConvertWithoutHarm)
+{
+    TempFolder dir;
+    const std::string path = dir / "odd.ppd";
+    WriteFile(path, ReadFile(kFixturePPD) +
+                        "*UIConstraints: *AOpt On1 *AOpt On2\n"
+                        "*UIConstraints: *NoSuch *BOpt\n"
+                        "*UIConstraints: *BOpt *NoSuch X\n"
+                        "*UIConstraints: *VLEmpty *BOpt\n"
+                        "*UIConstraints: *aopt on1 *VLEmpty\n");
+    OpenPPD odd(path);
+    ASSERT_NE(odd.ppd, nullptr);
+    const char* const keys[] = {"AOpt", "BOpt", "VLEmpty", "NoSuch", nullptr};
+    const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
+    ConstraintHash hash = readSection(writeCache(odd.ppd, table), "S");
+    // The fixture's A-B pairs, A's self-constraint, and the key of the
+    // option the PPD lacks (option 2 as written); nothing for VLEmpty.
+    EXPECT_EQ(hash.count("AOpt:On2"), 1u);
+    EXPECT_EQ(hash.count("NoSuch:X"), 2u) << "one per qualifying choice of BOpt";
+    EXPECT_EQ(hash.size(), 4u + 1 + 2);
+    ppdMarkOption(odd.ppd, "AOpt", "On1");
+    EXPECT_TRUE(IsPPDChoiceConflicted(odd.ppd, &hash, "AOpt", "On2"));
 }
