@@ -36,16 +36,6 @@ std::string_view CutUTF8(std::string_view text, size_t maxBytes)
     return text.substr(0, end);
 }
 
-std::optional<int32_t> LeadingInt(std::string_view text)
-{
-    std::string copy(text);
-    char* end = nullptr;
-    long long v = std::strtoll(copy.c_str(), &end, 10);
-    if (end == copy.c_str())
-        return std::nullopt;
-    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
 bool PreferenceStoreInUse(PluginBuild build, int32_t systemVersionCode)
 {
     return build == PluginBuild::FaxPanels || systemVersionCode <= 0x106F;

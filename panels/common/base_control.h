@@ -33,6 +33,7 @@
 
 #include "declaration_tables.h"
 #include "pde_choice.h"
+#include "pde_text.h"
 #include "plist.h"
 #include "plugin_build.h"
 #include "widgets.h"
@@ -59,9 +60,6 @@ std::string SlashDecimalEscape(std::string_view text);
 // The longest prefix of text of at most maxBytes bytes that ends on a UTF-8
 // character boundary.
 std::string_view CutUTF8(std::string_view text, size_t maxBytes);
-// The leading decimal number of a text as atoi reads it (white space, sign,
-// digits), clamped to int32 instead of overflowing; nullopt without digits.
-std::optional<int32_t> LeadingInt(std::string_view text);
 
 // Whether a control uses the preferences store: account_panels only up to
 // system version code 0x106F, fax_panels always.

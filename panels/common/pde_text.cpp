@@ -1,6 +1,7 @@
 #include "pde_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <regex.h>
 
@@ -142,4 +143,13 @@ std::string GetAppFullResourceName(const std::string &name, int mode, const std:
     default:
         return {};
     }
+}
+
+std::optional<int32_t> LeadingInt(std::string_view text) {
+    const std::string copy(text);
+    char *end = nullptr;
+    const long long v = std::strtoll(copy.c_str(), &end, 10);
+    if (end == copy.c_str())
+        return std::nullopt;
+    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }

@@ -2,6 +2,8 @@
 // expressions, zero padding and resource names.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@ int GetStringLength(std::string_view utf8);
 int GetUTF8StringLength(std::string_view utf8);
 
 bool IsValidUTF8(std::string_view text);
+
+// The leading decimal number of a text as atoi reads it (white space, sign,
+// digits), clamped to int32 instead of overflowing; nullopt without digits.
+std::optional<int32_t> LeadingInt(std::string_view text);
 
 // Writes value in decimal right-aligned so that its terminator is the last
 // byte of the buffer, and answers the first digit (0 and negative values give

@@ -79,23 +79,6 @@ std::optional<std::string> CopyPrinterValue(const std::string &key, vl::PrefUser
     return vl::Preferences::copyValue(key, vl::kAnyApplication, user, vl::PrefHost::current);
 }
 
-// atoi's reading (white space, sign, digits) without its overflow.
-int LeadingInt(const std::string &text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    long long v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        if (v <= INT_MAX)
-            v = v * 10 + (text[i] - '0');
-    if (negative)
-        v = -v;
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-}
-
 } // namespace
 
 bool GetValueFromPreference(const char *key, vl::PrefUser user, const char *printerId,
@@ -135,7 +118,7 @@ bool SetPreferenceToDataBlk(const void *defaultBlock, std::size_t size, const ch
         return false;
     }
     if (auto value = CopyPrinterValue(fullKey, vl::PrefUser::current))
-        *out = LeadingInt(*value);
+        *out = LeadingInt(*value).value_or(0);
     else
         useDefault();
     return true;
