@@ -108,6 +108,27 @@ TEST(ABIFData, LimitsIndexesAndMissingDataSet) {
     EXPECT_EQ(ABIFData_GetCount_MyFaxGroup(ds.get()), 1);
 }
 
+// Records are kept packed; every byte must come back, zero runs and binary fields included.
+TEST(ABIFData, RecordsReadBackByteForByte) {
+    auto pattern = [](size_t i) -> unsigned char {
+        return i % 7 == 0 || (i / 64) % 3 == 1 ? 0 : static_cast<unsigned char>(i * 37 + 1);
+    };
+    std::vector<ABIF_GAD_GROUP> in(4);
+    std::memset(&in[0], 0, sizeof in[0]);
+    std::memset(&in[1], 0xff, sizeof in[1]);
+    for (size_t k = 2; k < in.size(); ++k)
+        for (size_t i = 0; i < sizeof in[k]; ++i)
+            reinterpret_cast<unsigned char *>(&in[k])[i] = pattern(i + k);
+    DataSet ds = NewDataSet();
+    ASSERT_EQ(ABIFData_Add_GADFaxGroup(ds.get(), static_cast<int32_t>(in.size()), in.data()), 0);
+    for (size_t k = 0; k < in.size(); ++k) {
+        ABIF_GAD_GROUP out;
+        std::memset(&out, 0x5a, sizeof out);
+        ASSERT_EQ(ABIFData_GetAt_GADFaxGroup(ds.get(), static_cast<int32_t>(k), &out), 0);
+        EXPECT_EQ(std::memcmp(&out, &in[k], sizeof out), 0) << "record " << k;
+    }
+}
+
 TEST(GAPFile, RoundTripKeepsRecordsAndEncodesPasswords) {
     TempDir dir;
     DataSet ds = NewDataSet();
