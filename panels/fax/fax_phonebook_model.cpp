@@ -20,7 +20,6 @@
 #include "text_encoding.h"
 #include "ui_driver.h"
 
-
 namespace {
 
 constexpr const char *kOKButton = "OK Button Ctrl";
