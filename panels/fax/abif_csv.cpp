@@ -392,6 +392,22 @@ bool CFieldDataCheckWithFileFormat::CheckFlag(const csvFileInfo &row, std::strin
     return true;
 }
 
+// A text of at most the row's length in the row's characters.
+bool CFieldDataCheckWithFileFormat::CheckText(const csvFileInfo &row, std::string_view text,
+                                              bool required) {
+    return !(required && CheckIsEmpty(text)) &&
+           CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
+           CheckCharacterCode(text, row.ranges);
+}
+
+// A required base64 relay list: the decoded destinations as a text of the row.
+bool CFieldDataCheckWithFileFormat::CheckRelayList(const csvFileInfo &row, std::string_view text) {
+    if (CheckIsEmpty(text))
+        return false;
+    auto list = Base64Decode(text);
+    return list && CheckText(row, *list, false);
+}
+
 // An EWS-encoded code: empty allowed, else the decoded text of allowed characters.
 bool CFieldDataCheckWithFileFormat::CheckDecodedCode(const csvFileInfo &row, std::string_view text,
                                                      bool exactLength) {
@@ -408,9 +424,7 @@ bool CFieldDataCheckWithFileFormat::CheckCommMode(const csvFileInfo &row, std::s
 }
 
 bool CFieldDataCheckWithFileFormat::CheckPBNO(const csvFileInfo &row, std::string_view text) {
-    return !IsFax() ||
-           (!CheckIsEmpty(text) && CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-            CheckCharacterCode(text, row.ranges));
+    return !IsFax() || CheckText(row, text, true);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckLineType(const csvFileInfo &row, std::string_view text) {
@@ -445,18 +459,11 @@ bool CFieldDataCheckWithFileFormat::CheckRlyID(const csvFileInfo &row, std::stri
 
 bool CFieldDataCheckWithFileFormat::CheckRelaySendRecipients(const csvFileInfo &row,
                                                              std::string_view text) {
-    if (!IsFax() || m_relay != 1)
-        return true;
-    if (CheckIsEmpty(text))
-        return false;
-    auto list = Base64Decode(text);
-    return list && CheckDigit(*list, static_cast<size_t>(row.maxLength), false) &&
-           CheckCharacterCode(*list, row.ranges);
+    return !IsFax() || m_relay != 1 || CheckRelayList(row, text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckFCode(const csvFileInfo &row, std::string_view text) {
-    return !IsFax() || (CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-                        CheckCharacterCode(text, row.ranges));
+    return !IsFax() || CheckText(row, text, false);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckPCode(const csvFileInfo &row, std::string_view text) {
@@ -465,9 +472,7 @@ bool CFieldDataCheckWithFileFormat::CheckPCode(const csvFileInfo &row, std::stri
 
 // IP fax columns: the same rules, for IP fax records.
 bool CFieldDataCheckWithFileFormat::CheckSIPFax(const csvFileInfo &row, std::string_view text) {
-    return !IsIPFax() ||
-           (!CheckIsEmpty(text) && CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-            CheckCharacterCode(text, row.ranges));
+    return !IsIPFax() || CheckText(row, text, true);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXCommMode(const csvFileInfo &row,
@@ -506,18 +511,11 @@ bool CFieldDataCheckWithFileFormat::CheckIPFAXRlyID(const csvFileInfo &row, std:
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXRelaySendRecipients(const csvFileInfo &row,
                                                                   std::string_view text) {
-    if (!IsIPFax() || m_relay != 1)
-        return true;
-    if (CheckIsEmpty(text))
-        return false;
-    auto list = Base64Decode(text);
-    return list && CheckDigit(*list, static_cast<size_t>(row.maxLength), false) &&
-           CheckCharacterCode(*list, row.ranges);
+    return !IsIPFax() || m_relay != 1 || CheckRelayList(row, text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXFCode(const csvFileInfo &row, std::string_view text) {
-    return !IsIPFax() || (CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-                          CheckCharacterCode(text, row.ranges));
+    return !IsIPFax() || CheckText(row, text, false);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXPCode(const csvFileInfo &row, std::string_view text) {

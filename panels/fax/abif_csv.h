@@ -154,6 +154,8 @@ class CFieldDataCheckWithFileFormat {
     bool CheckRequiredNumber(const csvFileInfo &row, std::string_view text, bool exactLength);
     bool CheckFlag(const csvFileInfo &row, std::string_view text, int &flag);
     bool CheckDecodedCode(const csvFileInfo &row, std::string_view text, bool exactLength);
+    bool CheckText(const csvFileInfo &row, std::string_view text, bool required);
+    bool CheckRelayList(const csvFileInfo &row, std::string_view text);
     bool IsFax() const { return m_adrType == kCSVAddressFax; }
     bool IsIPFax() const { return m_adrType == kCSVAddressIPFax; }
 
