@@ -331,7 +331,7 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         e.set(SecureorRelay_Key, text(ABIFText(r.SecureorRelay)));
         e.set(Tel_Key, text(ABIFText(r.Tel)));
         e.set(TimeStamp_Key, text(ABIFText(r.TimeStamp)));
-        addAddrsFromPBByType(std::move(e), kFaxRecordIndividual);
+        appendIndividual(std::move(e));
     }
     ABIF_MYFAX_GROUP g;
     for (int32_t i = 0, n = ABIFData_GetCount_MyFaxGroup(ds); i < n; ++i) {
