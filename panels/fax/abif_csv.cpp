@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "abif_file.h"
+#include "controls_text.h"
+#include "fax_field_tables.h"
 #include "fax_secret.h"
 #include "fax_text.h"
 #include "pde_text.h"
@@ -113,14 +115,15 @@ std::vector<std::string_view> MakeColumnList(bool withMTID, bool withENCSTR) {
     return names;
 }
 
-constexpr CharRange kFaxChars[] = {{0x20, 0x5a}, {0x5c, 0x5c}, {0x5e, 0x7e}};
-constexpr CharRange kSIPFaxChars[] = {{0x20, 0x7e}};
-constexpr CharRange kRelayChars[] = {{'#', '#'}, {'*', '*'}, {'0', '9'}};
-constexpr CharRange kCodeChars[] = {{' ', ' '}, {'#', '#'}, {'*', '*'}, {'0', '9'}};
-constexpr CharRange kDigitChars[] = {{'0', '9'}};
+constexpr InputFilterData kSIPFaxChars = {1, {{0x20, 0x7e}}};
+constexpr InputFilterData kRelayChars = {3, {{'#', '#'}, {'*', '*'}, {'0', '9'}}};
+// The phone book's own fax number, digit and code characters.
+constexpr const InputFilterData *kFaxChars = &faxFltrData.characterFilter;
+constexpr const InputFilterData *kDigitChars = &mailboxIDFltrData.characterFilter;
+constexpr const InputFilterData *kCodeChars = &fCodeFltrData.characterFilter;
 
-#define RANGES(r) r, std::size(r)
-#define NO_RANGES nullptr, 0
+#define RANGES(r) r
+#define NO_RANGES nullptr
 using K = CSVCheckKind;
 
 // clang-format off
@@ -139,17 +142,17 @@ constexpr csvFileInfo kEWSRules[] = {
     {"MFRLY",         1,   0,  1,   K::RlySetting,               RANGES(kDigitChars)},
     {"MFRLYPRN",      1,   0,  1,   K::RlyPrn,                   RANGES(kDigitChars)},
     {"MFRLYID",       2,   1,  99,  K::RlyID,                    RANGES(kDigitChars)},
-    {"MFRLYNUM",      40,  -1, -1,  K::RelaySendRecipients,      RANGES(kRelayChars)},
+    {"MFRLYNUM",      40,  -1, -1,  K::RelaySendRecipients,      RANGES(&kRelayChars)},
     {"MFFCODE",       20,  -1, -1,  K::FCode,                    RANGES(kCodeChars)},
     {"MFPCODE",       20,  -1, -1,  K::PCode,                    RANGES(kCodeChars)},
-    {"MFIPFAX",       128, -1, -1,  K::SIPFax,                   RANGES(kSIPFaxChars)},
+    {"MFIPFAX",       128, -1, -1,  K::SIPFax,                   RANGES(&kSIPFaxChars)},
     {"MFIPFAXCMODE",  1,   0,  1,   K::IPFAXCommMode,            RANGES(kDigitChars)},
     {"MFIPFAXMBOX",   1,   0,  1,   K::IPFAXSecureSetting,       RANGES(kDigitChars)},
     {"MFIPFAXMBOXPS", 4,   -1, -1,  K::IPFAXMailBoxPassword,     RANGES(kDigitChars)},
     {"MFIPFAXMBOXID", 3,   1,  999, K::IPFAXSecureID,            RANGES(kDigitChars)},
     {"MFIPFAXRLY",    1,   0,  1,   K::IPFAXRlySetting,          RANGES(kDigitChars)},
     {"MFIPFAXRLYID",  2,   1,  99,  K::IPFAXRlyID,               RANGES(kDigitChars)},
-    {"MFIPFAXRLYNUM", 40,  -1, -1,  K::IPFAXRelaySendRecipients, RANGES(kRelayChars)},
+    {"MFIPFAXRLYNUM", 40,  -1, -1,  K::IPFAXRelaySendRecipients, RANGES(&kRelayChars)},
     {"MFIPFAXRLYPRN", 1,   0,  1,   K::IPFAXRlyPrn,              RANGES(kDigitChars)},
     {"MFIPFAXFCODE",  20,  -1, -1,  K::IPFAXFCode,               RANGES(kCodeChars)},
     {"MFIPFAXPCODE",  20,  -1, -1,  K::IPFAXPCode,               RANGES(kCodeChars)},
@@ -336,13 +339,6 @@ bool CheckShiftJISName(std::string_view text, size_t maxBytes) {
     return utf8 && !HasControlCharacter(*utf8);
 }
 
-bool InRanges(uint32_t c, const CharRange *ranges, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (c >= ranges[i].minChar && c <= ranges[i].maxChar)
-            return true;
-    return false;
-}
-
 } // namespace
 
 bool CFieldDataCheckWithFileFormat::CheckDigitOfName(std::string_view text) {
@@ -370,9 +366,9 @@ bool CFieldDataCheckWithFileFormat::CheckMin(std::string_view text, int minValue
 }
 
 bool CFieldDataCheckWithFileFormat::CheckCharacterCode(std::string_view text,
-                                                       const CharRange *ranges, size_t count) {
+                                                       const InputFilterData *ranges) {
     for (char c : text)
-        if (!InRanges(static_cast<unsigned char>(c), ranges, count))
+        if (!ranges || !ISWordValid(static_cast<unsigned char>(c), *ranges))
             return false;
     return true;
 }
@@ -396,6 +392,22 @@ bool CFieldDataCheckWithFileFormat::CheckFlag(const csvFileInfo &row, std::strin
     return true;
 }
 
+// A text of at most the row's length in the row's characters.
+bool CFieldDataCheckWithFileFormat::CheckText(const csvFileInfo &row, std::string_view text,
+                                              bool required) {
+    return !(required && CheckIsEmpty(text)) &&
+           CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
+           CheckCharacterCode(text, row.ranges);
+}
+
+// A required base64 relay list: the decoded destinations as a text of the row.
+bool CFieldDataCheckWithFileFormat::CheckRelayList(const csvFileInfo &row, std::string_view text) {
+    if (CheckIsEmpty(text))
+        return false;
+    auto list = Base64Decode(text);
+    return list && CheckText(row, *list, false);
+}
+
 // An EWS-encoded code: empty allowed, else the decoded text of allowed characters.
 bool CFieldDataCheckWithFileFormat::CheckDecodedCode(const csvFileInfo &row, std::string_view text,
                                                      bool exactLength) {
@@ -403,7 +415,7 @@ bool CFieldDataCheckWithFileFormat::CheckDecodedCode(const csvFileInfo &row, std
         return true;
     auto plain = EwsDecode(text);
     return plain && CheckDigit(*plain, static_cast<size_t>(row.maxLength), exactLength) &&
-           CheckCharacterCode(*plain, row.ranges, row.rangeCount);
+           CheckCharacterCode(*plain, row.ranges);
 }
 
 // Fax columns.
@@ -412,9 +424,7 @@ bool CFieldDataCheckWithFileFormat::CheckCommMode(const csvFileInfo &row, std::s
 }
 
 bool CFieldDataCheckWithFileFormat::CheckPBNO(const csvFileInfo &row, std::string_view text) {
-    return !IsFax() ||
-           (!CheckIsEmpty(text) && CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-            CheckCharacterCode(text, row.ranges, row.rangeCount));
+    return !IsFax() || CheckText(row, text, true);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckLineType(const csvFileInfo &row, std::string_view text) {
@@ -449,18 +459,11 @@ bool CFieldDataCheckWithFileFormat::CheckRlyID(const csvFileInfo &row, std::stri
 
 bool CFieldDataCheckWithFileFormat::CheckRelaySendRecipients(const csvFileInfo &row,
                                                              std::string_view text) {
-    if (!IsFax() || m_relay != 1)
-        return true;
-    if (CheckIsEmpty(text))
-        return false;
-    auto list = Base64Decode(text);
-    return list && CheckDigit(*list, static_cast<size_t>(row.maxLength), false) &&
-           CheckCharacterCode(*list, row.ranges, row.rangeCount);
+    return !IsFax() || m_relay != 1 || CheckRelayList(row, text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckFCode(const csvFileInfo &row, std::string_view text) {
-    return !IsFax() || (CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-                        CheckCharacterCode(text, row.ranges, row.rangeCount));
+    return !IsFax() || CheckText(row, text, false);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckPCode(const csvFileInfo &row, std::string_view text) {
@@ -469,9 +472,7 @@ bool CFieldDataCheckWithFileFormat::CheckPCode(const csvFileInfo &row, std::stri
 
 // IP fax columns: the same rules, for IP fax records.
 bool CFieldDataCheckWithFileFormat::CheckSIPFax(const csvFileInfo &row, std::string_view text) {
-    return !IsIPFax() ||
-           (!CheckIsEmpty(text) && CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-            CheckCharacterCode(text, row.ranges, row.rangeCount));
+    return !IsIPFax() || CheckText(row, text, true);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXCommMode(const csvFileInfo &row,
@@ -510,18 +511,11 @@ bool CFieldDataCheckWithFileFormat::CheckIPFAXRlyID(const csvFileInfo &row, std:
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXRelaySendRecipients(const csvFileInfo &row,
                                                                   std::string_view text) {
-    if (!IsIPFax() || m_relay != 1)
-        return true;
-    if (CheckIsEmpty(text))
-        return false;
-    auto list = Base64Decode(text);
-    return list && CheckDigit(*list, static_cast<size_t>(row.maxLength), false) &&
-           CheckCharacterCode(*list, row.ranges, row.rangeCount);
+    return !IsIPFax() || m_relay != 1 || CheckRelayList(row, text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXFCode(const csvFileInfo &row, std::string_view text) {
-    return !IsIPFax() || (CheckDigit(text, static_cast<size_t>(row.maxLength), false) &&
-                          CheckCharacterCode(text, row.ranges, row.rangeCount));
+    return !IsIPFax() || CheckText(row, text, false);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIPFAXPCode(const csvFileInfo &row, std::string_view text) {
@@ -581,7 +575,7 @@ namespace {
 bool CheckVSABFAddress(std::string_view text) {
     return !text.empty() && text.size() <= 128 && IsValidUTF8(text) &&
            UTF8CharacterCount(text) <= 100 && std::all_of(text.begin(), text.end(), [](char c) {
-               return InRanges(static_cast<unsigned char>(c), RANGES(kFaxChars));
+               return ISWordValid(static_cast<unsigned char>(c), *kFaxChars);
            });
 }
 

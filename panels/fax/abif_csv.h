@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abif_data.h"
+#include "declaration_tables.h"
 #include "fax_text.h"
 
 enum : int32_t {
@@ -90,8 +91,7 @@ struct csvFileInfo {
     int minValue;
     int maxValue;
     CSVCheckKind kind;
-    const CharRange *ranges;
-    size_t rangeCount;
+    const InputFilterData *ranges;
 };
 
 enum : int { kCSVAddressFax = 0, kCSVAddressIPFax = 4, kCSVAddressUnset = -1 };
@@ -118,7 +118,7 @@ class CFieldDataCheckWithFileFormat {
     bool CheckMaxMin(std::string_view text, int minValue, int maxValue);
     bool CheckMax(std::string_view text, int maxValue);
     bool CheckMin(std::string_view text, int minValue);
-    bool CheckCharacterCode(std::string_view text, const CharRange *ranges, size_t count);
+    bool CheckCharacterCode(std::string_view text, const InputFilterData *ranges);
     bool CheckIsEmpty(std::string_view text) { return text.empty(); }
     bool CheckIsNumber(std::string_view text);
 
@@ -154,6 +154,8 @@ class CFieldDataCheckWithFileFormat {
     bool CheckRequiredNumber(const csvFileInfo &row, std::string_view text, bool exactLength);
     bool CheckFlag(const csvFileInfo &row, std::string_view text, int &flag);
     bool CheckDecodedCode(const csvFileInfo &row, std::string_view text, bool exactLength);
+    bool CheckText(const csvFileInfo &row, std::string_view text, bool required);
+    bool CheckRelayList(const csvFileInfo &row, std::string_view text);
     bool IsFax() const { return m_adrType == kCSVAddressFax; }
     bool IsIPFax() const { return m_adrType == kCSVAddressIPFax; }
 

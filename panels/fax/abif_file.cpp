@@ -17,6 +17,7 @@
 #include "fax_secret.h"
 #include "fax_text.h"
 #include "folders.h"
+#include "text_encoding.h"
 
 // ---- Stream primitives ----------------------------------------------------------------------
 // A failing read sets the stream's fail state; every later step then fails.
@@ -520,76 +521,32 @@ void UTF8FromASCII(char *dst, size_t size, std::string_view ascii) {
     dst[n] = '\0';
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at text[i]; 0 when it is not well formed.
-size_t DecodeUTF8(std::string_view text, size_t i, char32_t &cp) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b = byte(i);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > text.size())
-        return 0;
-    cp = len == 1 ? b : b & (0x7f >> len);
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3f);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return 0;
-    return len;
-}
-
-} // namespace
-
 void UniCharFromUTF8(UniChar *dst, size_t size, std::string_view utf8) {
     if (!size)
         return;
-    // Trailing bytes that do not decode are dropped: the longest prefix that decodes is kept.
-    size_t n = 0;
-    char32_t cp;
-    for (size_t i = 0, len; i < utf8.size() && (len = DecodeUTF8(utf8, i, cp)); i += len) {
-        size_t units = cp >= 0x10000 ? 2 : 1;
-        if (n + units > size - 1)
-            break;
-        if (units == 2) {
-            dst[n++] = static_cast<UniChar>(0xd800 + ((cp - 0x10000) >> 10));
-            dst[n++] = static_cast<UniChar>(0xdc00 + ((cp - 0x10000) & 0x3ff));
-        } else {
-            dst[n++] = static_cast<UniChar>(cp);
-        }
-    }
+    // Trailing bytes that do not decode are dropped until the rest decodes.
+    std::optional<std::u16string> decoded;
+    for (size_t n = utf8.size() + 1; n-- > 0 && !decoded;)
+        decoded = vl::UTF8ToUTF16(std::string(utf8.substr(0, n)));
+    std::u16string units = decoded.value_or(std::u16string());
+    size_t n = std::min(units.size(), size - 1);
+    if (n > 0 && n < units.size() && units[n - 1] >= 0xd800 && units[n - 1] <= 0xdbff)
+        --n; // a surrogate pair is not cut in two
+    std::copy_n(units.data(), n, dst);
     dst[n] = 0;
 }
 
 std::string UTF8FromUniChar(const UniChar *text, size_t size) {
-    std::string out;
-    size_t n = UniCharLength(text, size);
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < n && text[i + 1] >= 0xdc00 &&
-            text[i + 1] <= 0xdfff)
-            cp = 0x10000 + ((cp - 0xd800) << 10) + (text[++i] - 0xdc00);
-        else if (cp >= 0xd800 && cp <= 0xdfff)
-            cp = 0xfffd; // a lone surrogate has no UTF-8 form
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-        }
+    std::u16string units(text ? text : u"", UniCharLength(text, size));
+    // A lone surrogate has no UTF-8 form.
+    for (size_t i = 0; i < units.size(); ++i) {
+        bool high = units[i] >= 0xd800 && units[i] <= 0xdbff;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
+            ++i;
+        else if (high || (units[i] >= 0xdc00 && units[i] <= 0xdfff))
+            units[i] = 0xfffd;
     }
-    return out;
+    return vl::UTF16ToUTF8(units).value_or(std::string());
 }
 
 // ---- The phone book folder --------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "abif_csv.h"
 #include "abif_file.h"
 #include "bundle.h"
+#include "controls_text.h"
 #include "dates.h"
 #include "folders.h"
 #include "notification_center.h"
@@ -18,52 +19,6 @@
 #include "plist.h"
 #include "text_encoding.h"
 #include "ui_driver.h"
-
-// ---- Validation records -------------------------------------------------------------------------
-
-namespace fax_pb {
-namespace {
-constexpr CharRange kNameChars[] = {{0x20, 0x5a}, {0x5c, 0x5c},     {0x5e, 0x7e},
-                                    {0xa0, 0xdf}, {0x8140, 0xf040}, {0xf9fc, 0xfcfc}};
-constexpr CharRange kUTF8NameChars[] = {{0x20, 0xffff}};
-constexpr CharRange kFaxChars[] = {{0x20, 0x5a}, {0x5c, 0x5c}, {0x5e, 0x7e}};
-constexpr CharRange kMailChars[] = {{0x21, 0x7e}};
-constexpr CharRange kDigits[] = {{'0', '9'}};
-constexpr CharRange kCodeChars[] = {{' ', ' '}, {'#', '#'}, {'*', '*'}, {'0', '9'}};
-} // namespace
-
-//                          min  max
-const TextIniData nameIniData{0, 40};
-const TextIniData faxIniData{1, 100};
-const TextIniData sipFaxIniData{1, 128};
-const TextIniData companyIniData{0, 59};
-const TextIniData memoIniData{0, 254};
-const TextIniData telIniData{0, 46};
-const TextIniData mailIniData{0, 256};
-const TextIniData mailboxIDIniData{1, 3};
-const TextIniData mailboxPasscodeIniData{0, 4};
-const TextIniData relayStationIDIniData{0, 2};
-const TextIniData fCodeIniData{0, 20};
-const TextIniData passwordIniData{0, 20};
-const TextIniData groupNameEditIniData{1, 40};
-
-const FilterData nameFltrData{kNameChars, std::size(kNameChars)};
-const FilterData nameutf8FltrData{kUTF8NameChars, std::size(kUTF8NameChars)};
-const FilterData faxFltrData{kFaxChars, std::size(kFaxChars)};
-const FilterData companyFltrData{kNameChars, std::size(kNameChars)};
-const FilterData companyutf8FltrData{kUTF8NameChars, std::size(kUTF8NameChars)};
-const FilterData memoFltrData{kNameChars, std::size(kNameChars)};
-const FilterData telFltrData{kNameChars, std::size(kNameChars)};
-const FilterData mailFltrData{kMailChars, std::size(kMailChars)};
-const FilterData mailboxIDFltrData{kDigits, std::size(kDigits)};
-const FilterData mailboxPasscodeFltrData{kDigits, std::size(kDigits)};
-const FilterData relayStationIDFltrData{kDigits, std::size(kDigits)};
-const FilterData fCodeFltrData{kCodeChars, std::size(kCodeChars)};
-const FilterData passwordFltrData{kCodeChars, std::size(kCodeChars)};
-const FilterData groupNameEditFltrData{kNameChars, std::size(kNameChars)};
-} // namespace fax_pb
-
-using namespace fax_pb;
 
 namespace {
 
@@ -74,11 +29,14 @@ bool IsDigitsOnly(const std::string &text) {
     return !text.empty() && IsAllDigits(text);
 }
 
-// Empty, or only U+0020 and U+3000.
-bool IsAllSpace(const std::string &text) {
-    auto units = vl::UTF8ToUTF16(text);
-    return units && std::all_of(units->begin(), units->end(),
-                                [](char16_t u) { return u == 0x20 || u == 0x3000; });
+bool IsASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Empty, or only U+0020 and U+3000. ASCII texts, most of a book, skip the UTF-16 conversion.
+bool IsBlank(const std::string &text) {
+    return IsASCII(text) ? text.find_first_not_of(' ') == std::string::npos : IsAllSpace(text);
 }
 
 std::string TimeStampNow() {
@@ -319,30 +277,16 @@ bool FaxPhonebookModel::checkDuplicateID(int n, const std::string &id, int fileT
 }
 
 bool FaxPhonebookModel::checkStrIsValidate(const std::string &text, const TextIniData &iniData,
-                                           const FilterData &filterData) {
+                                           const TextEditFilterData &filterData) {
     size_t width = static_cast<size_t>(GetStringLength(text));
-    if (width < iniData.minLength || width > iniData.maxLength || !IsValidUTF8(text))
+    if (width < iniData.minLength || width > iniData.maxLength)
         return false;
-    auto allowed = [&](uint32_t unit) {
-        for (size_t i = 0; i < filterData.count; ++i)
-            if (unit >= filterData.ranges[i].minChar && unit <= filterData.ranges[i].maxChar)
-                return true;
-        return false;
-    };
-    // Each UTF-16 unit of the text (the text is well-formed UTF-8 here).
-    for (size_t i = 0; i < text.size();) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        uint32_t cp = len == 1 ? b : b & (0x7f >> len);
-        for (size_t k = 1; k < len; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-        i += len;
-        if (cp >= 0x10000 ? !allowed(0xd800 + ((cp - 0x10000) >> 10)) ||
-                                !allowed(0xdc00 + ((cp - 0x10000) & 0x3ff))
-                          : !allowed(cp))
-            return false;
-    }
-    return true;
+    // An ASCII byte is its own UTF-16 unit: the common case needs no conversion.
+    if (!IsASCII(text))
+        return validateInput(text, &filterData);
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return ISWordValid(static_cast<unsigned char>(c), filterData.characterFilter);
+    });
 }
 
 // ---- Entries and records ------------------------------------------------------------------------
@@ -387,7 +331,7 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         e.set(SecureorRelay_Key, text(ABIFText(r.SecureorRelay)));
         e.set(Tel_Key, text(ABIFText(r.Tel)));
         e.set(TimeStamp_Key, text(ABIFText(r.TimeStamp)));
-        addAddrsFromPBByType(std::move(e), kFaxRecordIndividual);
+        appendIndividual(std::move(e));
     }
     ABIF_MYFAX_GROUP g;
     for (int32_t i = 0, n = ABIFData_GetCount_MyFaxGroup(ds); i < n; ++i) {
@@ -641,7 +585,7 @@ namespace {
 // Why an individual fails, or empty.
 std::string IndividualFault(const Record &e) {
     const std::string &name = e.text(Name_Key);
-    if (!name.empty() && IsAllSpace(name))
+    if (!name.empty() && IsBlank(name))
         return "name is only spaces";
     if (!FaxPhonebookModel::checkStrIsValidate(name, nameIniData, nameutf8FltrData))
         return "name is not valid";
@@ -684,7 +628,7 @@ std::string IndividualFault(const Record &e) {
     if (!mailbox.empty()) {
         int64_t v = LeadingNumber(mailbox);
         if (!FaxPhonebookModel::checkStrIsValidate(mailbox, mailboxIDIniData, mailboxIDFltrData) ||
-            v < 1 || v > 999 || mailbox.size() >= 4)
+            v < mailboxIDInputScale[0] || v > mailboxIDInputScale[1] || mailbox.size() >= 4)
             return "mailbox number is not 1 to 999";
     } else if (secureOrRelay == 1) {
         return "secure send without mailbox number";
@@ -704,7 +648,8 @@ std::string IndividualFault(const Record &e) {
         int64_t v = LeadingNumber(station);
         if (!FaxPhonebookModel::checkStrIsValidate(station, relayStationIDIniData,
                                                    relayStationIDFltrData) ||
-            v < 1 || v > 99 || station.size() >= 3)
+            v < relayStationIDInputScale[0] || v > relayStationIDInputScale[1] ||
+            station.size() >= 3)
             return "relay station is not 1 to 99";
     } else if (secureOrRelay == 2) {
         return "relay send without relay station";
@@ -730,7 +675,7 @@ std::string IndividualFault(const Record &e) {
 
 std::string GroupFault(const Record &g) {
     const std::string &name = g.text(GroupName_Key);
-    if (IsAllSpace(name) ||
+    if (IsBlank(name) ||
         !FaxPhonebookModel::checkStrIsValidate(name, groupNameEditIniData, groupNameEditFltrData))
         return "group name is empty or not valid";
     if (g.text(TimeStamp_Key).size() != 12)

@@ -15,32 +15,13 @@
 #include <vector>
 
 #include "abif_data.h"
+#include "fax_field_tables.h"
 #include "fax_record.h"
 
 namespace vl {
 class Bundle;
 }
 
-struct CharRange;
-
-// Validation records of the phone book's text fields: length in width units, allowed UTF-16 units.
-namespace fax_pb {
-struct TextIniData {
-    uint32_t minLength;
-    uint32_t maxLength;
-};
-struct FilterData {
-    const CharRange *ranges;
-    size_t count;
-};
-extern const TextIniData nameIniData, faxIniData, sipFaxIniData, companyIniData, memoIniData,
-    telIniData, mailIniData, mailboxIDIniData, mailboxPasscodeIniData, relayStationIDIniData,
-    fCodeIniData, passwordIniData, groupNameEditIniData;
-extern const FilterData nameFltrData, nameutf8FltrData, faxFltrData, companyFltrData,
-    companyutf8FltrData, memoFltrData, telFltrData, mailFltrData, mailboxIDFltrData,
-    mailboxPasscodeFltrData, relayStationIDFltrData, fCodeFltrData, passwordFltrData,
-    groupNameEditFltrData;
-} // namespace fax_pb
 
 // Record type arguments and file type arguments.
 enum : int { kFaxRecordIndividual = 0, kFaxRecordGroup = 1 };
@@ -79,8 +60,8 @@ class FaxPhonebookModel {
     bool checkDuplicate(const Record &entry, int recordType) const;
     const Record *CheckDuplication(const Record &entry) const;
     bool checkDuplicateID(int n, const std::string &id, int fileType, int recordType) const;
-    static bool checkStrIsValidate(const std::string &text, const fax_pb::TextIniData &iniData,
-                                   const fax_pb::FilterData &filterData);
+    static bool checkStrIsValidate(const std::string &text, const TextIniData &iniData,
+                                   const TextEditFilterData &filterData);
 
     // ---- Files and persistence
     static std::optional<std::string> getFaxPBPreferencesFileDirectory();

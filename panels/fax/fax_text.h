@@ -23,8 +23,3 @@ std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);
 
 // Number of characters of well-formed UTF-8 text.
 size_t UTF8CharacterCount(std::string_view utf8);
-
-// One allowed range of character codes.
-struct CharRange {
-    uint32_t minChar, maxChar;
-};

@@ -108,6 +108,27 @@ TEST(ABIFData, LimitsIndexesAndMissingDataSet) {
     EXPECT_EQ(ABIFData_GetCount_MyFaxGroup(ds.get()), 1);
 }
 
+// Records are kept packed; every byte must come back, zero runs and binary fields included.
+TEST(ABIFData, RecordsReadBackByteForByte) {
+    auto pattern = [](size_t i) -> unsigned char {
+        return i % 7 == 0 || (i / 64) % 3 == 1 ? 0 : static_cast<unsigned char>(i * 37 + 1);
+    };
+    std::vector<ABIF_GAD_GROUP> in(4);
+    std::memset(&in[0], 0, sizeof in[0]);
+    std::memset(&in[1], 0xff, sizeof in[1]);
+    for (size_t k = 2; k < in.size(); ++k)
+        for (size_t i = 0; i < sizeof in[k]; ++i)
+            reinterpret_cast<unsigned char *>(&in[k])[i] = pattern(i + k);
+    DataSet ds = NewDataSet();
+    ASSERT_EQ(ABIFData_Add_GADFaxGroup(ds.get(), static_cast<int32_t>(in.size()), in.data()), 0);
+    for (size_t k = 0; k < in.size(); ++k) {
+        ABIF_GAD_GROUP out;
+        std::memset(&out, 0x5a, sizeof out);
+        ASSERT_EQ(ABIFData_GetAt_GADFaxGroup(ds.get(), static_cast<int32_t>(k), &out), 0);
+        EXPECT_EQ(std::memcmp(&out, &in[k], sizeof out), 0) << "record " << k;
+    }
+}
+
 TEST(GAPFile, RoundTripKeepsRecordsAndEncodesPasswords) {
     TempDir dir;
     DataSet ds = NewDataSet();
@@ -324,6 +345,10 @@ TEST(UniChar, ConversionsCutAndTerminate) {
     EXPECT_EQ(UTF8FromUniChar(u, 4), "abc");
     UniCharFromUTF8(u, 4, "a\xf0\x9f\x98\x80");
     EXPECT_EQ(UniCharLength(u, 4), 3u);
+    UniCharFromUTF8(u, 3, "a\xf0\x9f\x98\x80"); // no room for the pair: not cut in two
+    EXPECT_EQ(UTF8FromUniChar(u, 3), "a");
+    const UniChar lone[] = {0xdc00, u'a', 0xd800};
+    EXPECT_EQ(UTF8FromUniChar(lone, 3), "\xef\xbf\xbd" "a\xef\xbf\xbd");
     char a[3];
     UniCharFromASCII(u, 4, "xyz!");
     ASCIIFromUniChar(a, sizeof a, u, 4);

@@ -203,6 +203,8 @@ TEST(FaxPhonebookModel, BookCheck) {
         {"plain", with({}), true},
         {"empty name", with({{Name_Key, ""}}), true},
         {"name of spaces", with({{Name_Key, "  \xe3\x80\x80"}}), false},
+        {"Japanese name", with({{Name_Key, "\xe6\x97\xa5\xe6\x9c\xac"}}), true},
+        {"control character after a Japanese one", with({{Name_Key, "\xe6\x97\xa5\x01"}}), false},
         {"41-wide name", with({{Name_Key, std::string(39, 'a') + "\xe6\x97\xa5"}}), false},
         {"Id 0", with({{Id_Key, "0"}}), false},
         {"empty fax number", with({{Address_Key, ""}}), false},
@@ -248,6 +250,11 @@ TEST(FaxPhonebookModel, BookCheck) {
         g.set(EntryNum_Key, count);
         return g;
     };
+    auto named = [&](const char *name) {
+        Record g = group("G1", {"1"}, "1");
+        g.set(GroupName_Key, name);
+        return g;
+    };
     struct GroupCase {
         const char *name;
         Record group;
@@ -259,6 +266,9 @@ TEST(FaxPhonebookModel, BookCheck) {
         {"51 members", group("G1", Record::List(51, "1"), "51"), false},
         {"empty member", group("G1", {""}, "1"), false},
         {"no members", group("G1", {}, "0"), true},
+        {"group name of spaces", named(" \xe3\x80\x80"), false},
+        {"group name below the filter's ranges (U+65E5)", named("\xe6\x97\xa5"), false},
+        {"group name within them (U+9000)", named("a\xe9\x80\x80"), true},
     };
     for (const GroupCase &c : groupCases) {
         FaxPhonebookModel m;

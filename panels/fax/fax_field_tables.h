@@ -1,0 +1,19 @@
+// Length and character records of the phone book's text fields: lengths in width units, and
+// the allowed UTF-16 units in the filter's character list.
+#pragma once
+
+#include "declaration_tables.h"
+
+extern const TextIniData nameIniData, faxIniData, sipFaxIniData, companyIniData, memoIniData,
+    telIniData, mailIniData, mailboxIDIniData, mailboxPasscodeIniData, relayStationIDIniData,
+    fCodeIniData, passwordIniData, groupNameEditIniData;
+
+// The "utf8" filters hold the phone book's own names; the others also what address books hold.
+extern const TextEditFilterData nameFltrData, nameutf8FltrData, faxFltrData, companyFltrData,
+    companyutf8FltrData, memoFltrData, telFltrData, mailFltrData, mailboxIDFltrData,
+    mailboxPasscodeFltrData, relayStationIDFltrData, fCodeFltrData, passwordFltrData,
+    groupNameEditFltrData;
+
+// Value ranges of the mailbox and relay station numbers.
+inline constexpr int mailboxIDInputScale[2] = {1, 999};
+inline constexpr int relayStationIDInputScale[2] = {1, 99};

@@ -1,0 +1,157 @@
+// Hostile files: truncated, oversized and malformed phone books, address books and CSV files
+// must be refused or read in part, never crash (this binary runs under ASan and UBSan).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "abif_file.h"
+#include "fax_phonebook_model.h"
+#include "test_support.h"
+
+namespace {
+
+using DataSet = std::unique_ptr<ABIFDATA, ABIFDataDeleter>;
+using fax_test::GADBuilder;
+
+const std::string kHeader = "VANTOREL_DMP_ADDRESS_BOOK_VL_1000\x04";
+
+// An individual of 19 fields, `relays` texts, FCode and FCodePassword.
+std::string Individual(std::string id, std::string rlyNum, int relays, std::string field = "x",
+                       std::string password = "") {
+    std::string r = "\x01" + id + "\x03";
+    for (int i = 1; i < 15; ++i)
+        r += (i == 5 || i == 8 || i == 12 || i == 13 ? "0" : field) + "\x03";
+    r += password + "\x03" + "0\x03" + "1\x03" + rlyNum + "\x03";
+    for (int i = 0; i < relays; ++i)
+        r += "01\x03";
+    return r + "\x03" + password + "\x03\x04";
+}
+
+std::string Group(std::string entryNum, int members) {
+    std::string g = "\x02G1\x03Team\x03"
+                    "202601020304\x03" +
+                    entryNum + "\x03";
+    for (int i = 0; i < members; ++i)
+        g += "1\x03";
+    return g + "\x03\x04";
+}
+
+struct GapCase {
+    const char *name;
+    std::string bytes;
+    int32_t status;
+    int individuals;
+};
+
+TEST(HostileInput, PhoneBookFiles) {
+    const GapCase cases[] = {
+        {"empty file", "", 0x20000008, 0},
+        {"header without its end", "VANTOREL_DMP_ADDRESS_BOOK_VL_1000", 0x20000008, 0},
+        {"header of 100000 bytes", std::string(100000, 'V') + "\x04", 0x20000008, 0},
+        {"unknown record tag", kHeader + "\x07", 0x20000008, 0},
+        {"record tag 0", kHeader + std::string(1, '\0'), 0x20000008, 0},
+        {"huge relay count", kHeader + Individual("1", "99999999999999999999999", 0), 0x20000008,
+         0},
+        {"relay count past the slots", kHeader + Individual("1", "122", 122), 0x20000008, 0},
+        {"every relay slot", kHeader + Individual("1", "121", 121), 0, 1},
+        {"negative relay count", kHeader + Individual("1", "-5", 0), 0, 1},
+        {"fields of 100000 bytes", kHeader + Individual("1", "0", 0, std::string(100000, 'a')), 0,
+         1},
+        {"password that is not base64", kHeader + Individual("1", "0", 0, "x", "%%%%"), 0, 1},
+        {"password of 5000 base64 bytes",
+         kHeader + Individual("1", "0", 0, "x", std::string(5000, 'A')), 0, 1},
+        {"huge member count", kHeader + Group("4294967296000", 0), 0x20000008, 0},
+        {"member count past the slots", kHeader + Group("52", 52), 0x20000008, 0},
+        {"negative member count", kHeader + Group("-1", 0), 0, 0},
+    };
+    for (const GapCase &c : cases) {
+        DataSet ds(ABIFData_Create());
+        EXPECT_EQ(ReadGAP(c.bytes, ds.get()), c.status) << c.name;
+        EXPECT_EQ(ABIFData_GetCount_MyFax(ds.get()), c.individuals) << c.name;
+    }
+
+    // Every cut of a book inside a record is refused.
+    std::string book = kHeader + Individual("1", "2", 2) + Group("1", 1);
+    for (size_t n = kHeader.size() + 1; n < book.size(); ++n) {
+        DataSet ds(ABIFData_Create());
+        bool atRecordEnd = n == kHeader.size() + Individual("1", "2", 2).size();
+        EXPECT_EQ(ReadGAP(book.substr(0, n), ds.get()), atRecordEnd ? 0 : 0x20000008) << n;
+    }
+}
+
+TEST(HostileInput, AddressBookFiles) {
+    std::string book = GADBuilder().header().individual(1, u"a").group(2, u"g", {1}).bytes;
+    for (size_t n = 0; n < book.size(); ++n) {
+        DataSet ds(ABIFData_Create());
+        int32_t status = ReadGAD(book.substr(0, n), ds.get());
+        EXPECT_TRUE(status == 0 || status == 0x20000008) << n;
+    }
+
+    // A member count of 65535 with few members present, and with all of them.
+    GADBuilder shortGroup;
+    shortGroup.header().unit(2).unit(1).unit(3).text(u"g").time(0).unit(3).unit(65535).unit(3);
+    shortGroup.unit(1).unit(3).unit(4);
+    DataSet ds(ABIFData_Create());
+    EXPECT_EQ(ReadGAD(shortGroup.bytes, ds.get()), 0x20000008);
+    std::vector<uint16_t> all(65535, 1);
+    ds.reset(ABIFData_Create());
+    EXPECT_EQ(ReadGAD(GADBuilder().header().group(1, u"g", all).bytes, ds.get()), 0);
+    ABIF_GAD_GROUP g;
+    ASSERT_EQ(ABIFData_GetAt_GADFaxGroup(ds.get(), 0, &g), 0);
+    EXPECT_EQ(g.MemberNum, 202);
+
+    // Texts without their end, and a header of 300 units.
+    ds.reset(ABIFData_Create());
+    EXPECT_EQ(ReadGAD(GADBuilder()
+                          .header()
+                          .unit(1)
+                          .unit(1)
+                          .unit(3)
+                          .text(std::u16string(5000, u'x'), false)
+                          .bytes,
+                      ds.get()),
+              0x20000008);
+    EXPECT_EQ(ReadGAD(GADBuilder().header(std::u16string(300, u'V')).bytes, ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAD(GADBuilder().header().bytes + "\x01", ds.get()), 0x20000008);
+}
+
+struct CSVCase {
+    const char *name;
+    std::string csv;
+    int32_t status;
+};
+
+TEST(HostileInput, CSVFiles) {
+    using fax_test::EwsCsv;
+    using fax_test::FaxRow;
+    std::string ewsHead = EwsCsv(5, 3, {}, false);
+    fax_test::Row badRelay = FaxRow("a", "1");
+    badRelay["MFRLY"] = "1";
+    badRelay["MFRLYPRN"] = "0";
+    badRelay["MFRLYID"] = "1";
+    badRelay["MFRLYNUM"] = "!!!!";
+    const CSVCase cases[] = {
+        {"empty file", "", 0x20000108},
+        {"only line ends", "\r\r\n\n\r", 0x20000108},
+        {"unclosed quote", "\"*VL,x,5,3,y\r\n", 0x20000108},
+        {"huge data format", "*VL,x,99999999999999999999999,3,y\r\n", 0x20000106},
+        {"negative data version", "*VL,x,5,-3,y\r\n", 0x20000107},
+        {"header without column names", "*VL,x,5,3,y\r\n", 0x20000106},
+        {"record of 100000 fields", ewsHead + std::string(100000, ',') + "\r\n", 0x20000103},
+        {"field of 100000 bytes", ewsHead + std::string(100000, 'a') + "\r\n", 0x20000103},
+        {"NUL bytes", ewsHead + std::string(200, '\0') + "\r\n", 0x20000103},
+        {"relay list that is not base64", EwsCsv(5, 3, {badRelay}), 0x20000103},
+        {"VSABF header and short lines", fax_test::VsabfCsv({}) + "a\n,\n\"\n", 0},
+    };
+    fax_test::TempDir dir;
+    for (const CSVCase &c : cases) {
+        std::string path = dir.file("in.csv");
+        fax_test::WriteFile(path, c.csv);
+        DataSet ds(ABIFData_Create());
+        int32_t format = -1, kind = -1;
+        EXPECT_EQ(Abif_Import(nullptr, path.c_str(), 2, ds.get(), &format, &kind), c.status)
+            << c.name;
+    }
+}
+
+} // namespace
