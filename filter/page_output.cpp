@@ -162,13 +162,15 @@ void RasterPass(int argc, char **argv, std::FILE *records) {
         if (header.cupsBitsPerColor != 8 || header.cupsColorOrder != CUPS_ORDER_CHUNKED ||
             (header.cupsColorSpace != CUPS_CSPACE_W && header.cupsColorSpace != CUPS_CSPACE_K)) {
             // The pages from here on cannot be sent: say so rather than let
-            // the fax go out short as if all was well.
+            // the fax go out short as if all was well. The page is numbered
+            // as in the "PAGE:" line just written; the count of pages sent
+            // tells the user plainly whatever the numbering.
             LogMessage(
                 "ERROR",
                 "Page %d cannot be faxed: %u bits per color, color order %u, color space %u, "
-                "%u colors (8-bit grey only); the remaining pages are not sent",
-                j + 1, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
-                header.cupsNumColors);
+                "%u colors (8-bit grey only); %d of %d pages are sent",
+                j, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
+                header.cupsNumColors, j, pages);
             break;
         }
         char text[128];

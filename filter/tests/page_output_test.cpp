@@ -108,8 +108,11 @@ TEST_P(UnsupportedFormat, EndsThePagesWithAnError) {
     const Output o = Run();
     ASSERT_TRUE(Valid()) << o.err;
     EXPECT_EQ(Pages(), 1);
-    EXPECT_TRUE(Has(o.err, std::string("ERROR: Page 2 cannot be faxed: ") + GetParam().format))
+    // Numbered like the "PAGE:" line of the same page.
+    EXPECT_TRUE(Has(o.err, std::string("PAGE: 1 1\nERROR: Page 1 cannot be faxed: ") +
+                               GetParam().format))
         << o.err;
+    EXPECT_TRUE(Has(o.err, "(8-bit grey only); 1 of 3 pages are sent\n")) << o.err;
     EXPECT_FALSE(Has(o.err, "PAGE: 2"));
 }
 
