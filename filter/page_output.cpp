@@ -16,19 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
-
-// A CUPS temporary file, closed and removed when the holder goes.
-struct TempFile {
-    char path[1024] = "";
-    int fd = -1;
-    TempFile() { fd = cupsTempFd(path, sizeof path); }
-    ~TempFile() {
-        if (fd >= 0)
-            close(fd), unlink(path);
-    }
-};
-
 struct RasterCloser {
     void operator()(cups_raster_t *r) const { cupsRasterClose(r); }
 };

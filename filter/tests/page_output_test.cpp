@@ -109,8 +109,8 @@ TEST_P(UnsupportedFormat, EndsThePagesWithAnError) {
     ASSERT_TRUE(Valid()) << o.err;
     EXPECT_EQ(Pages(), 1);
     // Numbered like the "PAGE:" line of the same page.
-    EXPECT_TRUE(Has(o.err, std::string("PAGE: 1 1\nERROR: Page 1 cannot be faxed: ") +
-                               GetParam().format))
+    EXPECT_TRUE(
+        Has(o.err, std::string("PAGE: 1 1\nERROR: Page 1 cannot be faxed: ") + GetParam().format))
         << o.err;
     EXPECT_TRUE(Has(o.err, "(8-bit grey only); 1 of 3 pages are sent\n")) << o.err;
     EXPECT_FALSE(Has(o.err, "PAGE: 2"));
