@@ -39,10 +39,6 @@ struct PageRun : testing::Test {
     }
 };
 
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 TEST_F(PageRun, ThreePagesGiveThreePdfPagesWithTheirPixels) {
     const std::vector<PageSpec> pages = {PageSpec{}, PageSpec{64, 20}, PageSpec{33, 47}};
     WriteRaster(raster, pages);
