@@ -160,8 +160,9 @@ inline Output RunChild(const fs::path &dir, const fs::path &input,
 // Renders every page at 4x (pdftoppm smooths below that) and compares each
 // pixel with its raster sample; `invert` for decode [1 0]. Returns the
 // number of wrong pixels, or -1 when the page did not render at that size.
+// Rows from `missingFrom` on were never sent and hold 255.
 inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, int samplePage,
-                        bool invert, unsigned blackFrom = ~0u) {
+                        bool invert, unsigned missingFrom = ~0u) {
     unsigned w = 0, h = 0;
     const auto px = Render(pdf, page, 288, w, h);
     if (w != layout.width * 4 || h != layout.height * 4)
@@ -169,7 +170,7 @@ inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, i
     long wrong = 0;
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x) {
-            int want = y / 4 >= blackFrom ? 255 : Sample(x / 4, y / 4, samplePage);
+            int want = y / 4 >= missingFrom ? 255 : Sample(x / 4, y / 4, samplePage);
             if (invert)
                 want = 255 - want;
             wrong += px[std::size_t(y) * w + x] != want;
