@@ -166,6 +166,7 @@ TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead) {
         << "one byte short of the last row";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 10, 9}, box)) << "rows overlap";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 0, 10, 10}, box)) << "empty image";
+    EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 0, 10}, box)) << "no rows";
     EXPECT_FALSE(pdf.DrawImage({nullptr, 0, 10, 10, 10}, box));
     EXPECT_TRUE(pdf.DrawImage({data.data(), 118, 10, 10, 12}, box))
         << "last row needs only its width";
