@@ -16,19 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
-
-// A CUPS temporary file, closed and removed when the holder goes.
-struct TempFile {
-    char path[1024] = "";
-    int fd = -1;
-    TempFile() { fd = cupsTempFd(path, sizeof path); }
-    ~TempFile() {
-        if (fd >= 0)
-            close(fd), unlink(path);
-    }
-};
-
 struct RasterCloser {
     void operator()(cups_raster_t *r) const { cupsRasterClose(r); }
 };
@@ -162,13 +149,15 @@ void RasterPass(int argc, char **argv, std::FILE *records) {
         if (header.cupsBitsPerColor != 8 || header.cupsColorOrder != CUPS_ORDER_CHUNKED ||
             (header.cupsColorSpace != CUPS_CSPACE_W && header.cupsColorSpace != CUPS_CSPACE_K)) {
             // The pages from here on cannot be sent: say so rather than let
-            // the fax go out short as if all was well.
+            // the fax go out short as if all was well. The page is numbered
+            // as in the "PAGE:" line just written; the count of pages sent
+            // tells the user plainly whatever the numbering.
             LogMessage(
                 "ERROR",
                 "Page %d cannot be faxed: %u bits per color, color order %u, color space %u, "
-                "%u colors (8-bit grey only); the remaining pages are not sent",
-                j + 1, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
-                header.cupsNumColors);
+                "%u colors (8-bit grey only); %d of %d pages are sent",
+                j, header.cupsBitsPerColor, header.cupsColorOrder, header.cupsColorSpace,
+                header.cupsNumColors, j, pages);
             break;
         }
         char text[128];

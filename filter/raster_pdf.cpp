@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20; // file buffers and the copy to stdout
-
 struct FileCloser {
     void operator()(std::FILE *f) const { fclose(f); }
 };
@@ -86,6 +84,15 @@ void CopyToStdout(int fd) {
 
 } // namespace
 
+TempFile::TempFile() {
+    fd = cupsTempFd(path, sizeof path);
+}
+
+TempFile::~TempFile() {
+    if (fd >= 0)
+        close(fd), unlink(path);
+}
+
 void ProviderReleaseData(void *, const void *data) {
     free(const_cast<void *>(data));
 }
@@ -105,17 +112,11 @@ bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value)
 
 void CreatePDFDocument(const char *recordFilePath, int, char **) {
     // The PDF temporary file, owner-only as created, for the whole pass.
-    char pdfPath[1024];
-    const int pdfFd = cupsTempFd(pdfPath, sizeof pdfPath);
-    if (pdfFd < 0) {
+    const TempFile pdfFile;
+    if (pdfFile.fd < 0) {
         LogMessage("ERROR", "Cancel open a raste print job");
         return;
     }
-    struct Remove {
-        int fd;
-        const char *path;
-        ~Remove() { close(fd), unlink(path); }
-    } removePdf{pdfFd, pdfPath};
 
     // The record file.
     auto recordBuffer = std::make_unique_for_overwrite<char[]>(kBlock); // outlives the stream
@@ -140,12 +141,12 @@ void CreatePDFDocument(const char *recordFilePath, int, char **) {
             if (pdf)
                 continue;
             pdf = std::make_unique<PdfWriter>();
-            if (!pdf->BeginDocument(pdfPath)) {
+            if (!pdf->BeginDocument(pdfFile.path)) {
                 LogMessage("ERROR", "cf_fileurl parameter is NULL");
                 pdf.reset();
                 continue;
             }
-            fprintf(stderr, "DEBUG: Writing \"%s\"...\n", pdfPath);
+            fprintf(stderr, "DEBUG: Writing \"%s\"...\n", pdfFile.path);
         } else if (keyword == "PAGE" && !value.empty() && pdf) {
             unsigned v[4];
             if (sscanf(value.c_str(), "%u %u %u %u", &v[0], &v[1], &v[2], &v[3]) < 4)
@@ -214,7 +215,7 @@ void CreatePDFDocument(const char *recordFilePath, int, char **) {
         LogMessage("ERROR", "Unable to write the PDF file - %s", strerror(errno));
         return;
     }
-    CopyToStdout(pdfFd);
+    CopyToStdout(pdfFile.fd);
     if (pages == 0)
         LogMessage("ERROR", "No pages found!");
 }

@@ -4,9 +4,23 @@
 // each record line ending in LF, no end record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+// Buffer size of the temporary files and of the copy to stdout.
+constexpr std::size_t kBlock = 1 << 20;
+
+// A CUPS temporary file (owner-only), closed and removed when the holder goes.
+struct TempFile {
+    char path[1024] = "";
+    int fd = -1;
+    TempFile();
+    ~TempFile();
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+};
 
 // The PDF pass: reads the record file and writes the PDF to stdout.
 void CreatePDFDocument(const char *recordFilePath, int argc, char **argv);

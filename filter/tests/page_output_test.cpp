@@ -39,10 +39,6 @@ struct PageRun : testing::Test {
     }
 };
 
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 TEST_F(PageRun, ThreePagesGiveThreePdfPagesWithTheirPixels) {
     const std::vector<PageSpec> pages = {PageSpec{}, PageSpec{64, 20}, PageSpec{33, 47}};
     WriteRaster(raster, pages);
@@ -81,13 +77,18 @@ TEST_F(PageRun, WhiteColorSpaceStaysWhite) {
     EXPECT_EQ(WrongPixels(pdf, 2, PageSpec{}, 1, true), 0);
 }
 
-TEST_F(PageRun, MissingLinesStayBlack) {
-    PageSpec shortPage;
-    shortPage.linesWritten = 18;
-    WriteRaster(raster, {shortPage});
-    const Output o = Run();
-    ASSERT_EQ(Pages(), 1) << o.err;
-    EXPECT_EQ(WrongPixels(pdf, 1, shortPage, 0, true, 18), 0);
+// Missing lines (the stream ends inside the page) hold 255: black in the
+// black space, paper in the white one.
+TEST_F(PageRun, MissingLinesStayBlackOrWhiteAsTheColorSpaceSays) {
+    for (cups_cspace_t space : {CUPS_CSPACE_K, CUPS_CSPACE_W}) {
+        PageSpec shortPage;
+        shortPage.linesWritten = 18;
+        shortPage.colorSpace = space;
+        WriteRaster(raster, {shortPage});
+        const Output o = Run();
+        ASSERT_EQ(Pages(), 1) << o.err;
+        EXPECT_EQ(WrongPixels(pdf, 1, shortPage, 0, space == CUPS_CSPACE_K, 18), 0) << space;
+    }
 }
 
 struct FormatCase {
@@ -108,8 +109,11 @@ TEST_P(UnsupportedFormat, EndsThePagesWithAnError) {
     const Output o = Run();
     ASSERT_TRUE(Valid()) << o.err;
     EXPECT_EQ(Pages(), 1);
-    EXPECT_TRUE(Has(o.err, std::string("ERROR: Page 2 cannot be faxed: ") + GetParam().format))
+    // Numbered like the "PAGE:" line of the same page.
+    EXPECT_TRUE(
+        Has(o.err, std::string("PAGE: 1 1\nERROR: Page 1 cannot be faxed: ") + GetParam().format))
         << o.err;
+    EXPECT_TRUE(Has(o.err, "(8-bit grey only); 1 of 3 pages are sent\n")) << o.err;
     EXPECT_FALSE(Has(o.err, "PAGE: 2"));
 }
 
@@ -238,21 +242,88 @@ TEST_F(RecordRun, OverlongLineIsCutAndTheNextRecordStillRead) {
     EXPECT_FALSE(Has(o.err, "ERROR")) << o.err;
 }
 
-TEST_F(RecordRun, LineBytesAreNeverReadAsRecords) {
-    // No raster buffer (the page has no size): the bytes still belong to LINE.
-    const std::string pixels = "\nPAGE 0 0 9 9\nRASTER 9 9 1\nENDPAGE\n";
-    const Output o = Records("DOCUMENT\nPAGE 0 0 0 0\nRASTER 4 3 1\nLINE " +
-                             std::to_string(pixels.size()) + "\n" + pixels + "ENDPAGE\n");
-    EXPECT_EQ(Pages(), 1) << o.err;
-    EXPECT_TRUE(Has(o.err, "ERROR: raster_data is NULL\n"));
-    EXPECT_FALSE(Has(o.err, "[0 0 9 9]"));
+struct RecordCase {
+    const char *name;
+    std::string records;
+    int pages; // -1: nothing sent
+    std::vector<std::string> present, absent;
+};
+
+void PrintTo(const RecordCase &c, std::ostream *os) {
+    *os << c.name;
 }
 
-TEST_F(RecordRun, WithoutDocumentNothingIsSent) {
-    const Output o = Records("PAGE 0 0 4 3\nRASTER 4 3 1\nENDPAGE\n");
-    EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Has(o.err, "ERROR: contents parameter is NULL\n"));
+class RecordCases : public testing::WithParamInterface<RecordCase>, public RecordRun {};
+
+// Whatever the sizes, a valid document or none, and never a crash.
+TEST_P(RecordCases, GiveTheirPages) {
+    const RecordCase &c = GetParam();
+    const Output o = Records(c.records);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.pages < 0) {
+        EXPECT_EQ(o.out, "");
+    } else {
+        EXPECT_TRUE(Valid()) << o.err;
+        EXPECT_EQ(Pages(), c.pages);
+    }
+    for (const auto &m : c.present)
+        EXPECT_TRUE(Has(o.err, m)) << m << " missing from\n" << o.err;
+    for (const auto &m : c.absent)
+        EXPECT_FALSE(Has(o.err, m)) << m << " in\n" << o.err;
 }
+
+// Bytes of a "LINE" that belong to no raster buffer, shaped like records.
+const std::string kRecordLikePixels = "\nPAGE 0 0 9 9\nRASTER 9 9 1\nENDPAGE\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordCases,
+    testing::Values(
+        RecordCase{"OnePixel",
+                   "DOCUMENT\nPAGE 0 0 1 1\nRASTER 1 1 1\n" + Line(1, '\x10') + "ENDPAGE\n",
+                   1,
+                   {"DEBUG: raster_width = 1 raster_height = 1 raster_depth = 1\n"},
+                   {"ERROR"}},
+        RecordCase{"VeryWide",
+                   "DOCUMENT\nPAGE 0 0 30000 2\nRASTER 30000 2 1\n" + Line(30000, '\x10') +
+                       Line(30000, '\x20') + "ENDPAGE\n",
+                   1,
+                   {"DEBUG: Drawing image on page...\n"},
+                   {"ERROR"}},
+        RecordCase{"PageOfHeightZero",
+                   "DOCUMENT\nPAGE 0 0 40 0\nRASTER 40 0 1\n" + Line(40, 'x') + "ENDPAGE\n",
+                   1,
+                   {"ERROR: raster_data is NULL\n"},
+                   {}},
+        RecordCase{"RasterOfHeightZero",
+                   "DOCUMENT\nPAGE 0 0 40 30\nRASTER 40 0 1\n" + Line(40, 'x') + "ENDPAGE\n",
+                   1,
+                   {"ERROR: raster_data is NULL\n"},
+                   {}},
+        RecordCase{"ThreeSamplesAPixel",
+                   "DOCUMENT\nPAGE 0 0 4 3\nRASTER 4 3 3\n" + Line(12, '\x10') + "ENDPAGE\n",
+                   1,
+                   {"ERROR: raster_data is NULL\n"},
+                   {}},
+        // No raster buffer (the page has no size): the bytes still belong to LINE.
+        RecordCase{"LineBytesAreNeverReadAsRecords",
+                   "DOCUMENT\nPAGE 0 0 0 0\nRASTER 4 3 1\nLINE " +
+                       std::to_string(kRecordLikePixels.size()) + "\n" + kRecordLikePixels +
+                       "ENDPAGE\n",
+                   1,
+                   {"ERROR: raster_data is NULL\n"},
+                   {"[0 0 9 9]"}},
+        // A page cut short (a cancel in the raster pass) is left out.
+        RecordCase{"PageWithoutEnd",
+                   "DOCUMENT\nPAGE 0 0 4 3\nRASTER 4 3 1\n" + Line(4, 'x'),
+                   0,
+                   {"ERROR: No pages found!\n"},
+                   {}},
+        RecordCase{"WithoutDocumentNothingIsSent",
+                   "PAGE 0 0 4 3\nRASTER 4 3 1\nENDPAGE\n",
+                   -1,
+                   {"ERROR: contents parameter is NULL\n"},
+                   {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The PDF temporary file stays owner-only while it holds the document: the
 // child is held writing to a full pipe while the file still exists.

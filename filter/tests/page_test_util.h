@@ -49,6 +49,31 @@ inline std::string Shell(const std::string &command, int *status = nullptr) {
     return out;
 }
 
+inline bool Has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Page `page` (from 1) of `pdf` rendered in grey by pdftoppm at `dpi`;
+// `crop` may add pdftoppm's "-x X -y Y -W W -H H". w and h stay 0 when
+// nothing rendered.
+inline std::vector<std::uint8_t> Render(const fs::path &pdf, int page, double dpi, unsigned &w,
+                                        unsigned &h, const std::string &crop = "") {
+    const fs::path prefix = pdf.parent_path() / "render";
+    Shell("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+          std::to_string(page) + " " + crop + " -singlefile " + pdf.string() + " " +
+          prefix.string());
+    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    unsigned max = 0;
+    w = h = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<std::uint8_t> px(std::size_t(w) * h);
+    in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
+    fs::remove(prefix.string() + ".pgm");
+    return px;
+}
+
 // Sample of test page `page` at (x, y): bars of black and white with a ramp.
 inline std::uint8_t Sample(unsigned x, unsigned y, int page) {
     if ((x + page) % 11 == 0)
@@ -135,24 +160,17 @@ inline Output RunChild(const fs::path &dir, const fs::path &input,
 // Renders every page at 4x (pdftoppm smooths below that) and compares each
 // pixel with its raster sample; `invert` for decode [1 0]. Returns the
 // number of wrong pixels, or -1 when the page did not render at that size.
+// Rows from `missingFrom` on were never sent and hold 255.
 inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, int samplePage,
-                        bool invert, unsigned blackFrom = ~0u) {
-    const fs::path prefix = pdf.parent_path() / "render";
-    Shell("pdftoppm -r 288 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
-          " -singlefile " + pdf.string() + " " + prefix.string());
-    std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
-    std::string magic;
-    unsigned w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
+                        bool invert, unsigned missingFrom = ~0u) {
+    unsigned w = 0, h = 0;
+    const auto px = Render(pdf, page, 288, w, h);
     if (w != layout.width * 4 || h != layout.height * 4)
         return -1;
-    std::vector<std::uint8_t> px(std::size_t(w) * h);
-    in.read(reinterpret_cast<char *>(px.data()), px.size());
     long wrong = 0;
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x) {
-            int want = y / 4 >= blackFrom ? 255 : Sample(x / 4, y / 4, samplePage);
+            int want = y / 4 >= missingFrom ? 255 : Sample(x / 4, y / 4, samplePage);
             if (invert)
                 want = 255 - want;
             wrong += px[std::size_t(y) * w + x] != want;

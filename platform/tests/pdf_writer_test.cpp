@@ -3,56 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-namespace fs = std::filesystem;
+// The process, file and rendering helpers of the page output tests.
+#include "../../filter/tests/page_test_util.h"
 
 namespace {
 
-std::string Shell(const std::string &command, int *status = nullptr) {
-    std::string out;
-    if (FILE *p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        const int rc = pclose(p);
-        if (status)
-            *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
-}
-
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Grey samples of a binary PGM as pdftoppm writes it.
-std::vector<std::uint8_t> ReadPgm(const fs::path &path, int &w, int &h) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    std::vector<std::uint8_t> px(std::size_t(w) * h);
-    in.read(reinterpret_cast<char *>(px.data()), px.size());
-    return px;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/pdfwriterXXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+namespace fs = std::filesystem;
+using pagetest::ReadAll;
+using pagetest::Render;
+using pagetest::Shell;
+using pagetest::TempDir;
 
 // Sample (x, y) of test page p: a ramp with solid bars, different per page.
 std::uint8_t Sample(std::size_t x, std::size_t y, int p) {
@@ -120,15 +82,14 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
     EXPECT_NE(info.find("Page size:       37 x 23 pts"), std::string::npos) << info;
 
     constexpr int kScale = 4;
-    Shell("pdftoppm -r 288 -gray " + file.string() + " " + (dir.path / "pg").string());
     for (int p = 0; p < 3; ++p) {
-        int rw = 0, rh = 0;
-        const auto px = ReadPgm(dir.path / ("pg-" + std::to_string(p + 1) + ".pgm"), rw, rh);
-        ASSERT_EQ(rw, int(w) * kScale);
-        ASSERT_EQ(rh, int(h) * kScale);
+        unsigned rw = 0, rh = 0;
+        const auto px = Render(file, p + 1, 72 * kScale, rw, rh);
+        ASSERT_EQ(rw, w * kScale);
+        ASSERT_EQ(rh, h * kScale);
         int wrong = 0;
-        for (int y = 0; y < rh; ++y)
-            for (int x = 0; x < rw; ++x) {
+        for (unsigned y = 0; y < rh; ++y)
+            for (unsigned x = 0; x < rw; ++x) {
                 const int sample = Sample(x / kScale, y / kScale, p);
                 wrong += px[std::size_t(y) * rw + x] != (c.invert ? 255 - sample : sample);
             }
@@ -205,6 +166,7 @@ TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead) {
         << "one byte short of the last row";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 10, 9}, box)) << "rows overlap";
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 0, 10, 10}, box)) << "empty image";
+    EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 0, 10}, box)) << "no rows";
     EXPECT_FALSE(pdf.DrawImage({nullptr, 0, 10, 10, 10}, box));
     EXPECT_TRUE(pdf.DrawImage({data.data(), 118, 10, 10, 12}, box))
         << "last row needs only its width";

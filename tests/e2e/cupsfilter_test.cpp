@@ -3,22 +3,17 @@
 // stream. The PDF inside is checked against the raster it came from.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 
+#include "device_stream.h"
 #include "page_test_util.h"
 
 using namespace pagetest;
+using namespace e2e;
 
 namespace {
-
-const std::string kTicket = "com.vantorel.kqd.printsettings.";
-const std::string kTrailer = "\x1b%-12345X@PJL EOJ\n";
-const std::string kEnterPdf = "@PJL ENTER LANGUAGE=PDF\n";
-
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 struct RasterPage {
     cups_page_header2_t header{};
@@ -88,20 +83,29 @@ class Cupsfilter : public testing::TestWithParam<Resolution> {
 long WrongPixels(const RasterPage &page, const std::vector<std::uint8_t> &px, unsigned cropX,
                  unsigned cropY, unsigned cropW, unsigned cropH, double pageW, double pageH) {
     const unsigned w = page.header.cupsWidth, h = page.header.cupsHeight;
-    auto source = [](double out, double scale, unsigned n) {
-        return std::min<unsigned>(n - 1, unsigned(std::max(0.0, std::floor(out * scale))));
+    // The source column (row) of each output column (row), and of the
+    // output pixels two either side of it.
+    auto sources = [](unsigned from, unsigned count, double scale, unsigned n) {
+        std::vector<std::array<unsigned, 3>> s(count);
+        for (unsigned i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k)
+                s[i][k] = std::min<unsigned>(
+                    n - 1,
+                    unsigned(std::max(0.0, std::floor((from + i + 0.5 + 2.0 * (k - 1)) * scale))));
+        return s;
     };
+    const auto sx = sources(cropX, cropW, w / pageW, w), sy = sources(cropY, cropH, h / pageH, h);
+    auto sample = [&](unsigned x, unsigned y) { return page.pixels[std::size_t(y) * w + x]; };
     long wrong = 0;
     for (unsigned y = 0; y < cropH; ++y)
         for (unsigned x = 0; x < cropW; ++x) {
-            const int v = px[std::size_t(y) * cropW + x];
+            const int v = 255 - px[std::size_t(y) * cropW + x];
+            if (sample(sx[x][1], sy[y][1]) == v)
+                continue;
             bool match = false;
-            for (double dy : {-2.0, 0.0, 2.0})
-                for (double dx : {-2.0, 0.0, 2.0}) {
-                    const unsigned sx = source(cropX + x + 0.5 + dx, w / pageW, w);
-                    const unsigned sy = source(cropY + y + 0.5 + dy, h / pageH, h);
-                    match = match || v == 255 - page.pixels[std::size_t(sy) * w + sx];
-                }
+            for (unsigned ry : sy[y])
+                for (unsigned rx : sx[x])
+                    match = match || sample(rx, ry) == v;
             wrong += !match;
         }
     return wrong;
@@ -130,16 +134,12 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream) {
     }
 
     // Header, PDF, trailer.
-    const std::string stream = ReadAll(streamFile);
-    const std::size_t body = stream.find(kEnterPdf), end = stream.rfind(kTrailer);
-    ASSERT_NE(body, std::string::npos);
-    ASSERT_EQ(end + kTrailer.size(), stream.size());
-    const std::string header = stream.substr(0, body);
-    EXPECT_EQ(header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);
-    EXPECT_TRUE(Has(header, r.header)) << header;
-    EXPECT_TRUE(Has(header, "0312345678")) << header;
-    std::ofstream(pdf, std::ios::binary)
-        << stream.substr(body + kEnterPdf.size(), end - body - kEnterPdf.size());
+    const Stream stream = Split(ReadAll(streamFile));
+    ASSERT_EQ(stream.trailer, kTrailer);
+    EXPECT_EQ(stream.header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);
+    EXPECT_TRUE(Has(stream.header, r.header)) << stream.header;
+    EXPECT_TRUE(Has(stream.header, "0312345678")) << stream.header;
+    std::ofstream(pdf, std::ios::binary) << stream.pdf;
 
     const std::string check = Shell("qpdf --check " + pdf.string(), &status);
     EXPECT_EQ(status, 0) << check;
@@ -149,35 +149,25 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream) {
         EXPECT_TRUE(Has(info, "Page    " + std::to_string(p) + " size:  595 x 842 pts")) << info;
 
     // Render at no less than 4 output pixels a sample (pdftoppm smooths
-    // below that) two regions of each page: the heading and the text.
+    // below that) a strip of each page, top to bottom: the heading, the rule
+    // and the start of every text line. The cost is in scaling the whole
+    // image, whatever the strip's size, so one strip a page.
     for (int p = 0; p < 3; ++p) {
         const RasterPage &page = raster[p];
         const double pageW = page.header.PageSize[0], pageH = page.header.PageSize[1];
         const int dpi = int(std::ceil(4.0 * page.header.cupsWidth * 72 / pageW)) + 1;
         const double outW = pageW * dpi / 72, outH = pageH * dpi / 72;
-        for (auto [fx, fy] : {std::pair{0.08, 0.05}, std::pair{0.3, 0.5}}) {
-            const unsigned cropX = unsigned(outW * fx), cropY = unsigned(outH * fy), cropW = 1200,
-                           cropH = 900;
-            const fs::path prefix = dir.path / "crop";
-            Shell("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(p + 1) +
-                  " -l " + std::to_string(p + 1) + " -x " + std::to_string(cropX) + " -y " +
-                  std::to_string(cropY) + " -W " + std::to_string(cropW) + " -H " +
-                  std::to_string(cropH) + " -singlefile " + pdf.string() + " " + prefix.string());
-            std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
-            std::string magic;
-            unsigned w = 0, h = 0, max = 0;
-            in >> magic >> w >> h >> max;
-            in.get();
-            ASSERT_EQ(w, cropW);
-            ASSERT_EQ(h, cropH);
-            std::vector<std::uint8_t> px(std::size_t(w) * h);
-            in.read(reinterpret_cast<char *>(px.data()), px.size());
-            const long black = std::count(px.begin(), px.end(), 0);
-            EXPECT_GT(black, 1000) << "region without text: page " << p;
-            EXPECT_LT(black, long(px.size()) / 2) << "mostly black: page " << p;
-            EXPECT_EQ(WrongPixels(page, px, cropX, cropY, cropW, cropH, outW, outH), 0)
-                << "page " << p << " region " << fx << "," << fy;
-        }
+        const unsigned cropX = unsigned(outW * 0.08), cropW = 1200, cropH = unsigned(outH);
+        unsigned w = 0, h = 0;
+        const auto px = Render(pdf, p + 1, dpi, w, h,
+                               "-x " + std::to_string(cropX) + " -y 0 -W " + std::to_string(cropW) +
+                                   " -H " + std::to_string(cropH));
+        ASSERT_EQ(w, cropW);
+        ASSERT_EQ(h, cropH);
+        const long black = std::count(px.begin(), px.end(), 0);
+        EXPECT_GT(black, 10000) << "strip without text: page " << p;
+        EXPECT_LT(black, long(px.size()) / 2) << "mostly black: page " << p;
+        EXPECT_EQ(WrongPixels(page, px, cropX, 0, cropW, cropH, outW, outH), 0) << "page " << p;
     }
 }
 

@@ -5,37 +5,15 @@
 
 #include <cmath>
 
+#include "device_stream.h"
 #include "page_test_util.h"
 
 using namespace pagetest;
+using namespace e2e;
 
 namespace {
 
 const std::string kPpd = std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd";
-const std::string kTicket = "com.vantorel.kqd.printsettings.";
-const std::string kTrailer = "\x1b%-12345X@PJL EOJ\n";
-const std::string kEnterPdf = "@PJL ENTER LANGUAGE=PDF\n";
-
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
-struct Stream {
-    std::string header, pdf, trailer;
-};
-
-// Splits the device stream at the language switch and the trailer.
-Stream Split(const std::string &out) {
-    Stream s;
-    const std::size_t body = out.find(kEnterPdf);
-    const std::size_t end = out.rfind(kTrailer);
-    if (body == std::string::npos || end == std::string::npos || end < body)
-        return s;
-    s.header = out.substr(0, body + kEnterPdf.size());
-    s.pdf = out.substr(body + kEnterPdf.size(), end - body - kEnterPdf.size());
-    s.trailer = out.substr(end);
-    return s;
-}
 
 struct Job {
     int status = -1;
