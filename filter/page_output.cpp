@@ -39,8 +39,9 @@ void ReleaseRead(int fd) {
 
 // Lines gathered for one read or write of a temporary file.
 std::size_t LinesPerBlock(const cups_page_header2_t &header) {
-    return std::clamp<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), 1,
-                                   header.cupsHeight);
+    // At least one line, even for a page without lines.
+    return std::max<std::size_t>(
+        1, std::min<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), header.cupsHeight));
 }
 
 // Copies the raster to `copyFd` to count the pages; `lines` gets the lines

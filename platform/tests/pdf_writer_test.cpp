@@ -6,7 +6,7 @@
 #include <vector>
 
 // The process, file and rendering helpers of the page output tests.
-#include "../../filter/tests/page_test_util.h"
+#include "page_test_util.h"
 
 namespace {
 
