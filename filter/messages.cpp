@@ -55,16 +55,16 @@ std::vector<std::string> Conversions(const std::string &format) {
     for (size_t i = 0; i < format.size(); i++) {
         if (format[i] != '%')
             continue;
-        std::string spec;
+        std::string lengthModifier;
         for (i++; i < format.size() &&
                   std::string("-+ #0123456789.").find(format[i]) != std::string::npos;
              i++)
             ;
         for (; i < format.size() && std::string("*hlLqjzt").find(format[i]) != std::string::npos;
              i++)
-            spec += format[i];
+            lengthModifier += format[i];
         if (i < format.size() && format[i] != '%')
-            list.push_back(spec + format[i]);
+            list.push_back(lengthModifier + format[i]);
     }
     return list;
 }

@@ -36,56 +36,43 @@ std::string ScriptAction::describe() const {
 
 namespace script {
 namespace {
-ScriptAction Make(ScriptAction::Kind kind) {
+ScriptAction Make(ScriptAction::Kind kind, int tag = 0) {
     ScriptAction a;
     a.kind = kind;
+    a.tag = tag;
     return a;
 }
 } // namespace
 
 ScriptAction type(int tag, std::string text) {
-    ScriptAction a = Make(ScriptAction::Kind::type);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::type, tag);
     a.text = std::move(text);
     return a;
 }
-ScriptAction enter(int tag) {
-    ScriptAction a = Make(ScriptAction::Kind::enter);
-    a.tag = tag;
-    return a;
-}
+ScriptAction enter(int tag) { return Make(ScriptAction::Kind::enter, tag); }
 ScriptAction pick(int tag, int index) {
-    ScriptAction a = Make(ScriptAction::Kind::pick);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::pick, tag);
     a.index = index;
     return a;
 }
 ScriptAction pick(int tag, std::string title) {
-    ScriptAction a = Make(ScriptAction::Kind::pickTitle);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::pickTitle, tag);
     a.text = std::move(title);
     return a;
 }
-ScriptAction press(int tag) {
-    ScriptAction a = Make(ScriptAction::Kind::press);
-    a.tag = tag;
-    return a;
-}
+ScriptAction press(int tag) { return Make(ScriptAction::Kind::press, tag); }
 ScriptAction select(int tag, std::vector<int> rows) {
-    ScriptAction a = Make(ScriptAction::Kind::select);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::select, tag);
     a.rows = std::move(rows);
     return a;
 }
 ScriptAction doubleClick(int tag, int row) {
-    ScriptAction a = Make(ScriptAction::Kind::doubleClick);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::doubleClick, tag);
     a.index = row;
     return a;
 }
 ScriptAction setDate(int tag, Date date) {
-    ScriptAction a = Make(ScriptAction::Kind::setDate);
-    a.tag = tag;
+    ScriptAction a = Make(ScriptAction::Kind::setDate, tag);
     a.date = date;
     return a;
 }

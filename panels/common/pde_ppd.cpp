@@ -35,7 +35,7 @@ int DigitsValue(const char *text, size_t limit) {
 
 } // namespace
 
-ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char * /*spec*/) {
+ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char * /*attrSpec*/) {
     if (!ppd || !name)
         return nullptr;
     const size_t n = std::strlen(name);

@@ -15,8 +15,8 @@ extern const char *const KVendorPPDPrefix; // "VL"
 extern const char *const KVendorPPDValue;  // "VL"
 
 // The first attribute, in file order, whose name begins with name (compared
-// over name's length). spec is ignored.
-ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char *spec);
+// over name's length). attrSpec is ignored.
+ppd_attr_t *ppdFindAttr_ALT(ppd_file_t *ppd, const char *name, const char *attrSpec);
 
 bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword);
 
