@@ -1,10 +1,10 @@
-#include "command_table.h"
+#include "filter/command_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "job.h"
+#include "filter/job.h"
 
 // ---- Compare functions -----------------------------------------------------
 

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "command_table.h"
-#include "job.h"
-#include "settings.h"
-#include "ticket.h"
+#include "filter/command_table.h"
+#include "filter/job.h"
+#include "filter/settings.h"
+#include "filter/ticket.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host_identity.h"
+#include "filter/host_identity.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The job flow: what reaches standard output, in which order, and the exit
 // status. Sections: writers, messages and locale, signals, job-copy file,
 // Initialize, the job.
-#include "job.h"
+#include "filter/job.h"
 
 #include <cerrno>
 #include <clocale>
@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "command_table.h"
-#include "host_identity.h"
-#include "messages.h"
-#include "settings.h"
-#include "ticket.h"
+#include "filter/command_table.h"
+#include "filter/host_identity.h"
+#include "filter/messages.h"
+#include "filter/settings.h"
+#include "filter/ticket.h"
 
 volatile sig_atomic_t CancelJob = 0;
 volatile sig_atomic_t CancelJobForPipe = 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "job.h"
+#include "filter/job.h"
 
 int main(int argc, char **argv) {
     if (argc != 6 && argc != 7) {

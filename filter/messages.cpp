@@ -1,11 +1,11 @@
-#include "messages.h"
+#include "filter/messages.h"
 
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
-#include "settings.h"
+#include "filter/settings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "job.h"
-#include "raster_pdf.h"
+#include "filter/job.h"
+#include "filter/raster_pdf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Print type and job accounting rows of the job header: how the device holds
 // the job, what it calls it, whom it charges, and which client sent it.
-#include "command_table.h"
-#include "host_identity.h"
-#include "ticket.h"
+#include "filter/command_table.h"
+#include "filter/host_identity.h"
+#include "filter/ticket.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // PDF pass: the document record file in, one PDF document out on stdout.
-#include "raster_pdf.h"
+#include "filter/raster_pdf.h"
 
 #include <cctype>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "job.h"
-#include "pdf_writer.h"
+#include "filter/job.h"
+#include "platform/pdf_writer.h"
 
 namespace {
 

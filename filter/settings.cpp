@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "filter/settings.h"
 
-#include "config_file.h"
-#include "folders.h"
+#include "platform/config_file.h"
+#include "platform/folders.h"
 
 FilterSettings LoadFilterSettings(const std::string &configFolder) {
     FilterSettings s;

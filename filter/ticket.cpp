@@ -1,4 +1,4 @@
-#include "ticket.h"
+#include "filter/ticket.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "job.h"
+#include "filter/job.h"
 
 VpjlOptionPrintType vpjlOptionPrintType;
 VpjlOptionJBA vpjlOptionJBA;

@@ -1,10 +1,10 @@
 // Bundles: Info.plist, resources and string tables.
-#include "bundle.h"
+#include "platform/bundle.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "folders.h"
+#include "platform/folders.h"
 
 namespace vl {
 

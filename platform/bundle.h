@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "plist.h"
+#include "platform/plist.h"
 
 namespace vl {
 

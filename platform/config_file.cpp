@@ -1,8 +1,8 @@
-#include "config_file.h"
+#include "platform/config_file.h"
 
 #include <sstream>
 
-#include "folders.h"
+#include "platform/folders.h"
 
 namespace vl {
 

@@ -1,5 +1,5 @@
 // Date helpers over the C library's local-time functions.
-#include "dates.h"
+#include "platform/dates.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Well-known folders and file helpers.
-#include "folders.h"
+#include "platform/folders.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Help books: registration (with the per-user help cache) and page opening.
-#include "help_book.h"
+#include "platform/help_book.h"
 
 #include <map>
 
-#include "bundle.h"
-#include "folders.h"
-#include "plist.h"
-#include "ui_driver.h"
+#include "platform/bundle.h"
+#include "platform/folders.h"
+#include "platform/plist.h"
+#include "platform/ui_driver.h"
 
 namespace vl {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "status.h"
+#include "platform/status.h"
 
 namespace vl {
 

@@ -1,7 +1,7 @@
 // Identity over the C library's user and group databases.
-#include "identity.h"
+#include "platform/identity.h"
 
-#include "config_file.h"
+#include "platform/config_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "folders.h"
+#include "platform/folders.h"
 
 namespace vl {
 

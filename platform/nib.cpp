@@ -1,5 +1,5 @@
 // Nib loading: windows and widgets from our XML resource.
-#include "nib.h"
+#include "platform/nib.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include <pugixml.hpp>
 
-#include "bundle.h"
-#include "folders.h"
+#include "platform/bundle.h"
+#include "platform/folders.h"
 
 namespace vl {
 

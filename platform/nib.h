@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets.h"
+#include "platform/widgets.h"
 
 namespace vl {
 

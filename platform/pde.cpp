@@ -1,4 +1,4 @@
-#include "pde.h"
+#include "platform/pde.h"
 
 namespace vl {
 

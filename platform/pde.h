@@ -17,7 +17,7 @@
 
 #include <cups/ppd.h>
 
-#include "plist.h"
+#include "platform/plist.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "pdf_writer.h"
+#include "platform/pdf_writer.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Property list reading and writing (XML form).
-#include "plist.h"
+#include "platform/plist.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include <pugixml.hpp>
 
-#include "base64.h"
-#include "dates.h"
-#include "folders.h"
+#include "platform/base64.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
 
 namespace vl {
 

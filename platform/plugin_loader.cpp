@@ -1,5 +1,5 @@
 // Plug-in bundles: dlopen the module and ask its factory for the plug-in.
-#include "plugin_loader.h"
+#include "platform/plugin_loader.h"
 
 #include <dlfcn.h>
 

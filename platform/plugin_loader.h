@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "bundle.h"
-#include "pde.h"
+#include "platform/bundle.h"
+#include "platform/pde.h"
 
 namespace vl {
 

@@ -1,11 +1,11 @@
 // The preferences store over property-list files.
-#include "preferences.h"
+#include "platform/preferences.h"
 
 #include <map>
 
-#include "folders.h"
-#include "identity.h"
-#include "plist.h"
+#include "platform/folders.h"
+#include "platform/identity.h"
+#include "platform/plist.h"
 
 namespace vl {
 

@@ -1,5 +1,5 @@
 // The print-settings ticket and its CUPS option form.
-#include "print_settings.h"
+#include "platform/print_settings.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -15,8 +15,8 @@
 
 #include <cups/cups.h>
 
-#include "plist.h"
-#include "status.h"
+#include "platform/plist.h"
+#include "platform/status.h"
 
 namespace vl {
 

@@ -1,10 +1,10 @@
 // The scripted test driver.
-#include "scripted_driver.h"
+#include "platform/scripted_driver.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "folders.h"
+#include "platform/folders.h"
 
 namespace vl {
 

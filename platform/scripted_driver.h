@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_driver.h"
+#include "platform/ui_driver.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "ui_driver.h"
+#include "platform/ui_driver.h"
 
 namespace vl {
 

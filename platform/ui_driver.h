@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets.h"
+#include "platform/widgets.h"
 
 namespace vl {
 

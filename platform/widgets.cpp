@@ -1,9 +1,9 @@
 // The headless widget toolkit.
-#include "widgets.h"
+#include "platform/widgets.h"
 
 #include <algorithm>
 
-#include "ui_driver.h"
+#include "platform/ui_driver.h"
 
 namespace vl {
 

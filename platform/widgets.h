@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dates.h"
+#include "platform/dates.h"
 
 namespace vl {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "pdf_writer.h"
+#include "platform/pdf_writer.h"
 
 int main(int argc, char **argv) {
     PdfWriter::Options options;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fax_phonebook_model.h"
-#include "test_support.h"
-#include "ui_driver.h"
+#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/tests/test_support.h"
+#include "platform/ui_driver.h"
 
 using namespace fax_test;
 

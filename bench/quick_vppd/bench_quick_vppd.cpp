@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "quick_vppd.h"
+#include "panels/common/quick_vppd.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "command_table.h"
-#include "filter_process.h"
-#include "host_identity.h"
-#include "messages.h"
-#include "settings.h"
-#include "ticket.h"
+#include "filter/command_table.h"
+#include "filter/tests/filter_process.h"
+#include "filter/host_identity.h"
+#include "filter/messages.h"
+#include "filter/settings.h"
+#include "filter/ticket.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filter_process.h"
+#include "filter/tests/filter_process.h"
 
 #include <cerrno>
 #include <csignal>

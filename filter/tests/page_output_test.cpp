@@ -2,9 +2,9 @@
 // filter lines on stderr, no temporary file left behind.
 #include <gtest/gtest.h>
 
-#include "job.h"
-#include "page_test_util.h"
-#include "raster_pdf.h"
+#include "filter/job.h"
+#include "tests/support/page_test_util.h"
+#include "filter/raster_pdf.h"
 
 using namespace pagetest;
 

@@ -1,15 +1,15 @@
-#include "base_control.h"
+#include "panels/common/base_control.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "base_print_panel.h"
-#include "bundle.h"
-#include "pde_utils.h"
-#include "preferences.h"
-#include "print_settings.h"
+#include "panels/common/base_print_panel.h"
+#include "platform/bundle.h"
+#include "panels/common/pde_utils.h"
+#include "platform/preferences.h"
+#include "platform/print_settings.h"
 
 // ---- Free helpers -------------------------------------------------------------
 

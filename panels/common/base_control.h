@@ -31,12 +31,12 @@
 #include <string_view>
 #include <vector>
 
-#include "declaration_tables.h"
-#include "pde_choice.h"
-#include "pde_text.h"
-#include "plist.h"
-#include "plugin_build.h"
-#include "widgets.h"
+#include "panels/common/declaration_tables.h"
+#include "panels/common/pde_choice.h"
+#include "panels/common/pde_text.h"
+#include "platform/plist.h"
+#include "panels/common/plugin_build.h"
+#include "platform/widgets.h"
 
 namespace vl {
 class Bundle;

@@ -1,8 +1,8 @@
-#include "base_print_panel.h"
+#include "panels/common/base_print_panel.h"
 
-#include "bundle.h"
-#include "pde_utils.h"
-#include "print_settings.h"
+#include "platform/bundle.h"
+#include "panels/common/pde_utils.h"
+#include "platform/print_settings.h"
 
 BasePrintPanel::BasePrintPanel(vl::PDECallback* callback)
 {

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "base_control.h"
-#include "pde.h"
-#include "plist.h"
-#include "print_settings.h"
-#include "quick_vppd.h"
-#include "widgets.h"
+#include "panels/common/base_control.h"
+#include "platform/pde.h"
+#include "platform/plist.h"
+#include "platform/print_settings.h"
+#include "panels/common/quick_vppd.h"
+#include "platform/widgets.h"
 
 namespace vl {
 class Bundle;

@@ -1,11 +1,11 @@
-#include "controls_basic.h"
+#include "panels/common/controls_basic.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "base_print_panel.h"
-#include "bundle.h"
-#include "print_settings.h"
+#include "panels/common/base_print_panel.h"
+#include "platform/bundle.h"
+#include "platform/print_settings.h"
 
 // ---- IntegerControl -------------------------------------------------------------
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "base_control.h"
+#include "panels/common/base_control.h"
 
 // Shared by check box, pop-up list and radio button: one int32 in 4-byte
 // blocks, a copy of the IniData, decimal preference and ticket texts, preset

@@ -1,11 +1,11 @@
-#include "controls_clock.h"
+#include "panels/common/controls_clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "base_print_panel.h"
-#include "pde_dates.h"
+#include "panels/common/base_print_panel.h"
+#include "panels/common/pde_dates.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "base_control.h"
-#include "dates.h"
+#include "panels/common/base_control.h"
+#include "platform/dates.h"
 
 struct ClockIniData {
     vl::LongDateRec reserved1{};

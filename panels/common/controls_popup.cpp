@@ -1,10 +1,10 @@
-#include "controls_popup.h"
+#include "panels/common/controls_popup.h"
 
 #include <cstring>
 
-#include "base_print_panel.h"
-#include "bundle.h"
-#include "pde_ppd.h"
+#include "panels/common/base_print_panel.h"
+#include "platform/bundle.h"
+#include "panels/common/pde_ppd.h"
 
 // ---- PopupControl -----------------------------------------------------------------
 

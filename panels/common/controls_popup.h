@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "controls_basic.h"
-#include "quick_vppd.h"
+#include "panels/common/controls_basic.h"
+#include "panels/common/quick_vppd.h"
 
 class PopupControl : public IntegerControl {
 public:

@@ -1,8 +1,8 @@
-#include "controls_radio.h"
+#include "panels/common/controls_radio.h"
 
 #include <cstring>
 
-#include "pde_utils.h"
+#include "panels/common/pde_utils.h"
 
 RadioButton::RadioButton(vl::Widget* widget, const IniData* ini, const CnstrnInfo* constrain,
                          const AccessInfo* access, const char* usernamein)

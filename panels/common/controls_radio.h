@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "controls_basic.h"
+#include "panels/common/controls_basic.h"
 
 class RadioGroup;
 

@@ -1,13 +1,13 @@
-#include "controls_text.h"
+#include "panels/common/controls_text.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base_print_panel.h"
-#include "bundle.h"
-#include "pde_text.h"
-#include "text_encoding.h"
-#include "ui_driver.h"
+#include "panels/common/base_print_panel.h"
+#include "platform/bundle.h"
+#include "panels/common/pde_text.h"
+#include "platform/text_encoding.h"
+#include "platform/ui_driver.h"
 
 // ---- Filters ----------------------------------------------------------------------
 

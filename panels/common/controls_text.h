@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base_control.h"
-#include "widgets.h"
+#include "panels/common/base_control.h"
+#include "platform/widgets.h"
 
 // Whether a UTF-16 unit or a byte falls in one of the filter's ranges.
 bool ISWordValid(uint32_t unit, const InputFilterData& filter);

@@ -1,11 +1,11 @@
-#include "declaration_check.h"
+#include "panels/common/declaration_check.h"
 
 #include <algorithm>
 #include <map>
 #include <string_view>
 
-#include "base_print_panel.h"
-#include "controls_basic.h"
+#include "panels/common/base_print_panel.h"
+#include "panels/common/controls_basic.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "declaration_tables.h"
+#include "panels/common/declaration_tables.h"
 
 class BasePrintPanel;
 

@@ -1,4 +1,4 @@
-#include "pde_choice.h"
+#include "panels/common/pde_choice.h"
 
 const std::string& PDEChoice::userTitle() const
 {

@@ -1,4 +1,4 @@
-#include "pde_dates.h"
+#include "panels/common/pde_dates.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dates.h"
+#include "platform/dates.h"
 
 // |offset on 2005-07-01 12:00 UTC - offset on 2005-01-01 12:00 UTC| of the
 // local zone, in seconds (0 for a zone without daylight time).

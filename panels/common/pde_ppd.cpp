@@ -1,4 +1,4 @@
-#include "pde_ppd.h"
+#include "panels/common/pde_ppd.h"
 
 #include <algorithm>
 #include <cctype>

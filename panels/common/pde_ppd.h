@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text_encoding.h"
+#include "platform/text_encoding.h"
 
 // The vendor prefix of the driver's PPD keywords and the PPD's Manufacturer.
 extern const char *const KVendorPPDPrefix; // "VL"

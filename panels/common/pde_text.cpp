@@ -1,4 +1,4 @@
-#include "pde_text.h"
+#include "panels/common/pde_text.h"
 
 #include <algorithm>
 #include <cstdlib>

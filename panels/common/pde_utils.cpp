@@ -1,4 +1,4 @@
-#include "pde_utils.h"
+#include "panels/common/pde_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "folders.h"
-#include "help_book.h"
-#include "identity.h"
-#include "log.h"
-#include "plist.h"
-#include "status.h"
+#include "platform/folders.h"
+#include "platform/help_book.h"
+#include "platform/identity.h"
+#include "platform/log.h"
+#include "platform/plist.h"
+#include "platform/status.h"
 
 // ---- Session and ticket --------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "quick_vppd.h"
+#include "panels/common/quick_vppd.h"
 
 #include <strings.h>
 
@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "base_control.h"
-#include "pde_utils.h"
+#include "panels/common/base_control.h"
+#include "panels/common/pde_utils.h"
 
 const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
 const char* const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";

@@ -1,6 +1,6 @@
 // VSP cipher, base64 and the EWS CSV encoding. See ticket_cipher.h: the
 // cipher is obfuscation the device expects, not protection.
-#include "ticket_cipher.h"
+#include "panels/common/ticket_cipher.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base64.h"
-#include "config_file.h"
-#include "folders.h"
-#include "log.h"
+#include "platform/base64.h"
+#include "platform/config_file.h"
+#include "platform/folders.h"
+#include "platform/log.h"
 
 namespace {
 

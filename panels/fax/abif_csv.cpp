@@ -2,18 +2,18 @@
 //
 // Sections: CSV syntax; column lists and rule rows; EWS checks; VSABF checks;
 // storing records; the import.
-#include "abif_csv.h"
+#include "panels/fax/abif_csv.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "abif_file.h"
-#include "controls_text.h"
-#include "fax_field_tables.h"
-#include "fax_secret.h"
-#include "fax_text.h"
-#include "pde_text.h"
+#include "panels/fax/abif_file.h"
+#include "panels/common/controls_text.h"
+#include "panels/fax/fax_field_tables.h"
+#include "panels/fax/fax_secret.h"
+#include "panels/fax/fax_text.h"
+#include "panels/common/pde_text.h"
 
 int32_t allRecordNumCSV = 0;
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "abif_data.h"
-#include "declaration_tables.h"
-#include "fax_text.h"
+#include "panels/fax/abif_data.h"
+#include "panels/common/declaration_tables.h"
+#include "panels/fax/fax_text.h"
 
 enum : int32_t {
     kAbifImportMode_CSV = 2,

@@ -1,4 +1,4 @@
-#include "abif_data.h"
+#include "panels/fax/abif_data.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 //
 // Sections: stream primitives; phone book records; address-book records;
 // whole files; UTF-16 conversions; the phone book folder.
-#include "abif_file.h"
+#include "panels/fax/abif_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include <iterator>
 #include <new>
 
-#include "fax_secret.h"
-#include "fax_text.h"
-#include "folders.h"
-#include "text_encoding.h"
+#include "panels/fax/fax_secret.h"
+#include "panels/fax/fax_text.h"
+#include "platform/folders.h"
+#include "platform/text_encoding.h"
 
 // ---- Stream primitives ----------------------------------------------------------------------
 // A failing read sets the stream's fail state; every later step then fails.

@@ -1,4 +1,4 @@
-#include "fax_field_tables.h"
+#include "panels/fax/fax_field_tables.h"
 
 namespace {
 // clang-format off

@@ -2,7 +2,7 @@
 // the allowed UTF-16 units in the filter's character list.
 #pragma once
 
-#include "declaration_tables.h"
+#include "panels/common/declaration_tables.h"
 
 extern const TextIniData nameIniData, faxIniData, sipFaxIniData, companyIniData, memoIniData,
     telIniData, mailIniData, mailboxIDIniData, mailboxPasscodeIniData, relayStationIDIniData,

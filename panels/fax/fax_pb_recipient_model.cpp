@@ -1,10 +1,10 @@
-#include "fax_pb_recipient_model.h"
+#include "panels/fax/fax_pb_recipient_model.h"
 
-#include "bundle.h"
-#include "fax_text.h"
-#include "notification_center.h"
-#include "pde_text.h"
-#include "ui_driver.h"
+#include "platform/bundle.h"
+#include "panels/fax/fax_text.h"
+#include "platform/notification_center.h"
+#include "panels/common/pde_text.h"
+#include "platform/ui_driver.h"
 
 namespace {
 

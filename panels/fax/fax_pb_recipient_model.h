@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fax_record.h"
+#include "panels/fax/fax_record.h"
 
 namespace vl {
 class Bundle;

@@ -2,23 +2,23 @@
 //
 // Sections: validation records; templates and access; entries and records; files and
 // persistence; the phone book check; address-book import; CSV import; messages.
-#include "fax_phonebook_model.h"
+#include "panels/fax/fax_phonebook_model.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-#include "abif_csv.h"
-#include "abif_file.h"
-#include "bundle.h"
-#include "controls_text.h"
-#include "dates.h"
-#include "folders.h"
-#include "notification_center.h"
-#include "pde_text.h"
-#include "plist.h"
-#include "text_encoding.h"
-#include "ui_driver.h"
+#include "panels/fax/abif_csv.h"
+#include "panels/fax/abif_file.h"
+#include "platform/bundle.h"
+#include "panels/common/controls_text.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
+#include "platform/notification_center.h"
+#include "panels/common/pde_text.h"
+#include "platform/plist.h"
+#include "platform/text_encoding.h"
+#include "platform/ui_driver.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "abif_data.h"
-#include "fax_field_tables.h"
-#include "fax_record.h"
+#include "panels/fax/abif_data.h"
+#include "panels/fax/fax_field_tables.h"
+#include "panels/fax/fax_record.h"
 
 namespace vl {
 class Bundle;

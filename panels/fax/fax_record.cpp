@@ -1,4 +1,4 @@
-#include "fax_record.h"
+#include "panels/fax/fax_record.h"
 
 #include <algorithm>
 

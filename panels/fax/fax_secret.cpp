@@ -1,9 +1,9 @@
-#include "fax_secret.h"
+#include "panels/fax/fax_secret.h"
 
 #include <cstring>
 #include <vector>
 
-#include "ticket_cipher.h"
+#include "panels/common/ticket_cipher.h"
 
 namespace {
 // The buffer size the panels use for secret texts.

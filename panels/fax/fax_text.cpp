@@ -1,7 +1,7 @@
-#include "fax_text.h"
+#include "panels/fax/fax_text.h"
 
-#include "abif_file.h"
-#include "text_encoding.h"
+#include "panels/fax/abif_file.h"
+#include "platform/text_encoding.h"
 
 #include <limits>
 

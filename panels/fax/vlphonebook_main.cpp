@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "abif_file.h"
-#include "fax_phonebook_model.h"
-#include "fax_text.h"
-#include "folders.h"
-#include "ui_driver.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/fax_text.h"
+#include "platform/folders.h"
+#include "platform/ui_driver.h"
 
 namespace {
 

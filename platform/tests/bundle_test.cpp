@@ -1,14 +1,14 @@
 // Bundles, string tables, plug-in loading and help books.
 #include <gtest/gtest.h>
 
-#include "bundle.h"
-#include "folders.h"
-#include "help_book.h"
-#include "plist.h"
-#include "plugin_loader.h"
-#include "print_settings.h"
-#include "scripted_driver.h"
-#include "temp_env.h"
+#include "platform/bundle.h"
+#include "platform/folders.h"
+#include "platform/help_book.h"
+#include "platform/plist.h"
+#include "platform/plugin_loader.h"
+#include "platform/print_settings.h"
+#include "platform/scripted_driver.h"
+#include "platform/tests/temp_env.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <grp.h>
 #include <unistd.h>
 
-#include "dates.h"
-#include "folders.h"
-#include "identity.h"
-#include "log.h"
-#include "notification_center.h"
-#include "plist.h"
-#include "temp_env.h"
-#include "text_encoding.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
+#include "platform/identity.h"
+#include "platform/log.h"
+#include "platform/notification_center.h"
+#include "platform/plist.h"
+#include "platform/tests/temp_env.h"
+#include "platform/text_encoding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdf_writer.h"
+#include "platform/pdf_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <vector>
 
 // The process, file and rendering helpers of the page output tests.
-#include "page_test_util.h"
+#include "tests/support/page_test_util.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "folders.h"
-#include "identity.h"
-#include "plist.h"
-#include "preferences.h"
-#include "temp_env.h"
+#include "platform/folders.h"
+#include "platform/identity.h"
+#include "platform/plist.h"
+#include "platform/preferences.h"
+#include "platform/tests/temp_env.h"
 
 namespace {
 

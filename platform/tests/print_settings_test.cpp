@@ -1,7 +1,7 @@
 // The ticket and its CUPS option form.
 #include <gtest/gtest.h>
 
-#include "print_settings.h"
+#include "platform/print_settings.h"
 
 namespace {
 

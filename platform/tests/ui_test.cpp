@@ -1,9 +1,9 @@
 // A window from a nib, run by the scripted driver.
 #include <gtest/gtest.h>
 
-#include "bundle.h"
-#include "nib.h"
-#include "scripted_driver.h"
+#include "platform/bundle.h"
+#include "platform/nib.h"
+#include "platform/scripted_driver.h"
 
 using namespace vl::script;
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "device_stream.h"
-#include "page_test_util.h"
+#include "tests/e2e/device_stream.h"
+#include "tests/support/page_test_util.h"
 
 using namespace pagetest;
 using namespace e2e;

@@ -1,8 +1,8 @@
 // Control base: counted constraints, preferences and the ticket writers.
 #include <gtest/gtest.h>
 
-#include "test_panel.h"
-#include "ticket_cipher.h"
+#include "panels/common/tests/test_panel.h"
+#include "panels/common/ticket_cipher.h"
 
 using namespace tp;
 using namespace vl::script;

@@ -1,5 +1,5 @@
 // Ticket value cipher, base64 and the EWS CSV encoding.
-#include "ticket_cipher.h"
+#include "panels/common/ticket_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "test_panel.h"
+#include "panels/common/tests/test_panel.h"
 
 using namespace tp;
 using namespace vl::script;

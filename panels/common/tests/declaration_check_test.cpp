@@ -1,7 +1,7 @@
 // The declaration table checker, on the test panel and on broken tables.
 #include <gtest/gtest.h>
 
-#include "test_panel.h"
+#include "panels/common/tests/test_panel.h"
 
 using namespace tp;
 using Problems = std::vector<std::string>;

@@ -1,7 +1,7 @@
 // Panel base: building, context and value passes, child windows.
 #include <gtest/gtest.h>
 
-#include "test_panel.h"
+#include "panels/common/tests/test_panel.h"
 
 using namespace tp;
 using namespace vl::script;

@@ -1,10 +1,10 @@
 // Constraint engine over a small PPD with UIConstraints, through the cache file.
-#include "quick_vppd.h"
+#include "panels/common/quick_vppd.h"
 
 #include <gtest/gtest.h>
 
-#include "identity.h"
-#include "test_support.h"
+#include "platform/identity.h"
+#include "panels/common/tests/test_support.h"
 
 #include <algorithm>
 #include <sstream>

@@ -7,14 +7,14 @@
 #include <memory>
 #include <sstream>
 
-#include "bundle.h"
-#include "identity.h"
-#include "nib.h"
-#include "panel_framework.h"
-#include "preferences.h"
-#include "print_settings.h"
-#include "scripted_driver.h"
-#include "test_support.h"
+#include "platform/bundle.h"
+#include "platform/identity.h"
+#include "platform/nib.h"
+#include "panels/common/panel_framework.h"
+#include "platform/preferences.h"
+#include "platform/print_settings.h"
+#include "platform/scripted_driver.h"
+#include "panels/common/tests/test_support.h"
 
 namespace tp {
 

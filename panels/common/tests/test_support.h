@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "../../../platform/tests/temp_env.h"
+#include "platform/tests/temp_env.h"
 
 inline std::string FixturePath(const std::string& name)
 {

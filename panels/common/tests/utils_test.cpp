@@ -1,5 +1,5 @@
 // Session, ticket, preference, PPD, help, text and date utilities.
-#include "pde_utils.h"
+#include "panels/common/pde_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "folders.h"
-#include "help_book.h"
-#include "identity.h"
-#include "log.h"
-#include "plist.h"
-#include "scripted_driver.h"
-#include "tests/temp_env.h" // the platform tests' TempDir and ScopedEnv
+#include "platform/folders.h"
+#include "platform/help_book.h"
+#include "platform/identity.h"
+#include "platform/log.h"
+#include "platform/plist.h"
+#include "platform/scripted_driver.h"
+#include "platform/tests/temp_env.h" // the platform tests' TempDir and ScopedEnv
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "abif_csv.h"
-#include "test_support.h"
+#include "panels/fax/abif_csv.h"
+#include "panels/fax/tests/test_support.h"
 
 using namespace fax_test;
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "abif_file.h"
-#include "fax_secret.h"
-#include "test_support.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_secret.h"
+#include "panels/fax/tests/test_support.h"
 
 namespace fs = std::filesystem;
 

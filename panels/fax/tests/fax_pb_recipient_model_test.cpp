@@ -1,9 +1,9 @@
 // Recipient model: duplicates, confirmation, real destination counts, notifications.
 #include <gtest/gtest.h>
 
-#include "fax_pb_recipient_model.h"
-#include "notification_center.h"
-#include "scripted_driver.h"
+#include "panels/fax/fax_pb_recipient_model.h"
+#include "platform/notification_center.h"
+#include "platform/scripted_driver.h"
 
 namespace {
 

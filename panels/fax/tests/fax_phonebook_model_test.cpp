@@ -1,13 +1,13 @@
 // Phone book model: persistence, Ids, deletion, the book check, imports.
 #include <gtest/gtest.h>
 
-#include "abif_file.h"
-#include "fax_phonebook_model.h"
-#include "folders.h"
-#include "notification_center.h"
-#include "plist.h"
-#include "scripted_driver.h"
-#include "test_support.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_model.h"
+#include "platform/folders.h"
+#include "platform/notification_center.h"
+#include "platform/plist.h"
+#include "platform/scripted_driver.h"
+#include "panels/fax/tests/test_support.h"
 
 using namespace fax_test;
 

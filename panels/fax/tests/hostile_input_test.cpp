@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "abif_file.h"
-#include "fax_phonebook_model.h"
-#include "test_support.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/tests/test_support.h"
 
 namespace {
 

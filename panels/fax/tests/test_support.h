@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "abif_csv.h"
-#include "fax_secret.h"
+#include "panels/fax/abif_csv.h"
+#include "panels/fax/fax_secret.h"
 
 namespace fax_test {
 

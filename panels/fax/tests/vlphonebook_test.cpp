@@ -3,8 +3,8 @@
 
 #include <sys/wait.h>
 
-#include "abif_file.h"
-#include "test_support.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/tests/test_support.h"
 
 using namespace fax_test;
 

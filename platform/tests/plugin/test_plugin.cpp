@@ -2,10 +2,10 @@
 // from the bundle's nib and whose name from its string table.
 #include <memory>
 
-#include "bundle.h"
-#include "nib.h"
-#include "pde.h"
-#include "print_settings.h"
+#include "platform/bundle.h"
+#include "platform/nib.h"
+#include "platform/pde.h"
+#include "platform/print_settings.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // only up to system version code 0x106F.
 #include <gtest/gtest.h>
 
-#include "../test_support.h"
-#include "base_print_panel.h"
-#include "controls_basic.h"
-#include "identity.h"
-#include "preferences.h"
+#include "panels/common/tests/test_support.h"
+#include "panels/common/base_print_panel.h"
+#include "panels/common/controls_basic.h"
+#include "platform/identity.h"
+#include "platform/preferences.h"
 
 namespace {
 
