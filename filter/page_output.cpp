@@ -41,7 +41,8 @@ void ReleaseRead(int fd) {
 std::size_t LinesPerBlock(const cups_page_header2_t &header) {
     // At least one line, even for a page without lines.
     return std::max<std::size_t>(
-        1, std::min<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), header.cupsHeight));
+        1,
+        std::min<std::size_t>(kBlock / std::max(1u, header.cupsBytesPerLine), header.cupsHeight));
 }
 
 // Copies the raster to `copyFd` to count the pages; `lines` gets the lines

@@ -159,9 +159,15 @@ class StringsParser {
                 return false;
             char e = s_[pos_++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'U':
             case 'u': {
                 unsigned u;
@@ -179,7 +185,9 @@ class StringsParser {
                 AppendUTF8(out, u);
                 break;
             }
-            default: out += e; break; // \" \\ and anything else stand for themselves
+            default:
+                out += e;
+                break; // \" \\ and anything else stand for themselves
             }
         }
         if (pos_ >= s_.size())
@@ -230,13 +238,23 @@ Bundle::~Bundle() {
     }
 }
 
-std::string Bundle::resourcesPath() const { return JoinPath(path_, "Resources"); }
+std::string Bundle::resourcesPath() const {
+    return JoinPath(path_, "Resources");
+}
 
-std::optional<std::string> Bundle::infoString(const std::string &key) const { return info_.stringFor(key); }
+std::optional<std::string> Bundle::infoString(const std::string &key) const {
+    return info_.stringFor(key);
+}
 
-std::string Bundle::identifier() const { return infoString("CFBundleIdentifier").value_or(""); }
-std::string Bundle::shortVersion() const { return infoString("CFBundleShortVersionString").value_or(""); }
-std::string Bundle::helpBookName() const { return infoString("CFBundleHelpBookName").value_or(""); }
+std::string Bundle::identifier() const {
+    return infoString("CFBundleIdentifier").value_or("");
+}
+std::string Bundle::shortVersion() const {
+    return infoString("CFBundleShortVersionString").value_or("");
+}
+std::string Bundle::helpBookName() const {
+    return infoString("CFBundleHelpBookName").value_or("");
+}
 
 std::string Bundle::executablePath() const {
     auto exe = infoString("CFBundleExecutable");
@@ -305,7 +323,11 @@ std::string Bundle::localizedString(const std::string &key, const std::string &f
     return it == t->end() ? fallback : it->second;
 }
 
-const std::string &MainBundleIdentifier() { return MainIdentifier(); }
-void SetMainBundleIdentifier(std::string identifier) { MainIdentifier() = std::move(identifier); }
+const std::string &MainBundleIdentifier() {
+    return MainIdentifier();
+}
+void SetMainBundleIdentifier(std::string identifier) {
+    MainIdentifier() = std::move(identifier);
+}
 
 } // namespace vl

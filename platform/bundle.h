@@ -32,13 +32,13 @@ class Bundle {
     Bundle &operator=(const Bundle &) = delete;
 
     const std::string &path() const { return path_; } // the bundle folder
-    std::string resourcesPath() const;                 // path + "/Resources"
+    std::string resourcesPath() const;                // path + "/Resources"
     const PlistValue &info() const { return info_; }
     // A string entry of Info.plist; nullopt when absent or not a string.
     std::optional<std::string> infoString(const std::string &key) const;
-    std::string identifier() const;   // CFBundleIdentifier, empty if absent
-    std::string shortVersion() const; // CFBundleShortVersionString
-    std::string helpBookName() const; // CFBundleHelpBookName
+    std::string identifier() const;     // CFBundleIdentifier, empty if absent
+    std::string shortVersion() const;   // CFBundleShortVersionString
+    std::string helpBookName() const;   // CFBundleHelpBookName
     std::string executablePath() const; // path + "/" + CFBundleExecutable, empty if absent
 
     // Full path of an existing resource file, nullopt when none. type is the

@@ -10,7 +10,8 @@ namespace {
 
 std::string Trim(const std::string &s) {
     const size_t b = s.find_first_not_of(" \t\r");
-    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+    return b == std::string::npos ? std::string()
+                                  : s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
 } // namespace

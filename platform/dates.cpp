@@ -69,9 +69,13 @@ std::optional<Date> CheckedDateFromUTC(int year, int month, int day, int hour, i
     return DateFromUTC(year, month, day, hour, minute, second);
 }
 
-long LocalUTCOffsetSeconds(Date at) { return LocalTm(at).tm_gmtoff; }
+long LocalUTCOffsetSeconds(Date at) {
+    return LocalTm(at).tm_gmtoff;
+}
 
-bool IsDaylightSavingTime(Date at) { return LocalTm(at).tm_isdst > 0; }
+bool IsDaylightSavingTime(Date at) {
+    return LocalTm(at).tm_isdst > 0;
+}
 
 std::string DescribeDate(Date at) {
     struct tm tm = LocalTm(at);

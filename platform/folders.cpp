@@ -31,10 +31,18 @@ std::string HomeFolder() {
     return "/";
 }
 
-std::string UserLibraryFolder() { return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
-std::string ApplicationSupportFolder() { return UserLibraryFolder(); }
-std::string UserPreferencesFolder() { return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config"); }
-std::string MachinePreferencesFolder() { return EnvOr("VL_SYSTEM_PREFERENCES_DIR", "/etc/vantorel"); }
+std::string UserLibraryFolder() {
+    return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
+}
+std::string ApplicationSupportFolder() {
+    return UserLibraryFolder();
+}
+std::string UserPreferencesFolder() {
+    return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config");
+}
+std::string MachinePreferencesFolder() {
+    return EnvOr("VL_SYSTEM_PREFERENCES_DIR", "/etc/vantorel");
+}
 
 bool FileExists(const std::string &path) {
     struct stat st;

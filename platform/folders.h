@@ -10,10 +10,10 @@
 
 namespace vl {
 
-std::string HomeFolder();                // $HOME, else the passwd entry of the real user
-std::string UserLibraryFolder();         // $XDG_DATA_HOME or ~/.local/share
-std::string ApplicationSupportFolder();  // same as UserLibraryFolder()
-std::string UserPreferencesFolder();     // $XDG_CONFIG_HOME or ~/.config
+std::string HomeFolder();               // $HOME, else the passwd entry of the real user
+std::string UserLibraryFolder();        // $XDG_DATA_HOME or ~/.local/share
+std::string ApplicationSupportFolder(); // same as UserLibraryFolder()
+std::string UserPreferencesFolder();    // $XDG_CONFIG_HOME or ~/.config
 // Machine-wide preferences: $VL_SYSTEM_PREFERENCES_DIR, default "/etc/vantorel".
 std::string MachinePreferencesFolder();
 

@@ -30,7 +30,9 @@ std::optional<std::string> HelpFolder(const Bundle &bundle) {
 
 } // namespace
 
-std::string HelpBook::HelpCachePath() { return JoinPath(UserPreferencesFolder(), "com.apple.help.plist"); }
+std::string HelpBook::HelpCachePath() {
+    return JoinPath(UserPreferencesFolder(), "com.apple.help.plist");
+}
 
 int HelpBook::Register(const Bundle &bundle) {
     std::string name = bundle.helpBookName();
@@ -62,7 +64,8 @@ int HelpBook::Register(const Bundle &bundle) {
     return kNoErr;
 }
 
-int HelpBook::GotoPage(const std::string &bookName, const std::string &page, const std::string &anchor) {
+int HelpBook::GotoPage(const std::string &bookName, const std::string &page,
+                       const std::string &anchor) {
     auto it = Books().find(bookName);
     if (it == Books().end())
         return kFileNotFoundErr;
@@ -76,6 +79,8 @@ int HelpBook::GotoPage(const std::string &bookName, const std::string &page, con
     return CurrentUIDriver().openHelpPage(request);
 }
 
-void HelpBook::ForgetRegistrations() { Books().clear(); }
+void HelpBook::ForgetRegistrations() {
+    Books().clear();
+}
 
 } // namespace vl

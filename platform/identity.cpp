@@ -33,7 +33,8 @@ std::optional<std::string> &KernelReleaseOverride() {
 
 // Calls a *_r lookup with a growing buffer. Answers 0 (found or not found,
 // *result tells) or the error.
-template <class Entry, class Fn> int Lookup(Fn fn, Entry &entry, Entry *&result, std::vector<char> &buf) {
+template <class Entry, class Fn>
+int Lookup(Fn fn, Entry &entry, Entry *&result, std::vector<char> &buf) {
     buf.resize(4096);
     for (;;) {
         int rc = fn(&entry, buf.data(), buf.size(), &result);
@@ -51,11 +52,9 @@ std::string LoginName() {
     struct passwd pw, *result = nullptr;
     std::vector<char> buf;
     uid_t uid = getuid();
-    if (Lookup(
-            [uid](struct passwd *p, char *b, size_t n, struct passwd **r) {
-                return getpwuid_r(uid, p, b, n, r);
-            },
-            pw, result, buf) == 0 &&
+    if (Lookup([uid](struct passwd *p, char *b, size_t n,
+                     struct passwd **r) { return getpwuid_r(uid, p, b, n, r); },
+               pw, result, buf) == 0 &&
         result && result->pw_name)
         return result->pw_name;
     // No $USER fallback: the name feeds the administrator test.
@@ -74,7 +73,8 @@ std::string ComputerName() {
         size_t pos = 0;
         while (pos < info->size()) {
             size_t end = info->find('\n', pos);
-            std::string line = info->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            std::string line =
+                info->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
             pos = end == std::string::npos ? info->size() : end + 1;
             const std::string key = "PRETTY_HOSTNAME=";
             if (line.compare(0, key.size(), key) != 0)
@@ -98,7 +98,9 @@ std::string AdminGroupName() {
     return it != conf.end() && !it->second.empty() ? it->second : "admin";
 }
 
-void SetAdminGroupName(std::optional<std::string> name) { AdminGroupOverride() = std::move(name); }
+void SetAdminGroupName(std::optional<std::string> name) {
+    AdminGroupOverride() = std::move(name);
+}
 
 GroupQueryStatus QueryAdministratorMembership(const std::string &user, bool &isMember) {
     isMember = false;
@@ -112,11 +114,10 @@ GroupQueryStatus QueryAdministratorMembership(const std::string &user, bool &isM
 
     struct group gr, *grResult = nullptr;
     std::vector<char> grBuf;
-    int rc = Lookup(
-        [&groupName](struct group *g, char *b, size_t n, struct group **r) {
-            return getgrnam_r(groupName.c_str(), g, b, n, r);
-        },
-        gr, grResult, grBuf);
+    int rc =
+        Lookup([&groupName](struct group *g, char *b, size_t n,
+                            struct group **r) { return getgrnam_r(groupName.c_str(), g, b, n, r); },
+               gr, grResult, grBuf);
     if (rc != 0 && rc != ENOENT && rc != ESRCH)
         return GroupQueryStatus::queryExecuteFailed;
     if (!grResult)
@@ -130,11 +131,9 @@ GroupQueryStatus QueryAdministratorMembership(const std::string &user, bool &isM
     // Members by primary group are not listed in gr_mem.
     struct passwd pw, *pwResult = nullptr;
     std::vector<char> pwBuf;
-    rc = Lookup(
-        [&user](struct passwd *p, char *b, size_t n, struct passwd **r) {
-            return getpwnam_r(user.c_str(), p, b, n, r);
-        },
-        pw, pwResult, pwBuf);
+    rc = Lookup([&user](struct passwd *p, char *b, size_t n,
+                        struct passwd **r) { return getpwnam_r(user.c_str(), p, b, n, r); },
+                pw, pwResult, pwBuf);
     if (rc != 0 && rc != ENOENT && rc != ESRCH)
         return GroupQueryStatus::membershipQueryFailed;
     isMember = pwResult && pwResult->pw_gid == grResult->gr_gid;
@@ -146,9 +145,13 @@ bool IsAdministrator(const std::string &user) {
     return QueryAdministratorMembership(user, member) == GroupQueryStatus::ok && member;
 }
 
-bool IsCurrentUserAdministrator() { return IsAdministrator(LoginName()); }
+bool IsCurrentUserAdministrator() {
+    return IsAdministrator(LoginName());
+}
 
-void SetAdministratorTest(std::function<bool(const std::string &)> test) { AdminTest() = std::move(test); }
+void SetAdministratorTest(std::function<bool(const std::string &)> test) {
+    AdminTest() = std::move(test);
+}
 
 std::string KernelRelease() {
     if (KernelReleaseOverride())

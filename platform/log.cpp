@@ -18,6 +18,8 @@ void Log(const std::string &line) {
         fprintf(stderr, "%s\n", line.c_str());
 }
 
-void SetLogSink(std::function<void(const std::string &)> sink) { Sink() = std::move(sink); }
+void SetLogSink(std::function<void(const std::string &)> sink) {
+    Sink() = std::move(sink);
+}
 
 } // namespace vl

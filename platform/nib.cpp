@@ -16,9 +16,10 @@ namespace {
 
 std::optional<WidgetKind> KindFromName(const std::string &name) {
     static const WidgetKind kinds[] = {
-        WidgetKind::button, WidgetKind::checkBox,   WidgetKind::popUp,      WidgetKind::radio,
-        WidgetKind::textField, WidgetKind::secureTextField, WidgetKind::label, WidgetKind::box,
-        WidgetKind::timePicker, WidgetKind::tableView, WidgetKind::searchField, WidgetKind::view,
+        WidgetKind::button,    WidgetKind::checkBox,    WidgetKind::popUp,
+        WidgetKind::radio,     WidgetKind::textField,   WidgetKind::secureTextField,
+        WidgetKind::label,     WidgetKind::box,         WidgetKind::timePicker,
+        WidgetKind::tableView, WidgetKind::searchField, WidgetKind::view,
     };
     for (WidgetKind k : kinds)
         if (name == WidgetKindName(k))
@@ -59,7 +60,8 @@ bool ParseBool(const pugi::xml_attribute &a, bool fallback, bool &ok) {
 
 } // namespace
 
-std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name, std::string *error) {
+std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
+                                std::string *error) {
     auto fail = [&](const std::string &why) -> std::unique_ptr<Nib> {
         if (error)
             *error = "nib \"" + name + "\": " + why;
@@ -77,7 +79,8 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
     nib->name_ = name;
     for (pugi::xml_node wn : root.children("window")) {
         std::string wname = wn.attribute("name").value();
-        auto window = std::make_unique<Window>(wname.empty() ? name : wname, wn.attribute("title").value());
+        auto window =
+            std::make_unique<Window>(wname.empty() ? name : wname, wn.attribute("title").value());
         for (pugi::xml_node gn : wn.children("widget")) {
             std::string kindName = gn.attribute("kind").value();
             auto kind = KindFromName(kindName);
@@ -121,7 +124,8 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
     return nib;
 }
 
-std::unique_ptr<Nib> Nib::LoadFile(const std::string &path, const std::string &name, std::string *error) {
+std::unique_ptr<Nib> Nib::LoadFile(const std::string &path, const std::string &name,
+                                   std::string *error) {
     auto bytes = ReadWholeFile(path);
     if (!bytes) {
         if (error)

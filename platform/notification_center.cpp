@@ -9,8 +9,8 @@ NotificationCenter &NotificationCenter::DefaultCenter() {
     return center;
 }
 
-NotificationCenter::ObserverId NotificationCenter::addObserver(const std::string &name,
-                                                               const void *object, Handler handler) {
+NotificationCenter::ObserverId
+NotificationCenter::addObserver(const std::string &name, const void *object, Handler handler) {
     ObserverId id = next_++;
     entries_.push_back({id, name, object, std::move(handler)});
     return id;

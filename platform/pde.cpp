@@ -9,7 +9,8 @@ PPDFilePtr OpenPPDFile(const std::string &path) {
     return ppd;
 }
 
-bool BasicPDECallback::willChangePPDOptionKeyValue(const std::string &option, const std::string &choice) {
+bool BasicPDECallback::willChangePPDOptionKeyValue(const std::string &option,
+                                                   const std::string &choice) {
     if (!ppd_)
         return false;
     ppd_option_t *o = ppdFindOption(ppd_, option.c_str());

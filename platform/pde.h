@@ -47,7 +47,8 @@ class PDECallback {
     virtual ppd_file_t *ppdFile() = 0;          // borrowed; nullptr without a PPD
     // A panel asks the dialog to mark a PPD choice; false when the dialog
     // refuses (e.g. unknown option or choice).
-    virtual bool willChangePPDOptionKeyValue(const std::string &option, const std::string &choice) = 0;
+    virtual bool willChangePPDOptionKeyValue(const std::string &option,
+                                             const std::string &choice) = 0;
 };
 
 // A plain callback over objects the host owns, and marking into the PPD.
@@ -69,9 +70,9 @@ class BasicPDECallback : public PDECallback {
 class PDEPanel {
   public:
     virtual ~PDEPanel() = default;
-    virtual Window *panelView() = 0;          // owned by the panel; loaded on first request
-    virtual std::string panelName() = 0;      // display name
-    virtual std::string panelKind() = 0;      // e.g. "com.vantorel.m7.pde.DirectFaxKind"
+    virtual Window *panelView() = 0;     // owned by the panel; loaded on first request
+    virtual std::string panelName() = 0; // display name
+    virtual std::string panelKind() = 0; // e.g. "com.vantorel.m7.pde.DirectFaxKind"
     // Summary for the dialog: a dictionary of texts; its "Summary Display
     // Order" entry is an array giving the order of the keys.
     virtual PlistValue summaryInfo() { return PlistValue::dict(); }
@@ -86,7 +87,8 @@ class PDEPanel {
     // *error when given) keeps the dialog open.
     virtual bool saveValuesAndReturnError(std::string *error) = 0;
     virtual bool restoreValuesAndReturnError(std::string *error) = 0;
-    virtual void PPDOptionKeyValueDidChange(const std::string & /*option*/, const std::string & /*choice*/) {}
+    virtual void PPDOptionKeyValueDidChange(const std::string & /*option*/,
+                                            const std::string & /*choice*/) {}
 };
 
 class PDEPlugIn {

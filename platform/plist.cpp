@@ -49,20 +49,29 @@ void PlistValue::set(const std::string &key, PlistValue value) {
         dict_[key] = std::move(value);
 }
 
-bool PlistValue::erase(const std::string &key) { return type_ == Type::dict && dict_.erase(key) > 0; }
+bool PlistValue::erase(const std::string &key) {
+    return type_ == Type::dict && dict_.erase(key) > 0;
+}
 
 bool PlistValue::operator==(const PlistValue &o) const {
     if (type_ != o.type_)
         return false;
     switch (type_) {
-    case Type::string: return string_ == o.string_;
+    case Type::string:
+        return string_ == o.string_;
     case Type::integer:
-    case Type::date: return integer_ == o.integer_;
-    case Type::real: return real_ == o.real_;
-    case Type::boolean: return boolean_ == o.boolean_;
-    case Type::data: return data_ == o.data_;
-    case Type::array: return array_ == o.array_;
-    case Type::dict: return dict_ == o.dict_;
+    case Type::date:
+        return integer_ == o.integer_;
+    case Type::real:
+        return real_ == o.real_;
+    case Type::boolean:
+        return boolean_ == o.boolean_;
+    case Type::data:
+        return data_ == o.data_;
+    case Type::array:
+        return array_ == o.array_;
+    case Type::dict:
+        return dict_ == o.dict_;
     }
     return false;
 }
@@ -82,7 +91,8 @@ std::optional<PlistDate> ParsePlistDate(const std::string &text) {
     int y, mo, d, h, mi, s;
     char z = 0;
     int n = 0;
-    if (sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &n) != 7 ||
+    if (sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &n) !=
+            7 ||
         z != 'Z' || static_cast<size_t>(n) != text.size())
         return std::nullopt;
     const auto date = CheckedDateFromUTC(y, mo, d, h, mi, s);
@@ -219,7 +229,9 @@ bool ReadNode(const pugi::xml_node &node, PlistValue &out, std::string &error, i
 void WriteNode(pugi::xml_node parent, const PlistValue &v) {
     using T = PlistValue::Type;
     switch (v.type()) {
-    case T::string: parent.append_child("string").text().set(v.asString().c_str()); break;
+    case T::string:
+        parent.append_child("string").text().set(v.asString().c_str());
+        break;
     case T::integer:
         parent.append_child("integer").text().set(std::to_string(v.asInteger()).c_str());
         break;
@@ -229,9 +241,15 @@ void WriteNode(pugi::xml_node parent, const PlistValue &v) {
         parent.append_child("real").text().set(buf);
         break;
     }
-    case T::boolean: parent.append_child(v.asBool() ? "true" : "false"); break;
-    case T::date: parent.append_child("date").text().set(FormatPlistDate(v.asDate()).c_str()); break;
-    case T::data: parent.append_child("data").text().set(EncodeBase64(v.asData()).c_str()); break;
+    case T::boolean:
+        parent.append_child(v.asBool() ? "true" : "false");
+        break;
+    case T::date:
+        parent.append_child("date").text().set(FormatPlistDate(v.asDate()).c_str());
+        break;
+    case T::data:
+        parent.append_child("data").text().set(EncodeBase64(v.asData()).c_str());
+        break;
     case T::array: {
         pugi::xml_node a = parent.append_child("array");
         for (const PlistValue &e : v.asArray())

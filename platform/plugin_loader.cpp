@@ -5,7 +5,8 @@
 
 namespace vl {
 
-std::unique_ptr<LoadedPlugIn> LoadedPlugIn::Load(const std::string &bundleFolder, std::string *error) {
+std::unique_ptr<LoadedPlugIn> LoadedPlugIn::Load(const std::string &bundleFolder,
+                                                 std::string *error) {
     auto fail = [&](const std::string &why) -> std::unique_ptr<LoadedPlugIn> {
         if (error)
             *error = why;
@@ -23,7 +24,8 @@ std::unique_ptr<LoadedPlugIn> LoadedPlugIn::Load(const std::string &bundleFolder
         const char *why = dlerror();
         return fail(std::string("cannot load module: ") + (why ? why : module));
     }
-    auto factory = reinterpret_cast<PDEPlugInFactory>(dlsym(loaded->module_, kPDEPlugInFactoryName));
+    auto factory =
+        reinterpret_cast<PDEPlugInFactory>(dlsym(loaded->module_, kPDEPlugInFactoryName));
     if (!factory)
         return fail(std::string("module has no ") + kPDEPlugInFactoryName + ": " + module);
     loaded->plugIn_.reset(factory());

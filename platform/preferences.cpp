@@ -46,7 +46,8 @@ std::optional<PrefUser> PrefUserFromName(const std::string &name) {
     return std::nullopt;
 }
 
-std::string Preferences::DomainFilePath(const std::string &application, PrefUser user, PrefHost host) {
+std::string Preferences::DomainFilePath(const std::string &application, PrefUser user,
+                                        PrefHost host) {
     std::string root = user == PrefUser::current ? JoinPath(UserPreferencesFolder(), "vantorel")
                                                  : MachinePreferencesFolder();
     if (host == PrefHost::any)
@@ -54,8 +55,9 @@ std::string Preferences::DomainFilePath(const std::string &application, PrefUser
     return JoinPath(JoinPath(root, "ByHost"), application + "." + HostPart() + ".plist");
 }
 
-std::optional<std::string> Preferences::copyValue(const std::string &key, const std::string &application,
-                                                  PrefUser user, PrefHost host) {
+std::optional<std::string> Preferences::copyValue(const std::string &key,
+                                                  const std::string &application, PrefUser user,
+                                                  PrefHost host) {
     if (key.empty() || !IsValidApplication(application))
         return std::nullopt;
     std::string file = DomainFilePath(application, user, host);
@@ -100,6 +102,8 @@ bool Preferences::synchronize(const std::string &application, PrefUser user, Pre
     return true;
 }
 
-void Preferences::DiscardPending() { Pending().clear(); }
+void Preferences::DiscardPending() {
+    Pending().clear();
+}
 
 } // namespace vl

@@ -38,8 +38,8 @@ std::optional<PrefUser> PrefUserFromName(const std::string &name);
 
 class Preferences {
   public:
-    static std::optional<std::string> copyValue(const std::string &key, const std::string &application,
-                                                PrefUser user, PrefHost host);
+    static std::optional<std::string>
+    copyValue(const std::string &key, const std::string &application, PrefUser user, PrefHost host);
     // nullopt value removes the key. false when refused (empty key or
     // application, or a machine-wide value set by a non-administrator).
     static bool setValue(const std::string &key, const std::optional<std::string> &value,

@@ -132,6 +132,8 @@ int PrintSession::dataItem(const std::string &key, PlistValue &out) const {
     return kNoErr;
 }
 
-void PrintSession::setDataItem(const std::string &key, PlistValue value) { data_[key] = std::move(value); }
+void PrintSession::setDataItem(const std::string &key, PlistValue value) {
+    data_[key] = std::move(value);
+}
 
 } // namespace vl

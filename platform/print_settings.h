@@ -57,7 +57,8 @@ class PrintSettings {
     }
     // Numbers under NumberKey(key).
     int setNumber(const std::string &key, std::int64_t value, bool locked = false);
-    std::optional<std::int64_t> number(const std::string &key) const; // nullopt unless a whole number
+    std::optional<std::int64_t>
+    number(const std::string &key) const; // nullopt unless a whole number
 
     // CUPS option list (caller frees with cupsFreeOptions) and option string
     // ("key=value ..." with values quoted as cupsParseOptions reads them).

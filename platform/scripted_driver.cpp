@@ -14,11 +14,21 @@ std::string ScriptAction::describe() const {
     using K = Kind;
     std::ostringstream s;
     switch (kind) {
-    case K::type: s << "type(" << tag << ", \"" << text << "\")"; break;
-    case K::enter: s << "enter(" << tag << ")"; break;
-    case K::pick: s << "pick(" << tag << ", " << index << ")"; break;
-    case K::pickTitle: s << "pick(" << tag << ", \"" << text << "\")"; break;
-    case K::press: s << "press(" << tag << ")"; break;
+    case K::type:
+        s << "type(" << tag << ", \"" << text << "\")";
+        break;
+    case K::enter:
+        s << "enter(" << tag << ")";
+        break;
+    case K::pick:
+        s << "pick(" << tag << ", " << index << ")";
+        break;
+    case K::pickTitle:
+        s << "pick(" << tag << ", \"" << text << "\")";
+        break;
+    case K::press:
+        s << "press(" << tag << ")";
+        break;
     case K::select: {
         s << "select(" << tag << ", {";
         for (size_t i = 0; i < rows.size(); ++i)
@@ -26,10 +36,18 @@ std::string ScriptAction::describe() const {
         s << "})";
         break;
     }
-    case K::doubleClick: s << "doubleClick(" << tag << ", " << index << ")"; break;
-    case K::setDate: s << "setDate(" << tag << ")"; break;
-    case K::close: s << "close()"; break;
-    case K::check: s << "check()"; break;
+    case K::doubleClick:
+        s << "doubleClick(" << tag << ", " << index << ")";
+        break;
+    case K::setDate:
+        s << "setDate(" << tag << ")";
+        break;
+    case K::close:
+        s << "close()";
+        break;
+    case K::check:
+        s << "check()";
+        break;
     }
     return s.str();
 }
@@ -49,7 +67,9 @@ ScriptAction type(int tag, std::string text) {
     a.text = std::move(text);
     return a;
 }
-ScriptAction enter(int tag) { return Make(ScriptAction::Kind::enter, tag); }
+ScriptAction enter(int tag) {
+    return Make(ScriptAction::Kind::enter, tag);
+}
 ScriptAction pick(int tag, int index) {
     ScriptAction a = Make(ScriptAction::Kind::pick, tag);
     a.index = index;
@@ -60,7 +80,9 @@ ScriptAction pick(int tag, std::string title) {
     a.text = std::move(title);
     return a;
 }
-ScriptAction press(int tag) { return Make(ScriptAction::Kind::press, tag); }
+ScriptAction press(int tag) {
+    return Make(ScriptAction::Kind::press, tag);
+}
 ScriptAction select(int tag, std::vector<int> rows) {
     ScriptAction a = Make(ScriptAction::Kind::select, tag);
     a.rows = std::move(rows);
@@ -76,7 +98,9 @@ ScriptAction setDate(int tag, Date date) {
     a.date = date;
     return a;
 }
-ScriptAction close() { return Make(ScriptAction::Kind::close); }
+ScriptAction close() {
+    return Make(ScriptAction::Kind::close);
+}
 ScriptAction check(std::function<void(Window &)> fn) {
     ScriptAction a = Make(ScriptAction::Kind::check);
     a.check = std::move(fn);
@@ -113,7 +137,8 @@ std::string ScriptedDriver::problems() const {
         out += p + "\n";
     for (const auto &[name, queue] : scripts_)
         if (!queue.empty())
-            out += std::to_string(queue.size()) + " script(s) for window \"" + name + "\" not used\n";
+            out +=
+                std::to_string(queue.size()) + " script(s) for window \"" + name + "\" not used\n";
     if (!alertAnswers_.empty())
         out += std::to_string(alertAnswers_.size()) + " alert answer(s) not used\n";
     if (!panelAnswers_.empty())
@@ -183,7 +208,9 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
         note(action.describe() + where + ": widget is " + (w->isHidden() ? "hidden" : "disabled"));
         return;
     }
-    auto wrongKind = [&] { note(action.describe() + where + ": not for a " + WidgetKindName(w->kind())); };
+    auto wrongKind = [&] {
+        note(action.describe() + where + ": not for a " + WidgetKindName(w->kind()));
+    };
     switch (action.kind) {
     case K::type: {
         if (w->kind() != WidgetKind::textField && w->kind() != WidgetKind::secureTextField &&
@@ -235,10 +262,16 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
     }
     case K::press:
         switch (w->kind()) {
-        case WidgetKind::checkBox: w->setIntValue(w->intValue() ? 0 : 1); break;
-        case WidgetKind::radio: w->setIntValue(1); break;
-        case WidgetKind::button: break;
-        default: return wrongKind();
+        case WidgetKind::checkBox:
+            w->setIntValue(w->intValue() ? 0 : 1);
+            break;
+        case WidgetKind::radio:
+            w->setIntValue(1);
+            break;
+        case WidgetKind::button:
+            break;
+        default:
+            return wrongKind();
         }
         w->sendAction();
         return;
@@ -246,7 +279,8 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
     case K::doubleClick: {
         if (w->kind() != WidgetKind::tableView)
             return wrongKind();
-        std::vector<int> rows = action.kind == K::select ? action.rows : std::vector<int>{action.index};
+        std::vector<int> rows =
+            action.kind == K::select ? action.rows : std::vector<int>{action.index};
         for (int r : rows)
             if (r < 0 || r >= static_cast<int>(w->rows().size())) {
                 note(action.describe() + where + ": no row " + std::to_string(r));
@@ -266,7 +300,8 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
         w->sendAction();
         return;
     case K::close:
-    case K::check: return;
+    case K::check:
+        return;
     }
 }
 
@@ -293,8 +328,8 @@ std::optional<std::string> ScriptedDriver::runFilePanel(const FilePanel &panel) 
     }
     // An open panel only offers files of its types.
     if (answer && panel.kind == FilePanel::Kind::open && !panel.allowedFileTypes.empty() &&
-        std::find(panel.allowedFileTypes.begin(), panel.allowedFileTypes.end(), PathExtension(*answer)) ==
-            panel.allowedFileTypes.end())
+        std::find(panel.allowedFileTypes.begin(), panel.allowedFileTypes.end(),
+                  PathExtension(*answer)) == panel.allowedFileTypes.end())
         note("open panel \"" + panel.title + "\" cannot choose " + *answer);
     panels_.push_back({panel, answer});
     return answer;

@@ -31,7 +31,18 @@
 namespace vl {
 
 struct ScriptAction {
-    enum class Kind { type, enter, pick, pickTitle, press, select, doubleClick, setDate, close, check };
+    enum class Kind {
+        type,
+        enter,
+        pick,
+        pickTitle,
+        press,
+        select,
+        doubleClick,
+        setDate,
+        close,
+        check
+    };
     Kind kind = Kind::check;
     int tag = 0;
     std::string text;
@@ -56,7 +67,9 @@ ScriptAction pick(int tag, std::string title);
 // Click: a button sends its action; a check box toggles, then sends; a radio
 // switches on, then sends.
 ScriptAction press(int tag);
-inline ScriptAction toggle(int tag) { return press(tag); }
+inline ScriptAction toggle(int tag) {
+    return press(tag);
+}
 // Table view: selects these rows (0-based) and sends the action.
 ScriptAction select(int tag, std::vector<int> rows);
 // Table view: selects the row and sends the double action.

@@ -7,11 +7,16 @@ namespace vl {
 
 const char *TextEncodingName(TextEncoding encoding) {
     switch (encoding) {
-    case TextEncoding::macRoman: return "MACINTOSH";
-    case TextEncoding::isoLatin1: return "ISO-8859-1";
-    case TextEncoding::windowsLatin1: return "CP1252";
-    case TextEncoding::macJapanese: return "CP932";
-    case TextEncoding::utf8: return "UTF-8";
+    case TextEncoding::macRoman:
+        return "MACINTOSH";
+    case TextEncoding::isoLatin1:
+        return "ISO-8859-1";
+    case TextEncoding::windowsLatin1:
+        return "CP1252";
+    case TextEncoding::macJapanese:
+        return "CP932";
+    case TextEncoding::utf8:
+        return "UTF-8";
     }
     return "UTF-8";
 }
@@ -32,7 +37,8 @@ std::optional<std::string> Iconv(const std::string &in, const char *from, const 
         for (;;) {
             char *dst = buf;
             size_t room = sizeof buf;
-            size_t r = flushing ? iconv(cd, nullptr, nullptr, &dst, &room) : iconv(cd, &src, &left, &dst, &room);
+            size_t r = flushing ? iconv(cd, nullptr, nullptr, &dst, &room)
+                                : iconv(cd, &src, &left, &dst, &room);
             out.append(buf, static_cast<size_t>(dst - buf));
             if (r != static_cast<size_t>(-1))
                 break;

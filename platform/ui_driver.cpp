@@ -4,9 +4,12 @@ namespace vl {
 
 const char *AlertStyleName(AlertStyle style) {
     switch (style) {
-    case AlertStyle::warning: return "warning";
-    case AlertStyle::informational: return "informational";
-    case AlertStyle::critical: return "critical";
+    case AlertStyle::warning:
+        return "warning";
+    case AlertStyle::informational:
+        return "informational";
+    case AlertStyle::critical:
+        return "critical";
     }
     return "?";
 }
@@ -29,12 +32,20 @@ UIDriver &CurrentUIDriver() {
     return Installed() ? *Installed() : null;
 }
 
-void SetUIDriver(UIDriver *driver) { Installed() = driver; }
+void SetUIDriver(UIDriver *driver) {
+    Installed() = driver;
+}
 
-ScopedUIDriver::ScopedUIDriver(UIDriver &driver) : previous_(Installed()) { Installed() = &driver; }
-ScopedUIDriver::~ScopedUIDriver() { Installed() = previous_; }
+ScopedUIDriver::ScopedUIDriver(UIDriver &driver) : previous_(Installed()) {
+    Installed() = &driver;
+}
+ScopedUIDriver::~ScopedUIDriver() {
+    Installed() = previous_;
+}
 
-int RunAlert(const Alert &alert) { return CurrentUIDriver().runAlert(alert); }
+int RunAlert(const Alert &alert) {
+    return CurrentUIDriver().runAlert(alert);
+}
 
 std::optional<std::string> RunOpenPanel(FilePanel panel) {
     panel.kind = FilePanel::Kind::open;
@@ -46,6 +57,8 @@ std::optional<std::string> RunSavePanel(FilePanel panel) {
     return CurrentUIDriver().runFilePanel(panel);
 }
 
-void Beep() { CurrentUIDriver().beep(); }
+void Beep() {
+    CurrentUIDriver().beep();
+}
 
 } // namespace vl

@@ -19,11 +19,11 @@ const char *AlertStyleName(AlertStyle style); // "warning", "informational", "cr
 
 struct Alert {
     AlertStyle style = AlertStyle::warning;
-    std::string title;           // the alert window's title
-    std::string message;         // the main (bold) text
-    std::string informativeText; // the smaller text below it
+    std::string title;                // the alert window's title
+    std::string message;              // the main (bold) text
+    std::string informativeText;      // the smaller text below it
     std::vector<std::string> buttons; // left to right in reading order; first = default
-    std::string iconPath;        // image file, empty for the standard icon
+    std::string iconPath;             // image file, empty for the standard icon
 };
 
 // The answer to an alert is the index of the button pressed (0 = first).
@@ -36,12 +36,12 @@ struct FilePanel {
     enum class Kind { open, save };
     Kind kind = Kind::open;
     std::string title;
-    std::string prompt;          // the default button's text
+    std::string prompt; // the default button's text
     std::string message;
-    std::string nameFieldLabel;  // save panels
-    std::string nameFieldValue;  // save panels: the proposed file name
+    std::string nameFieldLabel;                // save panels
+    std::string nameFieldValue;                // save panels: the proposed file name
     std::vector<std::string> allowedFileTypes; // extensions without dot; empty = any
-    std::string directory;       // folder shown first; empty = the driver's choice
+    std::string directory;                     // folder shown first; empty = the driver's choice
 };
 
 struct HelpRequest {
@@ -95,8 +95,8 @@ class ScopedUIDriver {
 
 // Shorthands through the current driver.
 int RunAlert(const Alert &alert);
-std::optional<std::string> RunOpenPanel(FilePanel panel);  // sets kind = open
-std::optional<std::string> RunSavePanel(FilePanel panel);  // sets kind = save
+std::optional<std::string> RunOpenPanel(FilePanel panel); // sets kind = open
+std::optional<std::string> RunSavePanel(FilePanel panel); // sets kind = save
 void Beep();
 
 } // namespace vl

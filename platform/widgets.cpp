@@ -9,18 +9,30 @@ namespace vl {
 
 const char *WidgetKindName(WidgetKind kind) {
     switch (kind) {
-    case WidgetKind::button: return "button";
-    case WidgetKind::checkBox: return "checkBox";
-    case WidgetKind::popUp: return "popUp";
-    case WidgetKind::radio: return "radio";
-    case WidgetKind::textField: return "textField";
-    case WidgetKind::secureTextField: return "secureTextField";
-    case WidgetKind::label: return "label";
-    case WidgetKind::box: return "box";
-    case WidgetKind::timePicker: return "timePicker";
-    case WidgetKind::tableView: return "tableView";
-    case WidgetKind::searchField: return "searchField";
-    case WidgetKind::view: return "view";
+    case WidgetKind::button:
+        return "button";
+    case WidgetKind::checkBox:
+        return "checkBox";
+    case WidgetKind::popUp:
+        return "popUp";
+    case WidgetKind::radio:
+        return "radio";
+    case WidgetKind::textField:
+        return "textField";
+    case WidgetKind::secureTextField:
+        return "secureTextField";
+    case WidgetKind::label:
+        return "label";
+    case WidgetKind::box:
+        return "box";
+    case WidgetKind::timePicker:
+        return "timePicker";
+    case WidgetKind::tableView:
+        return "tableView";
+    case WidgetKind::searchField:
+        return "searchField";
+    case WidgetKind::view:
+        return "view";
     }
     return "?";
 }
@@ -48,7 +60,9 @@ void Widget::setText(std::string text) {
     changed(WidgetChange::text);
 }
 
-int Widget::intValue() const { return kind_ == WidgetKind::popUp ? selected_ : value_; }
+int Widget::intValue() const {
+    return kind_ == WidgetKind::popUp ? selected_ : value_;
+}
 
 void Widget::setIntValue(int value) {
     if (kind_ == WidgetKind::popUp) {
@@ -105,7 +119,8 @@ void Widget::setItemEnabled(int index, bool enabled) {
 }
 
 bool Widget::isItemSelectable(int index) const {
-    return index >= 0 && index < static_cast<int>(items_.size()) && (autoenables_ || items_[index].enabled);
+    return index >= 0 && index < static_cast<int>(items_.size()) &&
+           (autoenables_ || items_[index].enabled);
 }
 
 void Widget::selectItem(int index) {
@@ -116,7 +131,8 @@ void Widget::selectItem(int index) {
 }
 
 const MenuItem *Widget::selectedItem() const {
-    return selected_ >= 0 && selected_ < static_cast<int>(items_.size()) ? &items_[selected_] : nullptr;
+    return selected_ >= 0 && selected_ < static_cast<int>(items_.size()) ? &items_[selected_]
+                                                                         : nullptr;
 }
 
 int Widget::indexOfItemWithRepresentedObject(const std::string &object) const {
@@ -186,7 +202,8 @@ void Widget::sendDoubleAction() {
 
 // ---- Window --------------------------------------------------------------
 
-Window::Window(std::string name, std::string title) : name_(std::move(name)), title_(std::move(title)) {}
+Window::Window(std::string name, std::string title)
+    : name_(std::move(name)), title_(std::move(title)) {}
 
 Window::~Window() = default;
 
@@ -226,7 +243,9 @@ bool Window::makeFirstResponder(Widget *widget) {
     return true;
 }
 
-int Window::runModal() { return CurrentUIDriver().runModal(*this); }
+int Window::runModal() {
+    return CurrentUIDriver().runModal(*this);
+}
 
 void Window::stopModal(int code) {
     if (!modal_)

@@ -57,7 +57,16 @@ class Formatter {
 
 // What changed in a widget, for observers.
 enum class WidgetChange {
-    title, text, intValue, enabled, hidden, items, selection, textColor, date, rows
+    title,
+    text,
+    intValue,
+    enabled,
+    hidden,
+    items,
+    selection,
+    textColor,
+    date,
+    rows
 };
 
 class Widget {
@@ -100,9 +109,9 @@ class Widget {
     void setItemEnabled(int index, bool enabled);
     int indexOfSelectedItem() const { return selected_; }
     void selectItem(int index);
-    const MenuItem *selectedItem() const; // nullptr when none
+    const MenuItem *selectedItem() const;                                  // nullptr when none
     int indexOfItemWithRepresentedObject(const std::string &object) const; // -1 when none
-    int indexOfItemWithTitle(const std::string &title) const;             // -1 when none
+    int indexOfItemWithTitle(const std::string &title) const;              // -1 when none
     // With auto-enabling on (the default) the menu enables every item itself
     // and the items' enabled flags do not count; switch it off to apply them.
     bool autoenablesItems() const { return autoenables_; }

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "filter/command_table.h"
-#include "filter/tests/filter_process.h"
 #include "filter/host_identity.h"
 #include "filter/messages.h"
 #include "filter/settings.h"
+#include "filter/tests/filter_process.h"
 #include "filter/ticket.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "filter/tests/filter_process.h"
 #include "filter/host_identity.h"
+#include "filter/tests/filter_process.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "filter/job.h"
-#include "tests/support/page_test_util.h"
 #include "filter/raster_pdf.h"
+#include "tests/support/page_test_util.h"
 
 using namespace pagetest;
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "filter/tests/filter_process.h"
 #include "filter/host_identity.h"
+#include "filter/tests/filter_process.h"
 
 namespace {
 

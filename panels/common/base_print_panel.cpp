@@ -1,24 +1,21 @@
 #include "panels/common/base_print_panel.h"
 
-#include "platform/bundle.h"
 #include "panels/common/pde_utils.h"
+#include "platform/bundle.h"
 #include "platform/print_settings.h"
 
-BasePrintPanel::BasePrintPanel(vl::PDECallback* callback)
-{
+BasePrintPanel::BasePrintPanel(vl::PDECallback *callback) {
     initWithCallback(callback);
 }
 
 BasePrintPanel::~BasePrintPanel() = default;
 
-void BasePrintPanel::initWithCallback(vl::PDECallback* callback)
-{
+void BasePrintPanel::initWithCallback(vl::PDECallback *callback) {
     m_pPDECallbackObj = callback;
     thePDEName.clear();
 }
 
-vl::PlistValue BasePrintPanel::summaryInfo()
-{
+vl::PlistValue BasePrintPanel::summaryInfo() {
     vl::PlistValue summary = vl::PlistValue::dict();
     vl::PlistValue order = vl::PlistValue::array();
     GetSummaryText(summary, order);
@@ -28,8 +25,7 @@ vl::PlistValue BasePrintPanel::summaryInfo()
 
 // ---- Building ------------------------------------------------------------------
 
-void BasePrintPanel::CreatePanel(vl::Window* window)
-{
+void BasePrintPanel::CreatePanel(vl::Window *window) {
     fCtrlGroupArray.clear();
     fCtrlInstallableGroupArray.clear();
     fWindowGroupArray.clear();
@@ -51,8 +47,7 @@ namespace {
 
 // Appends item to group with its parent set: its index; without item the count.
 template <class T, class SetParent>
-int Append(std::vector<std::unique_ptr<T>>& group, std::unique_ptr<T> item, SetParent setParent)
-{
+int Append(std::vector<std::unique_ptr<T>> &group, std::unique_ptr<T> item, SetParent setParent) {
     if (!item)
         return static_cast<int>(group.size());
     setParent(*item);
@@ -62,55 +57,52 @@ int Append(std::vector<std::unique_ptr<T>>& group, std::unique_ptr<T> item, SetP
 
 } // namespace
 
-int BasePrintPanel::RunTimeAddNewControl(std::unique_ptr<BaseControl> control)
-{
+int BasePrintPanel::RunTimeAddNewControl(std::unique_ptr<BaseControl> control) {
     if (!groupsCreated)
         return 0;
     if (control && !control->GetControlPtr())
         control.reset(); // a control without a widget is dropped
-    return Append(fCtrlGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
+    return Append(fCtrlGroupArray, std::move(control),
+                  [this](BaseControl &c) { c.SetParenetPanel(this); });
 }
 
-int BasePrintPanel::RunTimeAddNewInstallableControl(std::unique_ptr<BaseControl> control)
-{
+int BasePrintPanel::RunTimeAddNewInstallableControl(std::unique_ptr<BaseControl> control) {
     if (!groupsCreated)
         return 0;
-    return Append(fCtrlInstallableGroupArray, std::move(control), [this](BaseControl& c) { c.SetParenetPanel(this); });
+    return Append(fCtrlInstallableGroupArray, std::move(control),
+                  [this](BaseControl &c) { c.SetParenetPanel(this); });
 }
 
-int BasePrintPanel::RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window)
-{
+int BasePrintPanel::RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window) {
     if (!groupsCreated)
         return 0;
-    return Append(fWindowGroupArray, std::move(window), [this](BasePrintPanel& w) { w.SetParenetPane(this); });
+    return Append(fWindowGroupArray, std::move(window),
+                  [this](BasePrintPanel &w) { w.SetParenetPane(this); });
 }
 
-void BasePrintPanel::addNewWindowToGroup(std::vector<BasePrintPanel*>& group, BasePrintPanel* child,
-                                         BasePrintPanel* parent)
-{
+void BasePrintPanel::addNewWindowToGroup(std::vector<BasePrintPanel *> &group,
+                                         BasePrintPanel *child, BasePrintPanel *parent) {
     if (!child)
         return;
     child->SetParenetPane(parent);
     group.push_back(child);
 }
 
-BaseControl* BasePrintPanel::GetPanelControl(ControlTag tag) const
-{
-    for (const auto* group : {&fCtrlGroupArray, &fCtrlInstallableGroupArray}) {
-        for (const auto& control : *group) {
+BaseControl *BasePrintPanel::GetPanelControl(ControlTag tag) const {
+    for (const auto *group : {&fCtrlGroupArray, &fCtrlInstallableGroupArray}) {
+        for (const auto &control : *group) {
             if (control->GetControlPtr() && control->GetControlPtr()->tag() == tag)
                 return control.get();
         }
     }
-    for (const auto& window : fWindowGroupArray) {
-        if (BaseControl* found = window->GetPanelControl(tag))
+    for (const auto &window : fWindowGroupArray) {
+        if (BaseControl *found = window->GetPanelControl(tag))
             return found;
     }
     return nullptr;
 }
 
-std::string BasePrintPanel::Localized(const std::string& key, bool defaultTable) const
-{
+std::string BasePrintPanel::Localized(const std::string &key, bool defaultTable) const {
     if (!pdeBundleRef)
         return kNoTranslation;
     std::string table = defaultTable ? std::string() : LocalizeTableName.value_or(std::string());
@@ -119,50 +111,46 @@ std::string BasePrintPanel::Localized(const std::string& key, bool defaultTable)
 
 // ---- Context passes ---------------------------------------------------------------
 
-void BasePrintPanel::SetvppdPtr(ConstraintHash* hash)
-{
+void BasePrintPanel::SetvppdPtr(ConstraintHash *hash) {
     vppd = hash;
-    for (auto& window : fWindowGroupArray)
+    for (auto &window : fWindowGroupArray)
         window->SetvppdPtr(hash);
 }
 
-void BasePrintPanel::setPreferDictionary(const vl::PlistValue& dictionary, const vl::PlistValue& anyUserDictionary)
-{
+void BasePrintPanel::setPreferDictionary(const vl::PlistValue &dictionary,
+                                         const vl::PlistValue &anyUserDictionary) {
     preferenceDictionaryRef = dictionary;
     preferenceDictionaryAnyUserRef = anyUserDictionary;
-    for (auto& window : fWindowGroupArray)
+    for (auto &window : fWindowGroupArray)
         window->setPreferDictionary(dictionary, anyUserDictionary);
 }
 
-bool BasePrintPanel::RefillPrinterString(vl::PrintSession* session)
-{
+bool BasePrintPanel::RefillPrinterString(vl::PrintSession *session) {
     currentPrintString.clear();
     return SetPrinterString(session, &currentPrintString) == 0;
 }
 
-bool BasePrintPanel::SetCurrentPrintSettings(vl::PrintSettings* settings, ppd_file_t* ppd,
-                                             vl::PDECallback* callback, vl::PrintSession* session)
-{
+bool BasePrintPanel::SetCurrentPrintSettings(vl::PrintSettings *settings, ppd_file_t *ppd,
+                                             vl::PDECallback *callback, vl::PrintSession *session) {
     m_pSettings = settings;
     m_ptCurrentPPD = ppd;
     m_pPDECallbackObj = callback;
     if (!RefillPrinterString(session))
         return false;
-    return ForEachWindow([&](BasePrintPanel& w) {
+    return ForEachWindow([&](BasePrintPanel &w) {
                return w.SetCurrentPrintSettings(settings, ppd, callback, session) ? 0 : 1;
            }) == 0;
 }
 
-bool BasePrintPanel::SetCurrentPrinterString(vl::PrintSession* session)
-{
+bool BasePrintPanel::SetCurrentPrinterString(vl::PrintSession *session) {
     currentPrintSession = session;
     if (!RefillPrinterString(session))
         return false;
-    return ForEachWindow([&](BasePrintPanel& w) { return w.SetCurrentPrinterString(session) ? 0 : 1; }) == 0;
+    return ForEachWindow(
+               [&](BasePrintPanel &w) { return w.SetCurrentPrinterString(session) ? 0 : 1; }) == 0;
 }
 
-ppd_file_t* BasePrintPanel::GetPPDRefFromCurrentPrintSession() const
-{
+ppd_file_t *BasePrintPanel::GetPPDRefFromCurrentPrintSession() const {
     if (!currentPrintSession || !m_pPDECallbackObj)
         return nullptr;
     return m_pPDECallbackObj->ppdFile();
@@ -170,8 +158,7 @@ ppd_file_t* BasePrintPanel::GetPPDRefFromCurrentPrintSession() const
 
 // ---- Initialisation ------------------------------------------------------------------
 
-int BasePrintPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
-{
+int BasePrintPanel::InitializeUserPane(vl::Bundle *bundle, ppd_file_t *ppd) {
     if (!LocalizeTableName && ppd)
         LocalizeTableName = GetLocalizableTableName(ppd);
     pdeBundleRef = bundle;
@@ -181,13 +168,13 @@ int BasePrintPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
     return ConstrainPanelControlFromPPD(ppd);
 }
 
-int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePrintPanel*>& windows)
-{
-    vl::PDECallback* cb = m_pPDECallbackObj;
-    ppd_file_t* ppd = cb ? cb->ppdFile() : nullptr;
+int BasePrintPanel::InitializeUserPane(bool firstTime,
+                                       const std::vector<BasePrintPanel *> &windows) {
+    vl::PDECallback *cb = m_pPDECallbackObj;
+    ppd_file_t *ppd = cb ? cb->ppdFile() : nullptr;
     // Each step over all windows before the next step; the first failure ends it.
-    auto eachWindow = [&windows](auto&& step) {
-        for (BasePrintPanel* w : windows) {
+    auto eachWindow = [&windows](auto &&step) {
+        for (BasePrintPanel *w : windows) {
             if (int status = w ? step(*w) : 0)
                 return status;
         }
@@ -195,9 +182,10 @@ int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePri
     };
     int status = 0;
     if (firstTime)
-        status = eachWindow([&](BasePrintPanel& w) { return w.InitializeUserPane(pdeBundleRef, ppd); });
+        status =
+            eachWindow([&](BasePrintPanel &w) { return w.InitializeUserPane(pdeBundleRef, ppd); });
     if (!status) {
-        status = eachWindow([&](BasePrintPanel& w) {
+        status = eachWindow([&](BasePrintPanel &w) {
             return w.SetCurrentPrintSettings(cb ? cb->printSettings() : nullptr, ppd, cb,
                                              cb ? cb->printSession() : nullptr)
                        ? 0
@@ -205,52 +193,46 @@ int BasePrintPanel::InitializeUserPane(bool firstTime, const std::vector<BasePri
         });
     }
     if (!status && firstTime)
-        status = eachWindow([](BasePrintPanel& w) { return w.SetUIDataToIniData(); });
+        status = eachWindow([](BasePrintPanel &w) { return w.SetUIDataToIniData(); });
     if (!status)
-        status = eachWindow([](BasePrintPanel& w) { return w.GetValueFromPreset() ? 0 : -1; });
+        status = eachWindow([](BasePrintPanel &w) { return w.GetValueFromPreset() ? 0 : -1; });
     if (!status)
-        status = eachWindow([](BasePrintPanel& w) { return w.SetCurrentValueToUI(); });
+        status = eachWindow([](BasePrintPanel &w) { return w.SetCurrentValueToUI(); });
     return status;
 }
 
-bool BasePrintPanel::InitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
-{
-    for (auto& control : fCtrlGroupArray)
+bool BasePrintPanel::InitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd) {
+    for (auto &control : fCtrlGroupArray)
         control->InitializeCtrl(bundle, ppd);
     return true;
 }
 
-void BasePrintPanel::SetControlEventHandler()
-{
-    for (auto& control : fCtrlGroupArray)
+void BasePrintPanel::SetControlEventHandler() {
+    for (auto &control : fCtrlGroupArray)
         control->setTargetandAction();
 }
 
-int BasePrintPanel::InitilaizeChildWindow(vl::Bundle* bundle, ppd_file_t* ppd)
-{
-    return ForEachWindow([&](BasePrintPanel& w) { return w.InitializeUserPane(bundle, ppd); });
+int BasePrintPanel::InitilaizeChildWindow(vl::Bundle *bundle, ppd_file_t *ppd) {
+    return ForEachWindow([&](BasePrintPanel &w) { return w.InitializeUserPane(bundle, ppd); });
 }
 
-int BasePrintPanel::ConstrainPanelControlFromPPD(ppd_file_t* ppd)
-{
+int BasePrintPanel::ConstrainPanelControlFromPPD(ppd_file_t *ppd) {
     int answer = 0;
-    for (auto& control : fCtrlInstallableGroupArray) {
+    for (auto &control : fCtrlInstallableGroupArray) {
         if (int status = control->ConstrainPanelControlFromPPD(ppd))
             answer = status;
     }
     return answer;
 }
 
-void BasePrintPanel::ReInitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd)
-{
-    for (auto& control : fCtrlGroupArray) {
+void BasePrintPanel::ReInitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd) {
+    for (auto &control : fCtrlGroupArray) {
         control->ReInitializeCtrl(bundle, ppd);
         control->ResetStatus();
     }
 }
 
-int BasePrintPanel::registerHelpBookFor106()
-{
+int BasePrintPanel::registerHelpBookFor106() {
     if (!pdeBundleRef)
         return vl::kFileNotFoundErr;
     RemoveHelpCacheForBundleID(pdeBundleRef->identifier());
@@ -259,187 +241,169 @@ int BasePrintPanel::registerHelpBookFor106()
 
 // ---- Value passes ----------------------------------------------------------------------
 
-int BasePrintPanel::SetUIDataToIniData()
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::SetUIDataToIniData() {
+    for (auto &control : fCtrlGroupArray)
         control->SetUIValueToIniData();
-    return ForEachWindow([](BasePrintPanel& w) { return w.SetUIDataToIniData(); });
+    return ForEachWindow([](BasePrintPanel &w) { return w.SetUIDataToIniData(); });
 }
 
-int BasePrintPanel::SetDefaultValueToUI()
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::SetDefaultValueToUI() {
+    for (auto &control : fCtrlGroupArray) {
         control->SetDefaultValueToUI();
         control->SimulationUIEventHandler();
     }
     return 0;
 }
 
-int BasePrintPanel::ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)())
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)()) {
+    for (auto &control : fCtrlGroupArray) {
         if (!((*control).*read)())
             control->SetControlValueToDefault();
     }
-    return ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); });
+    return ForEachWindow([pass](BasePrintPanel &w) { return (w.*pass)(); });
 }
 
-int BasePrintPanel::GetValueFromPreference()
-{
-    return ReadPreferencePass(&BaseControl::GetValueFromPreference, &BasePrintPanel::GetValueFromPreference);
+int BasePrintPanel::GetValueFromPreference() {
+    return ReadPreferencePass(&BaseControl::GetValueFromPreference,
+                              &BasePrintPanel::GetValueFromPreference);
 }
 
-int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings()
-{
+int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings() {
     return ReadPreferencePass(&BaseControl::GetValueFromPreferenceWithPrinterSettings,
                               &BasePrintPanel::GetValueFromPreferenceWithPrinterSettings);
 }
 
-bool BasePrintPanel::GetValueFromPreset()
-{
-    for (auto& control : fCtrlGroupArray) {
+bool BasePrintPanel::GetValueFromPreset() {
+    for (auto &control : fCtrlGroupArray) {
         if (!control->GetValueToPreset())
             control->SetControlValueToDefault();
     }
-    return ForEachWindow([](BasePrintPanel& w) { return w.GetValueFromPreset() ? 0 : 1; }) == 0;
+    return ForEachWindow([](BasePrintPanel &w) { return w.GetValueFromPreset() ? 0 : 1; }) == 0;
 }
 
-int BasePrintPanel::SetCurrentValueToUI()
-{
+int BasePrintPanel::SetCurrentValueToUI() {
     // All values are shown before any control applies its constraints.
-    for (auto& control : fCtrlGroupArray)
+    for (auto &control : fCtrlGroupArray)
         control->SetControlValueToUI();
-    for (auto& control : fCtrlGroupArray)
+    for (auto &control : fCtrlGroupArray)
         control->SimulationUIEventHandler();
-    return ForEachWindow([](BasePrintPanel& w) { return w.SetCurrentValueToUI(); });
+    return ForEachWindow([](BasePrintPanel &w) { return w.SetCurrentValueToUI(); });
 }
 
-int BasePrintPanel::SetValueFromUIToControl()
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::SetValueFromUIToControl() {
+    for (auto &control : fCtrlGroupArray) {
         if (control->GetValueFromUI())
             control->SetValueFromUIToControl();
     }
     return 0;
 }
 
-int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(), int (BasePrintPanel::*pass)())
-{
+int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(),
+                                        int (BasePrintPanel::*pass)()) {
     int answer = 0;
-    for (auto& control : fCtrlGroupArray)
+    for (auto &control : fCtrlGroupArray)
         answer = ((*control).*write)() ? 0 : 1;
-    if (int status = ForEachWindow([pass](BasePrintPanel& w) { return (w.*pass)(); }))
+    if (int status = ForEachWindow([pass](BasePrintPanel &w) { return (w.*pass)(); }))
         return status;
     return answer;
 }
 
-int BasePrintPanel::SetValueToPreference()
-{
-    return WritePreferencePass(&BaseControl::SetValueToPreference, &BasePrintPanel::SetValueToPreference);
+int BasePrintPanel::SetValueToPreference() {
+    return WritePreferencePass(&BaseControl::SetValueToPreference,
+                               &BasePrintPanel::SetValueToPreference);
 }
 
-int BasePrintPanel::SetValueToPreferenceWithPrinterSettings()
-{
+int BasePrintPanel::SetValueToPreferenceWithPrinterSettings() {
     return WritePreferencePass(&BaseControl::SetValueToPreferenceWithPrinterSettings,
                                &BasePrintPanel::SetValueToPreferenceWithPrinterSettings);
 }
 
-int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock, const EncryptList* encryptArray)
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::SetValueToTicket(vl::PrintSettings *settings, bool lock,
+                                     const EncryptList *encryptArray) {
+    for (auto &control : fCtrlGroupArray) {
         if (encryptArray)
             control->SetValueToTicket(settings, lock, encryptArray);
         else
             control->SetValueToTicket(settings, lock);
     }
-    return ForEachWindow([&](BasePrintPanel& w) { return w.SetValueToTicket(settings, lock, encryptArray); });
+    return ForEachWindow(
+        [&](BasePrintPanel &w) { return w.SetValueToTicket(settings, lock, encryptArray); });
 }
 
-int BasePrintPanel::SetValueToTicket(vl::PrintSettings* settings, bool lock)
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::SetValueToTicket(vl::PrintSettings *settings, bool lock) {
+    for (auto &control : fCtrlGroupArray)
         control->SetValueToTicket(settings, lock);
-    return ForEachWindow([&](BasePrintPanel& w) { return w.SetValueToTicket(settings, lock); });
+    return ForEachWindow([&](BasePrintPanel &w) { return w.SetValueToTicket(settings, lock); });
 }
 
-int BasePrintPanel::UpdateConflictsPanelControlFromPPD(ppd_file_t* ppd)
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::UpdateConflictsPanelControlFromPPD(ppd_file_t *ppd) {
+    for (auto &control : fCtrlGroupArray)
         control->UpdateConflictsPanelControlFromPPD(ppd);
     return 0;
 }
 
-int BasePrintPanel::ResetControlStatus()
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::ResetControlStatus() {
+    for (auto &control : fCtrlGroupArray) {
         if (control->GetControlPtr())
             control->ResetStatus();
     }
-    int status = ForEachWindow([](BasePrintPanel& w) { return w.ResetControlStatus(); });
-    if (ppd_file_t* ppd = GetPPDRefFromCurrentPrintSession())
+    int status = ForEachWindow([](BasePrintPanel &w) { return w.ResetControlStatus(); });
+    if (ppd_file_t *ppd = GetPPDRefFromCurrentPrintSession())
         ConstrainPanelControlFromPPD(ppd);
     return status;
 }
 
-int BasePrintPanel::ResetCurrentControlStatus()
-{
-    for (auto& control : fCtrlGroupArray) {
+int BasePrintPanel::ResetCurrentControlStatus() {
+    for (auto &control : fCtrlGroupArray) {
         if (control->GetControlPtr())
             control->ResetStatus();
     }
-    if (ppd_file_t* ppd = GetPPDRefFromCurrentPrintSession())
+    if (ppd_file_t *ppd = GetPPDRefFromCurrentPrintSession())
         ConstrainPanelControlFromPPD(ppd);
     return 0;
 }
 
-int BasePrintPanel::GetSummaryText(vl::PlistValue& summary, vl::PlistValue& order)
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order) {
+    for (auto &control : fCtrlGroupArray)
         control->GetSummaryText(summary, order);
-    return ForEachWindow([&](BasePrintPanel& w) { return w.GetSummaryText(summary, order); });
+    return ForEachWindow([&](BasePrintPanel &w) { return w.GetSummaryText(summary, order); });
 }
 
-int BasePrintPanel::Open()
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::Open() {
+    for (auto &control : fCtrlGroupArray)
         control->Open();
-    return ForEachWindow([](BasePrintPanel& w) { return w.Open(); });
+    return ForEachWindow([](BasePrintPanel &w) { return w.Open(); });
 }
 
-int BasePrintPanel::Close()
-{
-    for (auto& control : fCtrlGroupArray)
+int BasePrintPanel::Close() {
+    for (auto &control : fCtrlGroupArray)
         control->Close();
-    return ForEachWindow([](BasePrintPanel& w) { return w.Close(); });
+    return ForEachWindow([](BasePrintPanel &w) { return w.Close(); });
 }
 
-void BasePrintPanel::pdeTerminate()
-{
-    for (auto& control : fCtrlGroupArray)
+void BasePrintPanel::pdeTerminate() {
+    for (auto &control : fCtrlGroupArray)
         control->pdeTerminate();
-    for (auto& window : fWindowGroupArray)
+    for (auto &window : fWindowGroupArray)
         window->pdeTerminate();
 }
 
 // ---- PopupWinInPanel --------------------------------------------------------------------
 
-PopupWinInPanel::PopupWinInPanel(vl::Window* window, const char* winTitleKey)
-{
+PopupWinInPanel::PopupWinInPanel(vl::Window *window, const char *winTitleKey) {
     CreatePanel(window);
     winTitleTextRef = winTitleKey;
     isActived = false;
 }
 
-bool PopupWinInPanel::InitializeUserPaneTitle(vl::Bundle* bundle)
-{
+bool PopupWinInPanel::InitializeUserPaneTitle(vl::Bundle *bundle) {
     if (!windowRef || !winTitleTextRef || !bundle)
         return false;
     windowRef->setTitle(Localized(winTitleTextRef));
     return true;
 }
 
-int PopupWinInPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
-{
+int PopupWinInPanel::InitializeUserPane(vl::Bundle *bundle, ppd_file_t *ppd) {
     if (!LocalizeTableName && ppd)
         LocalizeTableName = GetLocalizableTableName(ppd);
     pdeBundleRef = bundle;
@@ -451,15 +415,13 @@ int PopupWinInPanel::InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd)
     return 0;
 }
 
-void PopupWinInPanel::ReInitializeUserPane()
-{
+void PopupWinInPanel::ReInitializeUserPane() {
     ReInitializeUserPaneControl(pdeBundleRef, currentPPD);
     InitializeUserPaneTitle(pdeBundleRef);
     SetControlEventHandler();
 }
 
-int PopupWinInPanel::ActivateWindow()
-{
+int PopupWinInPanel::ActivateWindow() {
     if (!windowRef)
         return -1;
     ReInitializeUserPane();
@@ -469,38 +431,33 @@ int PopupWinInPanel::ActivateWindow()
     return 0;
 }
 
-void PopupWinInPanel::DeactivateWindow()
-{
+void PopupWinInPanel::DeactivateWindow() {
     if (!windowRef)
         return;
     windowRef->stopModal();
     windowRef->close();
 }
 
-void PopupWinInPanel::SycValueFromUI()
-{
-    for (auto& control : fCtrlGroupArray) {
+void PopupWinInPanel::SycValueFromUI() {
+    for (auto &control : fCtrlGroupArray) {
         if (control->GetControlPtr())
             control->GetValueFromUI();
     }
 }
 
-const std::string& PopupWinInPanel::GetCurrentPrinterString() const
-{
+const std::string &PopupWinInPanel::GetCurrentPrinterString() const {
     return pParentPane ? pParentPane->GetCurrentPrinterString() : currentPrintString;
 }
 
 // ---- FaxPBPopupWinInPanel ------------------------------------------------------------------
 
-int FaxPBPopupWinInPanel::ActivateWindow()
-{
+int FaxPBPopupWinInPanel::ActivateWindow() {
     exitState = false;
     return PopupWinInPanel::ActivateWindow();
 }
 
-bool FaxPBPopupWinInPanel::SetCurrentPanelControlValueToDefault()
-{
-    for (auto& control : fCtrlGroupArray)
+bool FaxPBPopupWinInPanel::SetCurrentPanelControlValueToDefault() {
+    for (auto &control : fCtrlGroupArray)
         control->SetControlValueToDefault();
     return true;
 }

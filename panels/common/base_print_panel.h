@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "panels/common/base_control.h"
+#include "panels/common/quick_vppd.h"
 #include "platform/pde.h"
 #include "platform/plist.h"
 #include "platform/print_settings.h"
-#include "panels/common/quick_vppd.h"
 #include "platform/widgets.h"
 
 namespace vl {
@@ -40,16 +40,16 @@ class Bundle;
 }
 
 class BasePrintPanel : public vl::PDEPanel {
-public:
-    explicit BasePrintPanel(vl::PDECallback* callback = nullptr);
+  public:
+    explicit BasePrintPanel(vl::PDECallback *callback = nullptr);
     ~BasePrintPanel() override;
-    BasePrintPanel(const BasePrintPanel&) = delete;
-    BasePrintPanel& operator=(const BasePrintPanel&) = delete;
+    BasePrintPanel(const BasePrintPanel &) = delete;
+    BasePrintPanel &operator=(const BasePrintPanel &) = delete;
 
     // ---- Dialog protocol defaults ----------------------------------------------
     // Keeps the callback (borrowed) and clears the name.
-    void initWithCallback(vl::PDECallback* callback);
-    vl::Window* panelView() override { return windowRef; }
+    void initWithCallback(vl::PDECallback *callback);
+    vl::Window *panelView() override { return windowRef; }
     std::string panelName() override { return thePDEName; }
     std::string panelKind() override { return {}; }
     // GetSummaryText over everything plus "Summary Display Order".
@@ -58,14 +58,14 @@ public:
     bool shouldHide() override { return true; }
     bool shouldPrint() override { return true; }
     bool shouldShowHelp() override { return true; }
-    bool saveValuesAndReturnError(std::string*) override { return true; }
-    bool restoreValuesAndReturnError(std::string*) override { return true; }
+    bool saveValuesAndReturnError(std::string *) override { return true; }
+    bool restoreValuesAndReturnError(std::string *) override { return true; }
     virtual void terminate() {}
 
     // ---- Building ----------------------------------------------------------------
     // Creates the (empty) groups and stores the window; clears parent, session,
     // settings, PPD, printer text, preference dictionaries and the event flag.
-    virtual void CreatePanel(vl::Window* window);
+    virtual void CreatePanel(vl::Window *window);
     // Adds a control: without a widget (or before CreatePanel) it is dropped
     // and the answer is the current count; otherwise its parent is set and the
     // answer is its index.
@@ -75,85 +75,86 @@ public:
     int RunTimeAddNewWindow(std::unique_ptr<BasePrintPanel> window);
     // Sets the child's parent and appends it to a group the caller keeps
     // (borrowed entries).
-    static void addNewWindowToGroup(std::vector<BasePrintPanel*>& group, BasePrintPanel* child,
-                                    BasePrintPanel* parent);
+    static void addNewWindowToGroup(std::vector<BasePrintPanel *> &group, BasePrintPanel *child,
+                                    BasePrintPanel *parent);
     // Typed forms for panel authors: the added control (borrowed), or nullptr
     // when it was dropped.
-    template <class T>
-    T* AddControl(std::unique_ptr<T> control)
-    {
+    template <class T> T *AddControl(std::unique_ptr<T> control) {
         return Added(fCtrlGroupArray, std::move(control), &BasePrintPanel::RunTimeAddNewControl);
     }
-    template <class T>
-    T* AddInstallableControl(std::unique_ptr<T> control)
-    {
-        return Added(fCtrlInstallableGroupArray, std::move(control), &BasePrintPanel::RunTimeAddNewInstallableControl);
+    template <class T> T *AddInstallableControl(std::unique_ptr<T> control) {
+        return Added(fCtrlInstallableGroupArray, std::move(control),
+                     &BasePrintPanel::RunTimeAddNewInstallableControl);
     }
-    template <class T>
-    T* AddWindow(std::unique_ptr<T> window)
-    {
+    template <class T> T *AddWindow(std::unique_ptr<T> window) {
         return Added(fWindowGroupArray, std::move(window), &BasePrintPanel::RunTimeAddNewWindow);
     }
 
     // The first control whose widget has this tag: own controls, installable
     // controls, then each child window (recursively); nullptr when none.
-    BaseControl* GetPanelControl(ControlTag tag) const;
+    BaseControl *GetPanelControl(ControlTag tag) const;
 
     // ---- Accessors -------------------------------------------------------------------
-    void SetPanelControlPtr(vl::Window* window) { windowRef = window; }
-    vl::Window* GetPanelControlPtr() const { return windowRef; }
-    void SetParenetPane(BasePrintPanel* parent) { pParentPane = parent; }
-    BasePrintPanel* GetParentWnd() const { return pParentPane; }
-    void SetPDEBundleRef(vl::Bundle* bundle) { pdeBundleRef = bundle; }
-    vl::Bundle* GetPDEBundleRef() const { return pdeBundleRef; }
-    void SetCurrentPrintSession(vl::PrintSession* session) { currentPrintSession = session; }
-    vl::PrintSession* GetCurrentPrintSession() const { return currentPrintSession; }
-    virtual const std::string& GetCurrentPrinterString() const { return currentPrintString; }
-    void SetCurrentPMPrintSettings(vl::PrintSettings* settings) { m_pSettings = settings; }
-    vl::PrintSettings* GetCurrentPMPrintSettings() const { return m_pSettings; }
-    void SetCurrentPPD(ppd_file_t* ppd) { m_ptCurrentPPD = ppd; }
-    ppd_file_t* GetCurrentPPD() const { return m_ptCurrentPPD; }
-    void SetCurrentPDECallbackObj(vl::PDECallback* callback) { m_pPDECallbackObj = callback; }
-    vl::PDECallback* GetCurrentPDECallbackObj() const { return m_pPDECallbackObj; }
-    ConstraintHash* Getvppd() const { return vppd; }
-    const std::vector<std::unique_ptr<BaseControl>>& getCtrlGroupArrayRef() const { return fCtrlGroupArray; }
-    const std::vector<std::unique_ptr<BaseControl>>& getInstallableGroupArrayRef() const
-    {
+    void SetPanelControlPtr(vl::Window *window) { windowRef = window; }
+    vl::Window *GetPanelControlPtr() const { return windowRef; }
+    void SetParenetPane(BasePrintPanel *parent) { pParentPane = parent; }
+    BasePrintPanel *GetParentWnd() const { return pParentPane; }
+    void SetPDEBundleRef(vl::Bundle *bundle) { pdeBundleRef = bundle; }
+    vl::Bundle *GetPDEBundleRef() const { return pdeBundleRef; }
+    void SetCurrentPrintSession(vl::PrintSession *session) { currentPrintSession = session; }
+    vl::PrintSession *GetCurrentPrintSession() const { return currentPrintSession; }
+    virtual const std::string &GetCurrentPrinterString() const { return currentPrintString; }
+    void SetCurrentPMPrintSettings(vl::PrintSettings *settings) { m_pSettings = settings; }
+    vl::PrintSettings *GetCurrentPMPrintSettings() const { return m_pSettings; }
+    void SetCurrentPPD(ppd_file_t *ppd) { m_ptCurrentPPD = ppd; }
+    ppd_file_t *GetCurrentPPD() const { return m_ptCurrentPPD; }
+    void SetCurrentPDECallbackObj(vl::PDECallback *callback) { m_pPDECallbackObj = callback; }
+    vl::PDECallback *GetCurrentPDECallbackObj() const { return m_pPDECallbackObj; }
+    ConstraintHash *Getvppd() const { return vppd; }
+    const std::vector<std::unique_ptr<BaseControl>> &getCtrlGroupArrayRef() const {
+        return fCtrlGroupArray;
+    }
+    const std::vector<std::unique_ptr<BaseControl>> &getInstallableGroupArrayRef() const {
         return fCtrlInstallableGroupArray;
     }
-    const std::vector<std::unique_ptr<BasePrintPanel>>& getWindowGroupArrayRef() const { return fWindowGroupArray; }
-    vl::PlistValue& getGroupNameStrArrayRef() { return AllGroupNameStrArray; }
-    const vl::PlistValue& getPreferenceDictionaryRef() const { return preferenceDictionaryRef; }
-    const vl::PlistValue& getPreferenceDictionaryAnyUserRef() const { return preferenceDictionaryAnyUserRef; }
-    void* GetErrMsgPanel() const { return nullptr; }
-    void* GetPrinterSupporttedListRef() const { return nullptr; }
-    const std::optional<std::string>& GetLocalizeTableName() const { return LocalizeTableName; }
+    const std::vector<std::unique_ptr<BasePrintPanel>> &getWindowGroupArrayRef() const {
+        return fWindowGroupArray;
+    }
+    vl::PlistValue &getGroupNameStrArrayRef() { return AllGroupNameStrArray; }
+    const vl::PlistValue &getPreferenceDictionaryRef() const { return preferenceDictionaryRef; }
+    const vl::PlistValue &getPreferenceDictionaryAnyUserRef() const {
+        return preferenceDictionaryAnyUserRef;
+    }
+    void *GetErrMsgPanel() const { return nullptr; }
+    void *GetPrinterSupporttedListRef() const { return nullptr; }
+    const std::optional<std::string> &GetLocalizeTableName() const { return LocalizeTableName; }
     // The key in the panel's table of its bundle ("no translation" when missing).
-    std::string Localized(const std::string& key, bool defaultTable = false) const;
+    std::string Localized(const std::string &key, bool defaultTable = false) const;
 
     // ---- Context passes (forwarded to child windows) ------------------------------------
-    virtual void SetvppdPtr(ConstraintHash* hash);
-    virtual void setPreferDictionary(const vl::PlistValue& dictionary, const vl::PlistValue& anyUserDictionary);
+    virtual void SetvppdPtr(ConstraintHash *hash);
+    virtual void setPreferDictionary(const vl::PlistValue &dictionary,
+                                     const vl::PlistValue &anyUserDictionary);
     // Stores settings, PPD and callback, refills the printer text from the
     // session; then the same on every child window. NO at the first failure.
-    virtual bool SetCurrentPrintSettings(vl::PrintSettings* settings, ppd_file_t* ppd, vl::PDECallback* callback,
-                                         vl::PrintSession* session);
-    virtual bool SetCurrentPrinterString(vl::PrintSession* session);
+    virtual bool SetCurrentPrintSettings(vl::PrintSettings *settings, ppd_file_t *ppd,
+                                         vl::PDECallback *callback, vl::PrintSession *session);
+    virtual bool SetCurrentPrinterString(vl::PrintSession *session);
     // The callback's PPD when a session is set, else nullptr.
-    ppd_file_t* GetPPDRefFromCurrentPrintSession() const;
+    ppd_file_t *GetPPDRefFromCurrentPrintSession() const;
 
     // ---- Initialisation ----------------------------------------------------------------
     // Table name, bundle, controls, event handlers, child windows; answers the
     // installable controls' ConstrainPanelControlFromPPD.
-    virtual int InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd);
+    virtual int InitializeUserPane(vl::Bundle *bundle, ppd_file_t *ppd);
     // For windows kept outside the child list.
-    int InitializeUserPane(bool firstTime, const std::vector<BasePrintPanel*>& windows);
-    bool InitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd);
+    int InitializeUserPane(bool firstTime, const std::vector<BasePrintPanel *> &windows);
+    bool InitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd);
     void SetControlEventHandler();
-    int InitilaizeChildWindow(vl::Bundle* bundle, ppd_file_t* ppd);
+    int InitilaizeChildWindow(vl::Bundle *bundle, ppd_file_t *ppd);
     // Every installable control; the last non-zero answer, else 0.
-    virtual int ConstrainPanelControlFromPPD(ppd_file_t* ppd);
-    virtual void ReInitializeUserPaneControl(vl::Bundle* bundle, ppd_file_t* ppd);
+    virtual int ConstrainPanelControlFromPPD(ppd_file_t *ppd);
+    virtual void ReInitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd);
     int registerHelpBookFor106();
 
     // ---- Value passes -------------------------------------------------------------------
@@ -169,39 +170,37 @@ public:
     virtual int SetValueToPreference();
     virtual int SetValueToPreferenceWithPrinterSettings();
     // With a list: the encrypting chooser; without: the plain writer.
-    virtual int SetValueToTicket(vl::PrintSettings* settings, bool lock, const EncryptList* encryptArray);
-    virtual int SetValueToTicket(vl::PrintSettings* settings, bool lock);
-    virtual int UpdateConflictsPanelControlFromPPD(ppd_file_t* ppd);
+    virtual int SetValueToTicket(vl::PrintSettings *settings, bool lock,
+                                 const EncryptList *encryptArray);
+    virtual int SetValueToTicket(vl::PrintSettings *settings, bool lock);
+    virtual int UpdateConflictsPanelControlFromPPD(ppd_file_t *ppd);
     virtual int ResetControlStatus();
     virtual int ResetCurrentControlStatus();
-    virtual int GetSummaryText(vl::PlistValue& summary, vl::PlistValue& order);
+    virtual int GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order);
     virtual int Open();
     virtual int Close();
     virtual void pdeTerminate();
 
-protected:
+  protected:
     // Adds item with add; item when it landed in group, else nullptr.
     template <class T, class Base>
-    T* Added(const std::vector<std::unique_ptr<Base>>& group, std::unique_ptr<T> item,
-             int (BasePrintPanel::*add)(std::unique_ptr<Base>))
-    {
-        T* raw = item.get();
+    T *Added(const std::vector<std::unique_ptr<Base>> &group, std::unique_ptr<T> item,
+             int (BasePrintPanel::*add)(std::unique_ptr<Base>)) {
+        T *raw = item.get();
         size_t before = group.size();
         (this->*add)(std::move(item));
         return group.size() > before ? raw : nullptr;
     }
     // Visits the child windows in order; stops at and answers the first
     // non-zero answer.
-    template <class F>
-    int ForEachWindow(F&& pass)
-    {
-        for (auto& window : fWindowGroupArray) {
+    template <class F> int ForEachWindow(F &&pass) {
+        for (auto &window : fWindowGroupArray) {
             if (int status = pass(*window))
                 return status;
         }
         return 0;
     }
-    bool RefillPrinterString(vl::PrintSession* session);
+    bool RefillPrinterString(vl::PrintSession *session);
     // A preference pass: read on every control (NO: its default), then the
     // same pass on the child windows.
     int ReadPreferencePass(bool (BaseControl::*read)(), int (BasePrintPanel::*pass)());
@@ -219,29 +218,29 @@ protected:
     vl::PlistValue GeneralGroupOptionArray = vl::PlistValue::array();
     vl::PlistValue preferenceDictionaryRef = vl::PlistValue::dict();
     vl::PlistValue preferenceDictionaryAnyUserRef = vl::PlistValue::dict();
-    BasePrintPanel* pParentPane = nullptr;
-    vl::Window* windowRef = nullptr;
-    vl::Bundle* pdeBundleRef = nullptr;
-    vl::PrintSession* currentPrintSession = nullptr;
-    ConstraintHash* vppd = nullptr;
+    BasePrintPanel *pParentPane = nullptr;
+    vl::Window *windowRef = nullptr;
+    vl::Bundle *pdeBundleRef = nullptr;
+    vl::PrintSession *currentPrintSession = nullptr;
+    ConstraintHash *vppd = nullptr;
     bool isRegistPrintEvent = false;
-    vl::PrintSettings* m_pSettings = nullptr;
-    ppd_file_t* m_ptCurrentPPD = nullptr;
-    vl::PDECallback* m_pPDECallbackObj = nullptr;
+    vl::PrintSettings *m_pSettings = nullptr;
+    ppd_file_t *m_ptCurrentPPD = nullptr;
+    vl::PDECallback *m_pPDECallbackObj = nullptr;
     std::optional<std::string> LocalizeTableName;
 };
 
 // A modal child window of a panel.
 class PopupWinInPanel : public BasePrintPanel {
-public:
+  public:
     // CreatePanel(window), keeps the title key; not active.
-    PopupWinInPanel(vl::Window* window, const char* winTitleKey);
+    PopupWinInPanel(vl::Window *window, const char *winTitleKey);
 
     // Table name, title, controls, bundle and PPD stored, event handlers, own
     // child windows; 0 (no installable pass).
-    int InitializeUserPane(vl::Bundle* bundle, ppd_file_t* ppd) override;
+    int InitializeUserPane(vl::Bundle *bundle, ppd_file_t *ppd) override;
     // Window title = the localised title key; NO when either is missing.
-    bool InitializeUserPaneTitle(vl::Bundle* bundle);
+    bool InitializeUserPaneTitle(vl::Bundle *bundle);
     // Controls re-initialised with the stored bundle and PPD, title, handlers.
     virtual void ReInitializeUserPane();
     // ReInitializeUserPane, SetUIDataToIniData, SetCurrentValueToUI, then runs
@@ -252,22 +251,22 @@ public:
     virtual void DeactivateWindow();
     // GetValueFromUI on every control that has a widget.
     void SycValueFromUI();
-    const std::string& GetCurrentPrinterString() const override;
+    const std::string &GetCurrentPrinterString() const override;
     bool IsActived() const { return isActived; }
     void ChangeActivedStatus() { isActived = true; }
     void ChangeActivedStatus(bool active) { isActived = active; }
-    void ResetWinTitleTextRef(const char* key) { winTitleTextRef = key; }
-    ppd_file_t* GetWindowPPD() const { return currentPPD; }
+    void ResetWinTitleTextRef(const char *key) { winTitleTextRef = key; }
+    ppd_file_t *GetWindowPPD() const { return currentPPD; }
 
-protected:
-    const char* winTitleTextRef = nullptr;
-    ppd_file_t* currentPPD = nullptr;
+  protected:
+    const char *winTitleTextRef = nullptr;
+    ppd_file_t *currentPPD = nullptr;
     bool isActived = false;
 };
 
 // A modal window that ends with OK or Cancel.
 class FaxPBPopupWinInPanel : public PopupWinInPanel {
-public:
+  public:
     using PopupWinInPanel::PopupWinInPanel;
     // Exit state NO, then the base.
     int ActivateWindow() override;
@@ -277,6 +276,6 @@ public:
     // SetControlValueToDefault on every control; YES.
     bool SetCurrentPanelControlValueToDefault();
 
-protected:
+  protected:
     bool exitState = false;
 };

@@ -9,56 +9,51 @@
 
 namespace {
 
-vl::LongDateRec RecordOf(const std::vector<uint8_t>& block)
-{
+vl::LongDateRec RecordOf(const std::vector<uint8_t> &block) {
     vl::LongDateRec rec{};
     if (block.size() >= sizeof rec)
         std::memcpy(&rec, block.data(), sizeof rec);
     return rec;
 }
 
-void StoreRecord(std::vector<uint8_t>& block, const vl::LongDateRec& rec)
-{
+void StoreRecord(std::vector<uint8_t> &block, const vl::LongDateRec &rec) {
     if (block.size() >= sizeof rec)
         std::memcpy(block.data(), &rec, sizeof rec);
 }
 
 // Numbers below 10 get a leading zero.
-std::string TwoDigits(int value)
-{
+std::string TwoDigits(int value) {
     char text[16];
     std::snprintf(text, sizeof text, value < 10 ? "0%d" : "%d", value);
     return text;
 }
 
-std::string HourMinute(const vl::LongDateRec& rec)
-{
+std::string HourMinute(const vl::LongDateRec &rec) {
     return TwoDigits(rec.hour) + ":" + TwoDigits(rec.minute);
 }
 
 } // namespace
 
-ClockControl::ClockControl(vl::Widget* widget, const ClockIniData* ini, const CnstrnInfo* constrain,
-                           const AccessInfo* access, const char* usernamein, const char* summaryKey)
-    : clockIniDataPtr(ini), summarytextRef(summaryKey)
-{
+ClockControl::ClockControl(vl::Widget *widget, const ClockIniData *ini, const CnstrnInfo *constrain,
+                           const AccessInfo *access, const char *usernamein, const char *summaryKey)
+    : clockIniDataPtr(ini), summarytextRef(summaryKey) {
     CreateControl(widget);
     StoreTables(constrain, access, usernamein);
     ctrlDataSize = sizeof(vl::LongDateRec);
 }
 
-bool ClockControl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
-{
+bool ClockControl::InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) {
     BaseControl::InitializeCtrl(bundle, ppd);
     if (ctrlDataBlkPtr.empty())
         AllocateBlocks(sizeof(vl::LongDateRec));
     return true;
 }
 
-vl::LongDateRec ClockControl::GetCommittedTime() const { return RecordOf(ctrlDataBlkPtr); }
+vl::LongDateRec ClockControl::GetCommittedTime() const {
+    return RecordOf(ctrlDataBlkPtr);
+}
 
-void ClockControl::SetCommittedTime(int hour, int minute)
-{
+void ClockControl::SetCommittedTime(int hour, int minute) {
     vl::LongDateRec rec = RecordOf(ctrlDataBlkPtr);
     rec.hour = static_cast<int16_t>(hour);
     rec.minute = static_cast<int16_t>(minute);
@@ -66,8 +61,7 @@ void ClockControl::SetCommittedTime(int hour, int minute)
     ctrlDataSize = sizeof rec;
 }
 
-bool ClockControl::ShowRecord(const vl::LongDateRec& record)
-{
+bool ClockControl::ShowRecord(const vl::LongDateRec &record) {
     if (!ControlPtr || !ctrlDataAccessInfoPtr)
         return false;
     char text[32] = {};
@@ -80,13 +74,11 @@ bool ClockControl::ShowRecord(const vl::LongDateRec& record)
     return true;
 }
 
-bool ClockControl::SetControlValueToUI()
-{
+bool ClockControl::SetControlValueToUI() {
     return !ctrlDataBlkPtr.empty() && ShowRecord(GetCommittedTime());
 }
 
-bool ClockControl::SetExternalValueToUI(const void* value, uint32_t size)
-{
+bool ClockControl::SetExternalValueToUI(const void *value, uint32_t size) {
     if (!value || size < sizeof(vl::LongDateRec))
         return false;
     vl::LongDateRec rec;
@@ -94,8 +86,7 @@ bool ClockControl::SetExternalValueToUI(const void* value, uint32_t size)
     return ShowRecord(rec);
 }
 
-uint8_t* ClockControl::GetValueFromUI()
-{
+uint8_t *ClockControl::GetValueFromUI() {
     if (ControlPtr && !ctrlUIDataBlkPtr.empty()) {
         vl::LongDateRec rec{};
         ConvertNSDateToLongDate(ControlPtr->dateValue(), &rec);
@@ -107,25 +98,26 @@ uint8_t* ClockControl::GetValueFromUI()
     return GetValueFromUIDataBlk();
 }
 
-const void* ClockControl::GetDefaultDataBlk() { return clockIniDataPtr ? &clockIniDataPtr->defaultTime : nullptr; }
-uint32_t ClockControl::GetDefaultDataSize() { return clockIniDataPtr ? sizeof(vl::LongDateRec) : 0; }
+const void *ClockControl::GetDefaultDataBlk() {
+    return clockIniDataPtr ? &clockIniDataPtr->defaultTime : nullptr;
+}
+uint32_t ClockControl::GetDefaultDataSize() {
+    return clockIniDataPtr ? sizeof(vl::LongDateRec) : 0;
+}
 
-int ClockControl::CompareTime() const
-{
+int ClockControl::CompareTime() const {
     vl::LongDateRec rec = GetCommittedTime();
     int chosen = rec.hour * 60 + rec.minute;
     int current = datetimerec.hour * 60 + datetimerec.minute;
     return chosen < current ? -1 : chosen > current ? 1 : 0;
 }
 
-bool ClockControl::ConvertToPreferenceString(std::string* out)
-{
+bool ClockControl::ConvertToPreferenceString(std::string *out) {
     *out = HourMinute(GetCommittedTime());
     return true;
 }
 
-bool ClockControl::ConvertFromPreferenceString(const std::string& text)
-{
+bool ClockControl::ConvertFromPreferenceString(const std::string &text) {
     if (ctrlDataBlkPtr.empty())
         return false;
     int hour = std::atoi(text.substr(0, 2).c_str());
@@ -137,8 +129,7 @@ bool ClockControl::ConvertFromPreferenceString(const std::string& text)
     return true;
 }
 
-bool ClockControl::ConvertToTickectData(std::string* out)
-{
+bool ClockControl::ConvertToTickectData(std::string *out) {
     vl::GregorianDate day = datetimerec;
     if (CompareTime() < 0) {
         // Passed today: tomorrow, counted from noon so a 23- or 25-hour day
@@ -156,8 +147,7 @@ bool ClockControl::ConvertToTickectData(std::string* out)
     return true;
 }
 
-int ClockControl::GetSummaryText(vl::PlistValue& summary, vl::PlistValue& order)
-{
+int ClockControl::GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order) {
     if (ctrlConstrainCount > 0 || ctrlHideCount > 0 || !summarytextRef)
         return 0;
     GetValueFromUI();

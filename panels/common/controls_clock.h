@@ -2,10 +2,12 @@
 // count. Preference text "HH:MM"; ticket text "YYYY:MM:DD:HH:MM", the next
 // occurrence of the chosen time (tomorrow when it has passed today).
 //
-//   static const ClockIniData printTypeStartTimeIniData = {.defaultTime = {.hour = 0, .minute = 0}};
-//   AddControl(std::make_unique<ClockControl>(win->findWidget(107), &printTypeStartTimeIniData,
-//                                             &printTypeStartTimeCnstrnInfo, &printTypeStartTimeAcssInfo,
-//                                             vl::kPrefUserCurrent, "Start Print Time"));
+//   static const ClockIniData printTypeStartTimeIniData = {.defaultTime = {.hour = 0, .minute =
+//   0}}; AddControl(std::make_unique<ClockControl>(win->findWidget(107),
+//   &printTypeStartTimeIniData,
+//                                             &printTypeStartTimeCnstrnInfo,
+//                                             &printTypeStartTimeAcssInfo, vl::kPrefUserCurrent,
+//                                             "Start Print Time"));
 #pragma once
 
 #include <functional>
@@ -21,24 +23,24 @@ struct ClockIniData {
 };
 
 class ClockControl : public BaseControl {
-public:
+  public:
     // CreateControl:IniData:ConstrainArray:AccessInfo:usernamein:SummaryStr:
-    ClockControl(vl::Widget* widget, const ClockIniData* iniData, const CnstrnInfo* constrain,
-                 const AccessInfo* access, const char* usernamein, const char* summaryKey);
+    ClockControl(vl::Widget *widget, const ClockIniData *iniData, const CnstrnInfo *constrain,
+                 const AccessInfo *access, const char *usernamein, const char *summaryKey);
 
-    bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
+    bool InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) override;
     // The record shown as 2001-01-01 HH:MM in the standard zone offset.
     bool SetControlValueToUI() override;
-    bool SetExternalValueToUI(const void* value, uint32_t size) override;
+    bool SetExternalValueToUI(const void *value, uint32_t size) override;
     // Hour and minute of the widget's date into the UI block; the current
     // moment sampled in every case.
-    uint8_t* GetValueFromUI() override;
-    const void* GetDefaultDataBlk() override;
+    uint8_t *GetValueFromUI() override;
+    const void *GetDefaultDataBlk() override;
     uint32_t GetDefaultDataSize() override;
-    bool ConvertToPreferenceString(std::string* out) override;
-    bool ConvertFromPreferenceString(const std::string& text) override;
-    bool ConvertToTickectData(std::string* out) override;
-    int GetSummaryText(vl::PlistValue& summary, vl::PlistValue& order) override;
+    bool ConvertToPreferenceString(std::string *out) override;
+    bool ConvertFromPreferenceString(const std::string &text) override;
+    bool ConvertToTickectData(std::string *out) override;
+    int GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order) override;
     // Committed hour:minute against the sampled current one: -1 earlier, 0
     // equal, 1 later.
     int CompareTime() const;
@@ -48,12 +50,12 @@ public:
     // Where "now" comes from (tests set a fixed moment); vl::Now by default.
     void SetNowSource(std::function<vl::Date()> now) { now_ = std::move(now); }
 
-protected:
-    bool ShowRecord(const vl::LongDateRec& record);
+  protected:
+    bool ShowRecord(const vl::LongDateRec &record);
 
-    const ClockIniData* clockIniDataPtr;
+    const ClockIniData *clockIniDataPtr;
     vl::GregorianDate datetimerec;
     double absoluteTime = 0;
-    const char* summarytextRef;
+    const char *summarytextRef;
     std::function<vl::Date()> now_ = vl::Now;
 };

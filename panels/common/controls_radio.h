@@ -18,15 +18,15 @@
 class RadioGroup;
 
 class RadioButton : public IntegerControl {
-public:
+  public:
     // RadioButton:IniData:Constrain:AccessInfo:usernamein:
-    RadioButton(vl::Widget* widget, const IniData* iniData, const CnstrnInfo* constrain, const AccessInfo* access,
-                const char* usernamein);
+    RadioButton(vl::Widget *widget, const IniData *iniData, const CnstrnInfo *constrain,
+                const AccessInfo *access, const char *usernamein);
 
-    bool InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd) override;
-    bool InitializeTitle(vl::Bundle* bundle);
+    bool InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) override;
+    bool InitializeTitle(vl::Bundle *bundle);
     // The value stored and its state shown.
-    bool setExternalValueToData(const void* value, uint32_t size, int valueType) override;
+    bool setExternalValueToData(const void *value, uint32_t size, int valueType) override;
     // Current button, base chain, then the group reads all its buttons.
     bool UIEventHandler() override;
     // The first button becomes current when none is; base chain; read back.
@@ -35,40 +35,40 @@ public:
     // systems before version code 0x1080 only while still shown as on).
     int Update() override;
 
-    void SetRadioGroup(RadioGroup* group) { RadioGrpPtr = group; }
-    RadioGroup* GetRadioGroup() const { return RadioGrpPtr; }
+    void SetRadioGroup(RadioGroup *group) { RadioGrpPtr = group; }
+    RadioGroup *GetRadioGroup() const { return RadioGrpPtr; }
     // Makes this button the group's current one.
     void SetGrpcurRadio();
     // Index in the group, -1 when absent.
     int GetRadioIndex() const;
     // The first other button of the group, nullptr when none.
-    RadioButton* GetAnotherRadioCtrlFromGroup() const;
+    RadioButton *GetAnotherRadioCtrlFromGroup() const;
 
-protected:
+  protected:
     // The state set; a value above 0 makes the button current.
     void ShowValue(int32_t value) override;
 
-    RadioGroup* RadioGrpPtr = nullptr;
-    const IniData* radiobuttonIniDataPtr;
+    RadioGroup *RadioGrpPtr = nullptr;
+    const IniData *radiobuttonIniDataPtr;
 };
 
 class RadioGroup {
-public:
+  public:
     RadioGroup() = default;
     // Adds a button (borrowed; nullptr is ignored) and makes this its group;
     // answers its index.
-    int RunTimeAddNewControl(RadioButton* button);
+    int RunTimeAddNewControl(RadioButton *button);
     // Only within 0..count-1.
     void SetcurRadio(int index);
     int GetcurRadio() const { return curRadio; }
-    RadioButton* getRadioCtrl(int index) const;
-    int IndexOf(const RadioButton* button) const;
+    RadioButton *getRadioCtrl(int index) const;
+    int IndexOf(const RadioButton *button) const;
     int Count() const { return _control_num_item; }
     // GetValueFromUI on every button.
     void SycValueFromUI();
 
-private:
-    std::vector<RadioButton*> fCtrlGroupArray;
+  private:
+    std::vector<RadioButton *> fCtrlGroupArray;
     int _control_num_item = 0;
     int curRadio = -1;
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "panels/common/base_print_panel.h"
-#include "platform/bundle.h"
 #include "panels/common/pde_text.h"
+#include "platform/bundle.h"
 #include "platform/text_encoding.h"
 #include "platform/ui_driver.h"
 
@@ -13,8 +13,7 @@
 
 namespace {
 
-bool InRanges(int64_t code, const InputFilterData& filter)
-{
+bool InRanges(int64_t code, const InputFilterData &filter) {
     int count = std::clamp<int32_t>(filter.inputItemCount, 0, InputFilterData::kMaxRanges);
     for (int i = 0; i < count; ++i) {
         if (filter.inputScale[i].minChar <= code && code <= filter.inputScale[i].maxChar)
@@ -25,8 +24,7 @@ bool InRanges(int64_t code, const InputFilterData& filter)
 
 // The code a character is checked by: itself up to U+00FF, else its Shift-JIS
 // bytes (lead byte high); nullopt when Shift-JIS cannot hold it.
-std::optional<uint32_t> ShiftJISCode(char16_t unit)
-{
+std::optional<uint32_t> ShiftJISCode(char16_t unit) {
     if (unit <= 0xFF)
         return unit;
     auto utf8 = vl::UTF16ToUTF8(std::u16string(1, unit));
@@ -41,42 +39,43 @@ std::optional<uint32_t> ShiftJISCode(char16_t unit)
 
 } // namespace
 
-bool ISWordValid(uint32_t unit, const InputFilterData& filter) { return InRanges(unit, filter); }
-bool ISWordSpace(uint32_t unit, const InputFilterData& filter) { return InRanges(unit, filter); }
-bool ISByteValid(uint8_t byte, const InputFilterData& filter) { return InRanges(byte, filter); }
+bool ISWordValid(uint32_t unit, const InputFilterData &filter) {
+    return InRanges(unit, filter);
+}
+bool ISWordSpace(uint32_t unit, const InputFilterData &filter) {
+    return InRanges(unit, filter);
+}
+bool ISByteValid(uint8_t byte, const InputFilterData &filter) {
+    return InRanges(byte, filter);
+}
 
 namespace {
 
 // Whether every UTF-16 unit of a UTF-8 text passes; malformed UTF-8 does not.
-template <class Pass>
-bool EveryUnit(const std::string& utf8, Pass&& pass)
-{
+template <class Pass> bool EveryUnit(const std::string &utf8, Pass &&pass) {
     auto units = vl::UTF8ToUTF16(utf8);
     return units && std::all_of(units->begin(), units->end(), pass);
 }
 
 } // namespace
 
-bool validateInput(const std::string& utf8, const TextEditFilterData* filter)
-{
-    return !filter || EveryUnit(utf8, [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
+bool validateInput(const std::string &utf8, const TextEditFilterData *filter) {
+    return !filter ||
+           EveryUnit(utf8, [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
 }
 
-bool validateInputByJIS(const std::string& utf8, const TextEditFilterData* filter)
-{
+bool validateInputByJIS(const std::string &utf8, const TextEditFilterData *filter) {
     return !filter || EveryUnit(utf8, [&](char16_t u) {
-               auto code = ShiftJISCode(u);
-               return code && ISWordValid(*code, filter->characterFilter);
-           });
+        auto code = ShiftJISCode(u);
+        return code && ISWordValid(*code, filter->characterFilter);
+    });
 }
 
-bool IsAllSpace(const std::string& utf8)
-{
+bool IsAllSpace(const std::string &utf8) {
     return EveryUnit(utf8, [](char16_t u) { return u == 0x0020 || u == 0x3000; });
 }
 
-bool TextEditFormatter::isPartialStringValid(const std::string& proposedText)
-{
+bool TextEditFormatter::isPartialStringValid(const std::string &proposedText) {
     if (validateInput(proposedText, FilterDataPtr) &&
         static_cast<uint32_t>(GetStringLength(proposedText)) <= maxlength)
         return true;
@@ -87,16 +86,15 @@ bool TextEditFormatter::isPartialStringValid(const std::string& proposedText)
 
 // ---- TextEditCtrl ----------------------------------------------------------------------
 
-TextEditCtrl::TextEditCtrl(vl::Widget* widget, const TextIniData* ini, const CnstrnInfo* constrain,
-                           const AccessInfo* access, const char* usernamein, const TextEditFilterData* filter)
-    : textEditIniDataPtr(ini), textEditFilterDataPtr(filter)
-{
+TextEditCtrl::TextEditCtrl(vl::Widget *widget, const TextIniData *ini, const CnstrnInfo *constrain,
+                           const AccessInfo *access, const char *usernamein,
+                           const TextEditFilterData *filter)
+    : textEditIniDataPtr(ini), textEditFilterDataPtr(filter) {
     CreateControl(widget);
     StoreTables(constrain, access, usernamein);
 }
 
-bool TextEditCtrl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
-{
+bool TextEditCtrl::InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) {
     BaseControl::InitializeCtrl(bundle, ppd);
     if (ctrlDataBlkPtr.empty()) {
         AllocateBlocks(kTextBlockSize);
@@ -106,15 +104,13 @@ bool TextEditCtrl::InitializeCtrl(vl::Bundle* bundle, ppd_file_t* ppd)
     return true;
 }
 
-void TextEditCtrl::InitializeCtrlFormat()
-{
+void TextEditCtrl::InitializeCtrlFormat() {
     if (ControlPtr && textEditFilterDataPtr && textEditIniDataPtr)
-        ControlPtr->setFormatter(
-            std::make_unique<TextEditFormatter>(textEditFilterDataPtr, textEditIniDataPtr->maxLength));
+        ControlPtr->setFormatter(std::make_unique<TextEditFormatter>(
+            textEditFilterDataPtr, textEditIniDataPtr->maxLength));
 }
 
-uint8_t* TextEditCtrl::GetValueFromUI()
-{
+uint8_t *TextEditCtrl::GetValueFromUI() {
     if (ControlPtr && !ctrlUIDataBlkPtr.empty() && ctrlDataAccessInfoPtr) {
         SetBlockText(ctrlUIDataBlkPtr, ControlPtr->text());
         ctrlDataSize = static_cast<uint32_t>(GetStringLength(GetUIText()));
@@ -122,8 +118,7 @@ uint8_t* TextEditCtrl::GetValueFromUI()
     return GetValueFromUIDataBlk();
 }
 
-bool TextEditCtrl::SetControlValueToUI()
-{
+bool TextEditCtrl::SetControlValueToUI() {
     if (!ControlPtr || ctrlDataBlkPtr.empty() || !ctrlDataAccessInfoPtr)
         return false;
     std::string text = GetCommittedText();
@@ -132,87 +127,77 @@ bool TextEditCtrl::SetControlValueToUI()
     return true;
 }
 
-bool TextEditCtrl::SetControlValueToUIBlk(const std::string& text)
-{
+bool TextEditCtrl::SetControlValueToUIBlk(const std::string &text) {
     if (ctrlDataBlkPtr.empty())
         return false;
     SetBlockText(ctrlDataBlkPtr, text);
     return true;
 }
 
-void TextEditCtrl::SetControlValueToDefault()
-{
+void TextEditCtrl::SetControlValueToDefault() {
     if (ctrlDataBlkPtr.empty())
         return;
-    std::string def = textEditIniDataPtr ? std::string(textEditIniDataPtr->defaultText,
-                                                       strnlen(textEditIniDataPtr->defaultText,
-                                                               sizeof textEditIniDataPtr->defaultText))
-                                         : std::string();
+    std::string def = textEditIniDataPtr
+                          ? std::string(textEditIniDataPtr->defaultText,
+                                        strnlen(textEditIniDataPtr->defaultText,
+                                                sizeof textEditIniDataPtr->defaultText))
+                          : std::string();
     SetBlockText(ctrlDataBlkPtr, def);
     ctrlDataSize = static_cast<uint32_t>(GetCommittedText().size());
 }
 
-void TextEditCtrl::SetValueFromUIToControl()
-{
+void TextEditCtrl::SetValueFromUIToControl() {
     if (ctrlDataBlkPtr.empty())
         return;
     SetBlockText(ctrlDataBlkPtr, ctrlDataSize != 0 ? GetUIText() : std::string());
 }
 
-void TextEditCtrl::CorrectCtrlUI()
-{
+void TextEditCtrl::CorrectCtrlUI() {
     if (ControlPtr)
         ControlPtr->setText("");
     std::fill(ctrlUIDataBlkPtr.begin(), ctrlUIDataBlkPtr.end(), 0);
     ctrlDataSize = 0;
 }
 
-bool TextEditCtrl::ConvertToPreferenceString(std::string* out)
-{
+bool TextEditCtrl::ConvertToPreferenceString(std::string *out) {
     *out = GetCommittedText();
     return true;
 }
 
-bool TextEditCtrl::ConvertFromPreferenceString(const std::string& text)
-{
+bool TextEditCtrl::ConvertFromPreferenceString(const std::string &text) {
     if (!SetControlValueToUIBlk(text))
         return false;
     ctrlDataSize = static_cast<uint32_t>(GetStringLength(GetCommittedText()));
     return true;
 }
 
-bool TextEditCtrl::ConvertToTickectData(std::string* out)
-{
+bool TextEditCtrl::ConvertToTickectData(std::string *out) {
     *out = GetCommittedText();
     return true;
 }
 
-bool TextEditCtrl::CheckValue() const
-{
+bool TextEditCtrl::CheckValue() const {
     if (ctrlDataSize == 0)
         return true;
-    if (textEditIniDataPtr &&
-        (ctrlDataSize < textEditIniDataPtr->minLength || ctrlDataSize > textEditIniDataPtr->maxLength))
+    if (textEditIniDataPtr && (ctrlDataSize < textEditIniDataPtr->minLength ||
+                               ctrlDataSize > textEditIniDataPtr->maxLength))
         return false;
     return validateInput(GetUIText(), textEditFilterDataPtr);
 }
 
-bool TextEditCtrl::InvalidateData()
-{
+bool TextEditCtrl::InvalidateData() {
     if (CheckValue())
         return true;
     ShowErrMsg();
     return false;
 }
 
-bool TextEditCtrl::InvalidateDataAndReturnError()
-{
+bool TextEditCtrl::InvalidateDataAndReturnError() {
     return CheckValue();
 }
 
-void TextEditCtrl::ShowErrMsg()
-{
-    vl::Bundle* bundle = GetBundle();
+void TextEditCtrl::ShowErrMsg() {
+    vl::Bundle *bundle = GetBundle();
     if (!textEditFilterDataPtr || !textEditFilterDataPtr->messageKey || !bundle)
         return;
     vl::Alert alert;

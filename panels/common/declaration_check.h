@@ -25,5 +25,5 @@ struct DeclarationCheckOptions {
 };
 
 // One line per problem; empty when the tables are sound.
-std::vector<std::string> CheckDeclarationTables(const BasePrintPanel& panel,
-                                                const DeclarationCheckOptions& options = {});
+std::vector<std::string> CheckDeclarationTables(const BasePrintPanel &panel,
+                                                const DeclarationCheckOptions &options = {});

@@ -30,8 +30,7 @@ using ControlTag = int32_t;
 #define VL_PRINTSETTINGS_KEY(name) "com.vantorel.kqd.printsettings." name
 
 // Four-character value kinds of AccessInfo ("cfst" = text).
-constexpr uint32_t FourCC(const char (&code)[5])
-{
+constexpr uint32_t FourCC(const char (&code)[5]) {
     return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
            (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
 }
@@ -44,10 +43,9 @@ struct ControlTagList {
     static constexpr int kCapacity = 32;
     ControlTag tags[kCapacity] = {};
 
-    const ControlTag* begin() const { return tags; }
-    const ControlTag* end() const
-    {
-        const ControlTag* p = tags;
+    const ControlTag *begin() const { return tags; }
+    const ControlTag *end() const {
+        const ControlTag *p = tags;
         while (p != tags + kCapacity && *p != 0)
             ++p;
         return p;
@@ -59,18 +57,18 @@ struct ControlTagList {
 // no ticket value; no preference key: it has no stored value.
 struct AccessInfo {
     uint32_t valueKind = kValueInteger;
-    const char* ticketKey = nullptr;
-    const char* preferenceKey = nullptr;
+    const char *ticketKey = nullptr;
+    const char *preferenceKey = nullptr;
 };
 
 // Initial data of integer controls (check box, pop-up list, radio button).
 struct IniData {
-    uint32_t ownValue = 0;      // radio buttons: number within the group (1, 2, ...)
-    uint32_t defaultValue = 0;  // used when nothing is stored (pop-ups: 1-based item)
-    int32_t initialValue = -1;  // UI value when first built; -1 = no previous value
-    const char* title = nullptr;            // check box, radio button: title key
-    std::span<const char* const> menu = {}; // pop-up list: one key per item
-    const char* secondTitle = nullptr;      // radio buttons; not used
+    uint32_t ownValue = 0;                  // radio buttons: number within the group (1, 2, ...)
+    uint32_t defaultValue = 0;              // used when nothing is stored (pop-ups: 1-based item)
+    int32_t initialValue = -1;              // UI value when first built; -1 = no previous value
+    const char *title = nullptr;            // check box, radio button: title key
+    std::span<const char *const> menu = {}; // pop-up list: one key per item
+    const char *secondTitle = nullptr;      // radio buttons; not used
 };
 
 // Initial data of text controls; lengths in width units.
@@ -100,7 +98,7 @@ struct InputFilterData {
 };
 
 struct TextEditFilterData {
-    InputFilterData byteFilter;      // byte checks
-    InputFilterData characterFilter; // every character typed or stored
-    const char* messageKey = nullptr; // localisation key of the refusal message
+    InputFilterData byteFilter;       // byte checks
+    InputFilterData characterFilter;  // every character typed or stored
+    const char *messageKey = nullptr; // localisation key of the refusal message
 };

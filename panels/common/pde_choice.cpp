@@ -1,7 +1,6 @@
 #include "panels/common/pde_choice.h"
 
-const std::string& PDEChoice::userTitle() const
-{
+const std::string &PDEChoice::userTitle() const {
     if (!haveUserTitle_ && choice_) {
         userTitle_ = choice_->text;
         haveUserTitle_ = true;
@@ -9,8 +8,7 @@ const std::string& PDEChoice::userTitle() const
     return userTitle_;
 }
 
-const std::string& PDEChoice::ppdTitle() const
-{
+const std::string &PDEChoice::ppdTitle() const {
     if (!havePPDTitle_ && choice_) {
         ppdTitle_ = choice_->choice;
         havePPDTitle_ = true;

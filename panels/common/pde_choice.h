@@ -7,18 +7,18 @@
 #include <vector>
 
 class PDEChoice {
-public:
-    static PDEChoice choiceWithChoice(ppd_choice_t* choice) { return PDEChoice(choice); }
-    explicit PDEChoice(ppd_choice_t* choice = nullptr) : choice_(choice) {}
+  public:
+    static PDEChoice choiceWithChoice(ppd_choice_t *choice) { return PDEChoice(choice); }
+    explicit PDEChoice(ppd_choice_t *choice = nullptr) : choice_(choice) {}
 
-    ppd_choice_t* choice() const { return choice_; }
+    ppd_choice_t *choice() const { return choice_; }
     // The choice's translation text (UTF-8: libcups converts it on loading).
-    const std::string& userTitle() const;
+    const std::string &userTitle() const;
     // The choice keyword.
-    const std::string& ppdTitle() const;
+    const std::string &ppdTitle() const;
 
-private:
-    ppd_choice_t* choice_;
+  private:
+    ppd_choice_t *choice_;
     mutable std::string userTitle_, ppdTitle_;
     mutable bool haveUserTitle_ = false, havePPDTitle_ = false;
 };

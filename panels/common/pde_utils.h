@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bundle.h"
 #include "panels/common/pde_dates.h"
 #include "panels/common/pde_ppd.h"
 #include "panels/common/pde_text.h"
+#include "panels/common/ticket_cipher.h"
+#include "platform/bundle.h"
 #include "platform/preferences.h"
 #include "platform/print_settings.h"
-#include "panels/common/ticket_cipher.h"
 
 // ---- Session and ticket --------------------------------------------------
 

@@ -12,16 +12,15 @@
 #include "panels/common/base_control.h"
 #include "panels/common/pde_utils.h"
 
-const char* const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
-const char* const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";
-const char* const kImageOptionPDETiger = "ImageOptionPDETiger";
-const char* const kImageOptionPDEPanther = "ImageOptionPDEPanther";
-const char* const kLastEditDateStamp = "*% Last Edit Date:";
-const char* const kConflictTrue = "ConflictTrue";
-const char* const kConflictFalse = "ConflictFalse";
+const char *const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
+const char *const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";
+const char *const kImageOptionPDETiger = "ImageOptionPDETiger";
+const char *const kImageOptionPDEPanther = "ImageOptionPDEPanther";
+const char *const kLastEditDateStamp = "*% Last Edit Date:";
+const char *const kConflictTrue = "ConflictTrue";
+const char *const kConflictFalse = "ConflictFalse";
 
-size_t constraintHash(const std::string& key)
-{
+size_t constraintHash(const std::string &key) {
     size_t h = 0;
     for (char c : key)
         h = h * 5 + static_cast<size_t>(static_cast<signed char>(c));
@@ -33,15 +32,14 @@ namespace {
 // An option found by walking groups and options in PPD order (no subgroups),
 // with its position for the triples.
 struct FoundOption {
-    ppd_option_t* option = nullptr;
+    ppd_option_t *option = nullptr;
     uint16_t group = 0;
     uint16_t index = 0;
 };
 
-FoundOption findOption(ppd_file_t* ppd, const char* keyword)
-{
+FoundOption findOption(ppd_file_t *ppd, const char *keyword) {
     for (int g = 0; g < ppd->num_groups; ++g) {
-        ppd_group_t& group = ppd->groups[g];
+        ppd_group_t &group = ppd->groups[g];
         for (int o = 0; o < group.num_options; ++o) {
             if (strcasecmp(group.options[o].keyword, keyword) == 0)
                 return {&group.options[o], static_cast<uint16_t>(g), static_cast<uint16_t>(o)};
@@ -50,8 +48,7 @@ FoundOption findOption(ppd_file_t* ppd, const char* keyword)
     return {};
 }
 
-int findChoice(const ppd_option_t* option, const char* keyword)
-{
+int findChoice(const ppd_option_t *option, const char *keyword) {
     for (int c = 0; c < option->num_choices; ++c) {
         if (strcasecmp(option->choices[c].choice, keyword) == 0)
             return c;
@@ -61,31 +58,26 @@ int findChoice(const ppd_option_t* option, const char* keyword)
 
 // The first choice of an option stands for "not constrained" and is never
 // used; nor are the explicit "off" choices.
-bool isQualifying(const ppd_option_t* option, int c)
-{
-    const char* kw = option->choices[c].choice;
-    return c >= 1 && strcasecmp(kw, "None") != 0 && strcasecmp(kw, "Off") != 0 && strcasecmp(kw, "False") != 0;
+bool isQualifying(const ppd_option_t *option, int c) {
+    const char *kw = option->choices[c].choice;
+    return c >= 1 && strcasecmp(kw, "None") != 0 && strcasecmp(kw, "Off") != 0 &&
+           strcasecmp(kw, "False") != 0;
 }
 
-x_constraints tripleOf(const FoundOption& found, int choice)
-{
+x_constraints tripleOf(const FoundOption &found, int choice) {
     return {found.group, found.index, static_cast<uint16_t>(choice)};
 }
 
-std::string keyOf(const char* option, const char* choice)
-{
+std::string keyOf(const char *option, const char *choice) {
     return std::string(option) + ':' + choice;
 }
 
 // The key of a choice as the PPD spells option and choice.
-std::string keyOf(const ppd_option_t* option, int choice)
-{
+std::string keyOf(const ppd_option_t *option, int choice) {
     return keyOf(option->keyword, option->choices[choice].choice);
 }
 
-template <class F>
-void forEachQualifying(const ppd_option_t* option, F&& act)
-{
+template <class F> void forEachQualifying(const ppd_option_t *option, F &&act) {
     for (int c = 0; option && c < option->num_choices; ++c) {
         if (isQualifying(option, c))
             act(c);
@@ -96,17 +88,16 @@ void forEachQualifying(const ppd_option_t* option, F&& act)
 // constraint, the hash or option 1 is missing) and choice 1 in it (-1 when
 // not given or not found).
 struct Constraint {
-    const ppd_const_t* k = nullptr;
+    const ppd_const_t *k = nullptr;
     FoundOption o1;
     int c1 = -1;
 };
 
-Constraint constraintAt(ppd_file_t* ppd, const ConstraintHash* hash, int index)
-{
+Constraint constraintAt(ppd_file_t *ppd, const ConstraintHash *hash, int index) {
     Constraint at;
     if (!ppd || !hash || index < 0 || index >= ppd->num_consts)
         return at;
-    const ppd_const_t* k = &ppd->consts[index];
+    const ppd_const_t *k = &ppd->consts[index];
     at.o1 = findOption(ppd, k->option1);
     if (!at.o1.option)
         return at;
@@ -118,14 +109,13 @@ Constraint constraintAt(ppd_file_t* ppd, const ConstraintHash* hash, int index)
 
 } // namespace
 
-ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at)
-{
+ppd_choice_t *PPDChoiceAt(ppd_file_t *ppd, const x_constraints &at) {
     if (!ppd || at.group >= ppd->num_groups)
         return nullptr;
-    ppd_group_t& group = ppd->groups[at.group];
+    ppd_group_t &group = ppd->groups[at.group];
     if (at.option >= group.num_options)
         return nullptr;
-    ppd_option_t& option = group.options[at.option];
+    ppd_option_t &option = group.options[at.option];
     if (at.choice >= option.num_choices)
         return nullptr;
     return &option.choices[at.choice];
@@ -133,24 +123,21 @@ ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at)
 
 // ---- The four conversions -------------------------------------------------
 
-void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
-{
+void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (at.c1 >= 0)
         hash->emplace(keyOf(at.k->option2, at.k->choice2), tripleOf(at.o1, at.c1));
 }
 
-void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
-{
+void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (at.c1 < 0)
         return;
-    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    const ppd_option_t *o2 = findOption(ppd, at.k->option2).option;
     forEachQualifying(o2, [&](int c) { hash->emplace(keyOf(o2, c), tripleOf(at.o1, at.c1)); });
 }
 
-void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
-{
+void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (!at.k)
         return;
@@ -158,12 +145,11 @@ void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index)
     forEachQualifying(at.o1.option, [&](int c) { hash->emplace(key, tripleOf(at.o1, c)); });
 }
 
-void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
-{
+void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (!at.k)
         return;
-    const ppd_option_t* o2 = findOption(ppd, at.k->option2).option;
+    const ppd_option_t *o2 = findOption(ppd, at.k->option2).option;
     forEachQualifying(at.o1.option, [&](int c1) {
         forEachQualifying(o2, [&](int c2) { hash->emplace(keyOf(o2, c2), tripleOf(at.o1, c1)); });
     });
@@ -171,31 +157,36 @@ void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index)
 
 // ---- CQuickVPPD -------------------------------------------------------------
 
-CQuickVPPD::CQuickVPPD(ppd_file_t* ppd, ConstraintHash* hash, const x_PDEConstr* table, const char* ppdPath)
-    : hash_(hash), ppd_(ppd), ppdPath_(ppdPath ? ppdPath : "")
-{
+CQuickVPPD::CQuickVPPD(ppd_file_t *ppd, ConstraintHash *hash, const x_PDEConstr *table,
+                       const char *ppdPath)
+    : hash_(hash), ppd_(ppd), ppdPath_(ppdPath ? ppdPath : "") {
     for (int i = 0; table && i < kMaxPDEConstrSections && table[i].keywords; ++i)
         sections_.push_back(table[i]);
 }
 
-CQuickVPPD::CQuickVPPD(ConstraintHash* hash, const char* sectionName)
-    : hash_(hash), sectionName_(sectionName ? sectionName : "")
-{
+CQuickVPPD::CQuickVPPD(ConstraintHash *hash, const char *sectionName)
+    : hash_(hash), sectionName_(sectionName ? sectionName : "") {}
+
+void CQuickVPPD::xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+    ::xConst2Hash_O1C1O2C2(ppd, hash, index);
+}
+void CQuickVPPD::xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+    ::xConst2Hash_O1C1O2(ppd, hash, index);
+}
+void CQuickVPPD::xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+    ::xConst2Hash_O1O2C2(ppd, hash, index);
+}
+void CQuickVPPD::xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+    ::xConst2Hash_O1O2(ppd, hash, index);
 }
 
-void CQuickVPPD::xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1C1O2C2(ppd, hash, index); }
-void CQuickVPPD::xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1C1O2(ppd, hash, index); }
-void CQuickVPPD::xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1O2C2(ppd, hash, index); }
-void CQuickVPPD::xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index) { ::xConst2Hash_O1O2(ppd, hash, index); }
-
-int CQuickVPPD::SetVppd(ppd_file_t* ppd, ConstraintHash* hash)
-{
+int CQuickVPPD::SetVppd(ppd_file_t *ppd, ConstraintHash *hash) {
     if (!ppd || !hash)
         return 0;
     for (int i = 0; i < ppd->num_consts; ++i) {
-        const ppd_const_t& k = ppd->consts[i];
+        const ppd_const_t &k = ppd->consts[i];
         bool wanted = false;
-        for (const std::string& kw : keywordFilter_)
+        for (const std::string &kw : keywordFilter_)
             wanted = wanted || kw == k.option1 || kw == k.option2;
         if (!wanted)
             continue;
@@ -213,13 +204,11 @@ int CQuickVPPD::SetVppd(ppd_file_t* ppd, ConstraintHash* hash)
     return 0;
 }
 
-int CQuickVPPD::SetFileHead(std::ostream&, ppd_file_t*)
-{
+int CQuickVPPD::SetFileHead(std::ostream &, ppd_file_t *) {
     return 0;
 }
 
-void CQuickVPPD::SetFileStamp(std::ostream& out)
-{
+void CQuickVPPD::SetFileStamp(std::ostream &out) {
     if (ppdPath_.empty())
         return;
     std::ifstream in(ppdPath_, std::ios::binary);
@@ -241,15 +230,14 @@ void CQuickVPPD::SetFileStamp(std::ostream& out)
     }
 }
 
-std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd)
-{
-    for (const x_PDEConstr& section : vppd.sections_) {
-        for (const char* const* kw = section.keywords; *kw; ++kw)
+std::ostream &operator<<(std::ostream &out, CQuickVPPD &vppd) {
+    for (const x_PDEConstr &section : vppd.sections_) {
+        for (const char *const *kw = section.keywords; *kw; ++kw)
             vppd.keywordFilter_.emplace_back(*kw);
         vppd.SetVppd(vppd.ppd_, vppd.hash_);
         out << (section.sectionName ? section.sectionName : "") << '\n';
         if (vppd.hash_) {
-            for (const auto& [key, at] : *vppd.hash_)
+            for (const auto &[key, at] : *vppd.hash_)
                 out << key << '@' << at.group << '@' << at.option << '@' << at.choice << '@';
         }
         out << '\n';
@@ -261,8 +249,7 @@ std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd)
     return out;
 }
 
-int getoneline(std::string& text, std::string& out, char delimiter)
-{
+int getoneline(std::string &text, std::string &out, char delimiter) {
     size_t at = text.find(delimiter);
     if (at == std::string::npos)
         return -1;
@@ -271,8 +258,7 @@ int getoneline(std::string& text, std::string& out, char delimiter)
     return 0;
 }
 
-std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
-{
+std::istream &operator>>(std::istream &in, CQuickVPPD &vppd) {
     if (!in || !vppd.hash_)
         return in;
     std::string line;
@@ -285,7 +271,7 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
         // entry ends the section. Fields are taken by position, not cut off
         // the line, so a long line costs no more than its length.
         std::string_view rest(line);
-        auto field = [&rest](std::string_view* out) {
+        auto field = [&rest](std::string_view *out) {
             size_t at = rest.find('@');
             if (at == std::string_view::npos)
                 return false;
@@ -294,11 +280,14 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
             return true;
         };
         // atoi's number, without its overflow, into the uint16 field.
-        auto number = [](std::string_view text) { return static_cast<uint16_t>(LeadingInt(text).value_or(0)); };
+        auto number = [](std::string_view text) {
+            return static_cast<uint16_t>(LeadingInt(text).value_or(0));
+        };
         std::string_view key, group, option, choice;
         while (field(&key) && field(&group) && field(&option) && field(&choice)) {
             if (!key.empty())
-                vppd.hash_->emplace(std::string(key), x_constraints{number(group), number(option), number(choice)});
+                vppd.hash_->emplace(std::string(key),
+                                    x_constraints{number(group), number(option), number(choice)});
         }
         break;
     }
@@ -307,16 +296,17 @@ std::istream& operator>>(std::istream& in, CQuickVPPD& vppd)
 
 // ---- Loader ------------------------------------------------------------------------
 
-int GetVPPD(ppd_file_t* ppd, ConstraintHash* hash, const char* sectionPrefix, const char* attrName)
-{
+int GetVPPD(ppd_file_t *ppd, ConstraintHash *hash, const char *sectionPrefix,
+            const char *attrName) {
     // Both names were kept in 20-byte buffers.
-    auto first19 = [](const char* text) { return std::string(text ? text : "").substr(0, 19); };
+    auto first19 = [](const char *text) { return std::string(text ? text : "").substr(0, 19); };
     int32_t version = 0;
     if (Gestalt_ALT(kGestaltSysv, &version) != 0)
         version = 0x1000;
-    std::string section = first19(sectionPrefix) + ((version & ~0xF) == 0x1030 ? "Panther" : "Tiger");
+    std::string section =
+        first19(sectionPrefix) + ((version & ~0xF) == 0x1030 ? "Panther" : "Tiger");
 
-    ppd_attr_t* attr = ppdFindAttr_ALT(ppd, first19(attrName).c_str(), nullptr);
+    ppd_attr_t *attr = ppdFindAttr_ALT(ppd, first19(attrName).c_str(), nullptr);
     if (!attr || !attr->value)
         return 1;
     std::ifstream in(attr->value, std::ios::binary);
@@ -329,48 +319,47 @@ int GetVPPD(ppd_file_t* ppd, ConstraintHash* hash, const char* sectionPrefix, co
 
 // ---- Conflict test and menu rows ---------------------------------------------
 
-bool IsPPDChoiceConflicted(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, const char* choice)
-{
+bool IsPPDChoiceConflicted(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+                           const char *choice) {
     if (!ppd || !hash || !option || !choice)
         return false;
     auto [first, last] = hash->equal_range(keyOf(option, choice));
     for (auto it = first; it != last; ++it) {
-        const ppd_choice_t* forbidding = PPDChoiceAt(ppd, it->second);
+        const ppd_choice_t *forbidding = PPDChoiceAt(ppd, it->second);
         if (forbidding && forbidding->marked)
             return true;
     }
     return false;
 }
 
-bool IsPPDChoiceConflicted(ppd_file_t*, const char*, const char*)
-{
+bool IsPPDChoiceConflicted(ppd_file_t *, const char *, const char *) {
     return false;
 }
 
-void GetUIListFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, PPDMenuRows* list, int* count)
-{
+void GetUIListFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+                      PPDMenuRows *list, int *count) {
     if (!ppd || !option || !list)
         return;
-    ppd_option_t* opt = ppdFindOption(ppd, option);
+    ppd_option_t *opt = ppdFindOption(ppd, option);
     if (!opt || opt->num_choices <= 0)
         return;
     for (int c = 0; c < opt->num_choices; ++c) {
-        const ppd_choice_t& ch = opt->choices[c];
+        const ppd_choice_t &ch = opt->choices[c];
         // libcups hands out translation texts already converted to UTF-8.
         bool conflicted = IsPPDChoiceConflicted(ppd, hash, opt->keyword, ch.choice);
-        list->push_back({opt->keyword, ch.choice, ch.text, conflicted ? kConflictTrue : kConflictFalse});
+        list->push_back(
+            {opt->keyword, ch.choice, ch.text, conflicted ? kConflictTrue : kConflictFalse});
         if (count)
             ++*count;
     }
 }
 
-void GetUIListFromPPD(ppd_file_t* ppd, const char* option, PPDMenuRows* list, int* count)
-{
+void GetUIListFromPPD(ppd_file_t *ppd, const char *option, PPDMenuRows *list, int *count) {
     GetUIListFromPPD(ppd, nullptr, option, list, count);
 }
 
-int InitializeValueFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, PPDMenuRows* list, const char* option)
-{
+int InitializeValueFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, PPDMenuRows *list,
+                           const char *option) {
     if (ppd && option && ppdFindOption(ppd, option)) {
         int count = 0;
         GetUIListFromPPD(ppd, hash, option, list, &count);
@@ -378,7 +367,6 @@ int InitializeValueFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, PPDMenuR
     return 1;
 }
 
-int InitializeValueFromPPD(ppd_file_t* ppd, PPDMenuRows* list, const char* option)
-{
+int InitializeValueFromPPD(ppd_file_t *ppd, PPDMenuRows *list, const char *option) {
     return InitializeValueFromPPD(ppd, nullptr, list, option);
 }

@@ -27,14 +27,14 @@ struct x_constraints {
     uint16_t group;
     uint16_t option;
     uint16_t choice;
-    bool operator==(const x_constraints&) const = default;
+    bool operator==(const x_constraints &) const = default;
 };
 
 // h = h * 5 + b over the key's bytes, b taken as a signed byte.
-size_t constraintHash(const std::string& key);
+size_t constraintHash(const std::string &key);
 
 struct ConstraintHashFn {
-    size_t operator()(const std::string& key) const { return constraintHash(key); }
+    size_t operator()(const std::string &key) const { return constraintHash(key); }
 };
 
 // "option:choice" of a constrained choice -> the choices that forbid it. Keeps
@@ -45,82 +45,86 @@ using ConstraintHash = std::unordered_multimap<std::string, x_constraints, Const
 // option keywords whose constraints go into it. A table ends at the first entry
 // whose keyword list is nullptr.
 struct x_PDEConstr {
-    const char* sectionName;
-    const char* const* keywords;
+    const char *sectionName;
+    const char *const *keywords;
 };
 
 inline constexpr int kMaxPDEConstrSections = 10;
 
-extern const char* const kPrintFeaturePDETiger;    // "PrintFeaturePDETiger"
-extern const char* const kPrintFeaturePDEPanther;  // "PrintFeaturePDEPanther"
-extern const char* const kImageOptionPDETiger;     // "ImageOptionPDETiger"
-extern const char* const kImageOptionPDEPanther;   // "ImageOptionPDEPanther"
-extern const char* const kLastEditDateStamp;       // "*% Last Edit Date:"
+extern const char *const kPrintFeaturePDETiger;   // "PrintFeaturePDETiger"
+extern const char *const kPrintFeaturePDEPanther; // "PrintFeaturePDEPanther"
+extern const char *const kImageOptionPDETiger;    // "ImageOptionPDETiger"
+extern const char *const kImageOptionPDEPanther;  // "ImageOptionPDEPanther"
+extern const char *const kLastEditDateStamp;      // "*% Last Edit Date:"
 
 // Menu row of a PPD pop-up: option keyword, choice keyword, choice text (UTF-8),
 // "ConflictTrue" or "ConflictFalse".
 using PPDMenuRow = std::array<std::string, 4>;
 using PPDMenuRows = std::vector<PPDMenuRow>;
-extern const char* const kConflictTrue;
-extern const char* const kConflictFalse;
+extern const char *const kConflictTrue;
+extern const char *const kConflictFalse;
 
 class CQuickVPPD {
-public:
+  public:
     CQuickVPPD() = default;
     // Writer: converts the sections of `table` from `ppd` into `hash` while
     // writing; `ppdPath` is the file whose edit-date line ends the cache.
-    CQuickVPPD(ppd_file_t* ppd, ConstraintHash* hash, const x_PDEConstr* table, const char* ppdPath);
+    CQuickVPPD(ppd_file_t *ppd, ConstraintHash *hash, const x_PDEConstr *table,
+               const char *ppdPath);
     // Reader: loads the section `sectionName` into `hash`.
-    CQuickVPPD(ConstraintHash* hash, const char* sectionName);
+    CQuickVPPD(ConstraintHash *hash, const char *sectionName);
 
     // Converts the constraints of `ppd` that name a keyword of the filter. 0.
-    int SetVppd(ppd_file_t* ppd, ConstraintHash* hash);
+    int SetVppd(ppd_file_t *ppd, ConstraintHash *hash);
 
-    void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-    void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-    void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-    void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index);
+    void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+    void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+    void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+    void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
 
     // Writes the PPD's edit-date line (nothing when there is none).
-    void SetFileStamp(std::ostream& out);
-    int SetFileHead(std::ostream& out, ppd_file_t* ppd);
+    void SetFileStamp(std::ostream &out);
+    int SetFileHead(std::ostream &out, ppd_file_t *ppd);
 
-    friend std::ostream& operator<<(std::ostream& out, CQuickVPPD& vppd);
-    friend std::istream& operator>>(std::istream& in, CQuickVPPD& vppd);
+    friend std::ostream &operator<<(std::ostream &out, CQuickVPPD &vppd);
+    friend std::istream &operator>>(std::istream &in, CQuickVPPD &vppd);
 
-private:
-    ConstraintHash* hash_ = nullptr;
-    ppd_file_t* ppd_ = nullptr;
+  private:
+    ConstraintHash *hash_ = nullptr;
+    ppd_file_t *ppd_ = nullptr;
     std::string sectionName_;
     std::string ppdPath_;
     std::vector<std::string> keywordFilter_;
     std::vector<x_PDEConstr> sections_;
 };
 
-void xConst2Hash_O1C1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-void xConst2Hash_O1C1O2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-void xConst2Hash_O1O2C2(ppd_file_t* ppd, ConstraintHash* hash, int index);
-void xConst2Hash_O1O2(ppd_file_t* ppd, ConstraintHash* hash, int index);
+void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
 
 // Finds the delimiter in `text`: -1 when absent (nothing changes); otherwise
 // appends the part before it to `out`, removes that part and the delimiter from
 // `text` and answers 0.
-int getoneline(std::string& text, std::string& out, char delimiter);
+int getoneline(std::string &text, std::string &out, char delimiter);
 
 // Loads the section `prefix` + "Panther"/"Tiger" from the cache file named by
 // the PPD attribute `attrName`. 0 when the file was read, 1 when it did not open.
-int GetVPPD(ppd_file_t* ppd, ConstraintHash* hash, const char* sectionPrefix, const char* attrName);
+int GetVPPD(ppd_file_t *ppd, ConstraintHash *hash, const char *sectionPrefix, const char *attrName);
 
 // Whether a choice that forbids option:choice is marked in the PPD.
-bool IsPPDChoiceConflicted(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, const char* choice);
-bool IsPPDChoiceConflicted(ppd_file_t* ppd, const char* option, const char* choice);
+bool IsPPDChoiceConflicted(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+                           const char *choice);
+bool IsPPDChoiceConflicted(ppd_file_t *ppd, const char *option, const char *choice);
 
 // Appends one row per choice of `option`; `count` counts the rows appended.
-void GetUIListFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, const char* option, PPDMenuRows* list, int* count);
-void GetUIListFromPPD(ppd_file_t* ppd, const char* option, PPDMenuRows* list, int* count);
+void GetUIListFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+                      PPDMenuRows *list, int *count);
+void GetUIListFromPPD(ppd_file_t *ppd, const char *option, PPDMenuRows *list, int *count);
 // The rows of `option` when it exists; always 1.
-int InitializeValueFromPPD(ppd_file_t* ppd, const ConstraintHash* hash, PPDMenuRows* list, const char* option);
-int InitializeValueFromPPD(ppd_file_t* ppd, PPDMenuRows* list, const char* option);
+int InitializeValueFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, PPDMenuRows *list,
+                           const char *option);
+int InitializeValueFromPPD(ppd_file_t *ppd, PPDMenuRows *list, const char *option);
 
 // The choice a triple names, or nullptr when it is outside the PPD.
-ppd_choice_t* PPDChoiceAt(ppd_file_t* ppd, const x_constraints& at);
+ppd_choice_t *PPDChoiceAt(ppd_file_t *ppd, const x_constraints &at);

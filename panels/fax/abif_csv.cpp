@@ -8,12 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "panels/fax/abif_file.h"
 #include "panels/common/controls_text.h"
+#include "panels/common/pde_text.h"
+#include "panels/fax/abif_file.h"
 #include "panels/fax/fax_field_tables.h"
 #include "panels/fax/fax_secret.h"
 #include "panels/fax/fax_text.h"
-#include "panels/common/pde_text.h"
 
 int32_t allRecordNumCSV = 0;
 

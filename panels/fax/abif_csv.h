@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panels/fax/abif_data.h"
 #include "panels/common/declaration_tables.h"
+#include "panels/fax/abif_data.h"
 #include "panels/fax/fax_text.h"
 
 enum : int32_t {

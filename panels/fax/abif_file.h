@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "panels/fax/abif_data.h"
 #include "panels/common/pde_text.h"
+#include "panels/fax/abif_data.h"
 
 enum GADTag : uint16_t {
     kGADTag_Individual = 1,

@@ -1,9 +1,9 @@
 #include "panels/fax/fax_pb_recipient_model.h"
 
-#include "platform/bundle.h"
-#include "panels/fax/fax_text.h"
-#include "platform/notification_center.h"
 #include "panels/common/pde_text.h"
+#include "panels/fax/fax_text.h"
+#include "platform/bundle.h"
+#include "platform/notification_center.h"
 #include "platform/ui_driver.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "panels/common/controls_text.h"
+#include "panels/common/pde_text.h"
 #include "panels/fax/abif_csv.h"
 #include "panels/fax/abif_file.h"
 #include "platform/bundle.h"
-#include "panels/common/controls_text.h"
 #include "platform/dates.h"
 #include "platform/folders.h"
 #include "platform/notification_center.h"
-#include "panels/common/pde_text.h"
 #include "platform/plist.h"
 #include "platform/text_encoding.h"
 #include "platform/ui_driver.h"

@@ -22,7 +22,6 @@ namespace vl {
 class Bundle;
 }
 
-
 // Record type arguments and file type arguments.
 enum : int { kFaxRecordIndividual = 0, kFaxRecordGroup = 1 };
 enum : int { kFaxFileAddressBook = 0, kFaxFilePhoneBook = 1 };

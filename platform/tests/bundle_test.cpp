@@ -34,7 +34,8 @@ TEST(Bundle, InfoResourcesAndStrings) {
     EXPECT_EQ(b->localizedString("Kanji", "no translation"), "\xE6\xBC\xA2\xE5\xAD\x97");
     EXPECT_EQ(b->localizedString("Missing", "no translation"), "no translation");
     EXPECT_EQ(b->localizedString("Panel Name", "no translation", "Localizable1"), "Other table");
-    EXPECT_EQ(b->localizedString("OK Button Ctrl", "no translation", "NoSuchTable"), "no translation");
+    EXPECT_EQ(b->localizedString("OK Button Ctrl", "no translation", "NoSuchTable"),
+              "no translation");
 
     b.reset();
     EXPECT_EQ(vl::Bundle::BundleWithIdentifier("com.vantorel.test.Bundle"), nullptr);
@@ -56,8 +57,8 @@ TEST(StringsTable, FormsAndErrors) {
     auto u = vl::ParseStringsTable(utf16);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->at("k"), "v");
-    for (const char *bad : {"\"a\" = \"1\"", "\"a\" \"1\";", "\"a\" = \"1;", "/* open", "\"a\" = \"\\U12\";",
-                            "\"a\" = \"\\", "\"a\" = ;", "= \"1\";"})
+    for (const char *bad : {"\"a\" = \"1\"", "\"a\" \"1\";", "\"a\" = \"1;", "/* open",
+                            "\"a\" = \"\\U12\";", "\"a\" = \"\\", "\"a\" = ;", "= \"1\";"})
         EXPECT_FALSE(vl::ParseStringsTable(bad)) << bad;
     // A UTF-16 table cut inside a character, or with a lone surrogate, reads
     // without running past its end.

@@ -57,17 +57,15 @@ TEST(Plist, ReadsTheUsualDocumentAndRefusesBrokenOnes) {
     EXPECT_EQ(v->find("RegistrationOrder")->asArray().size(), 1u);
     EXPECT_EQ(v->find("n")->asInteger(), 12);
     EXPECT_EQ(v->find("d")->asData(), (std::vector<std::uint8_t>{0, 1, 2, 250, 255}));
-    for (const char *bad : {"", "<plist>", "<plist/>", "<plist><dict><key>a</key></dict></plist>",
-                            "<plist><dict><string>a</string></dict></plist>",
-                            "<plist><integer>12x</integer></plist>",
-                            "<plist><integer>99999999999999999999</integer></plist>",
-                            "<plist><date>2026-13-01T00:00:00Z</date></plist>",
-                            "<plist><data>@@@@</data></plist>", "<plist><set/></plist>",
-                            "<plist><integer>-</integer></plist>",
-                            "<plist><date>2026-01-01T24:00:00Z</date></plist>",
-                            "<plist><date>2026-01-01T00:00:00</date></plist>",
-                            "<plist><data>AA=A</data></plist>",
-                            "<plist><array><string>a</string>", "\xff\xfe<\0p\0"}) {
+    for (const char *bad :
+         {"", "<plist>", "<plist/>", "<plist><dict><key>a</key></dict></plist>",
+          "<plist><dict><string>a</string></dict></plist>", "<plist><integer>12x</integer></plist>",
+          "<plist><integer>99999999999999999999</integer></plist>",
+          "<plist><date>2026-13-01T00:00:00Z</date></plist>", "<plist><data>@@@@</data></plist>",
+          "<plist><set/></plist>", "<plist><integer>-</integer></plist>",
+          "<plist><date>2026-01-01T24:00:00Z</date></plist>",
+          "<plist><date>2026-01-01T00:00:00</date></plist>", "<plist><data>AA=A</data></plist>",
+          "<plist><array><string>a</string>", "\xff\xfe<\0p\0"}) {
         std::string error;
         EXPECT_FALSE(vl::ReadPlistString(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -102,12 +100,14 @@ TEST_F(ZoneTest, OffsetsDescriptionsAndCalendar) {
     } cases[] = {
         {"UTC0", 0, 0, "2001-01-01 00:05:00 +0000"},
         {"JST-9", 9 * 3600, 9 * 3600, "2001-01-01 09:05:00 +0900"},
-        {"NST3:30NDT,M3.2.0,M11.1.0", -(3 * 3600 + 1800), -(2 * 3600 + 1800), "2000-12-31 20:35:00 -0330"},
+        {"NST3:30NDT,M3.2.0,M11.1.0", -(3 * 3600 + 1800), -(2 * 3600 + 1800),
+         "2000-12-31 20:35:00 -0330"},
         {"EST5EDT,M3.2.0,M11.1.0", -5 * 3600, -4 * 3600, "2000-12-31 19:05:00 -0500"},
     };
     for (const Case &c : cases) {
         use(c.tz);
-        vl::Date jan = vl::DateFromUTC(2005, 1, 1, 12, 0, 0), jul = vl::DateFromUTC(2005, 7, 1, 12, 0, 0);
+        vl::Date jan = vl::DateFromUTC(2005, 1, 1, 12, 0, 0),
+                 jul = vl::DateFromUTC(2005, 7, 1, 12, 0, 0);
         EXPECT_EQ(vl::LocalUTCOffsetSeconds(jan), c.winter) << c.tz;
         EXPECT_EQ(vl::LocalUTCOffsetSeconds(jul), c.summer) << c.tz;
         EXPECT_EQ(vl::IsDaylightSavingTime(jul), c.summer != c.winter) << c.tz;
@@ -121,12 +121,16 @@ TEST_F(ZoneTest, OffsetsDescriptionsAndCalendar) {
 
 TEST_F(ZoneTest, ParsesAnyOffsetAndRefusesOtherForms) {
     use("UTC0");
-    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 +0900"), vl::DateFromUTC(2001, 1, 1, 0, 5, 0));
-    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 -0330"), vl::DateFromUTC(2001, 1, 1, 12, 35, 0));
-    for (const char *bad : {"", "2001-01-01 09:05:00", "2001-01-01 09:05:00 +09:00", "2001-13-01 09:05:00 +0900",
-                            "2001-01-01 24:05:00 +0900", "2001-01-01 09:05:00 +0960", "x001-01-01 09:05:00 +0900"})
+    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 +0900"),
+              vl::DateFromUTC(2001, 1, 1, 0, 5, 0));
+    EXPECT_EQ(vl::ParseDateDescription("2001-01-01 09:05:00 -0330"),
+              vl::DateFromUTC(2001, 1, 1, 12, 35, 0));
+    for (const char *bad :
+         {"", "2001-01-01 09:05:00", "2001-01-01 09:05:00 +09:00", "2001-13-01 09:05:00 +0900",
+          "2001-01-01 24:05:00 +0900", "2001-01-01 09:05:00 +0960", "x001-01-01 09:05:00 +0900"})
         EXPECT_EQ(vl::ParseDateDescription(bad), std::nullopt) << bad;
-    EXPECT_EQ(vl::FormatLocalDate(vl::DateFromUTC(2026, 3, 7, 9, 5, 0), "%Y%m%d%H%M"), "202603070905");
+    EXPECT_EQ(vl::FormatLocalDate(vl::DateFromUTC(2026, 3, 7, 9, 5, 0), "%Y%m%d%H%M"),
+              "202603070905");
     vl::GregorianDate g = vl::LocalGregorianDate(vl::DateFromUTC(2026, 3, 7, 9, 5, 30));
     EXPECT_EQ(g.year, 2026);
     EXPECT_EQ(g.month, 3);
@@ -142,15 +146,15 @@ TEST(NotificationCenter, CallsMatchingObserversInOrderAndHonoursRemoval) {
     vl::NotificationCenter center;
     int model = 0, other = 0;
     std::vector<std::string> calls;
-    auto a = center.addObserver("FaxPhonebookModelChanged", nullptr, [&](const vl::Notification &n) {
-        calls.push_back("a:" + n.name);
-    });
+    auto a = center.addObserver("FaxPhonebookModelChanged", nullptr,
+                                [&](const vl::Notification &n) { calls.push_back("a:" + n.name); });
     vl::NotificationCenter::ObserverId c = 0;
     auto b = center.addObserver("FaxPhonebookModelChanged", &model, [&](const vl::Notification &n) {
         calls.push_back(std::string("b:") + (n.object == &model ? "model" : "?"));
         center.removeObserver(c); // removed during the post: not called any more
     });
-    c = center.addObserver("", nullptr, [&](const vl::Notification &n) { calls.push_back("c:" + n.name); });
+    c = center.addObserver("", nullptr,
+                           [&](const vl::Notification &n) { calls.push_back("c:" + n.name); });
     center.post("FaxPhonebookModelChanged", &model);
     center.post("FaxPhonebookModelChanged", &other);
     center.removeObserver(a);
@@ -159,7 +163,8 @@ TEST(NotificationCenter, CallsMatchingObserversInOrderAndHonoursRemoval) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a:FaxPhonebookModelChanged", "b:model",
                                                "a:FaxPhonebookModelChanged", "b:model"}));
     {
-        vl::ScopedObserver scoped("X", nullptr, [&](const vl::Notification &) { calls.push_back("x"); }, center);
+        vl::ScopedObserver scoped(
+            "X", nullptr, [&](const vl::Notification &) { calls.push_back("x"); }, center);
         center.post("X");
     }
     center.post("X");
@@ -189,7 +194,8 @@ TEST(Identity, AdministratorGroupMembership) {
     for (const Case &c : cases) {
         vl::SetAdminGroupName(c.group);
         bool member = true;
-        EXPECT_EQ(vl::QueryAdministratorMembership(c.user, member), c.status) << c.group << "/" << c.user;
+        EXPECT_EQ(vl::QueryAdministratorMembership(c.user, member), c.status)
+            << c.group << "/" << c.user;
         EXPECT_EQ(member, c.member) << c.group << "/" << c.user;
     }
     vl::SetAdminGroupName(std::nullopt);
@@ -197,7 +203,8 @@ TEST(Identity, AdministratorGroupMembership) {
         TempDir dir;
         ScopedEnv env("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str());
         EXPECT_EQ(vl::AdminGroupName(), "admin");
-        std::ofstream(dir.path() + "/vlplatform.conf") << "# printing admins\nAdminGroup = lpadmin\n";
+        std::ofstream(dir.path() + "/vlplatform.conf")
+            << "# printing admins\nAdminGroup = lpadmin\n";
         EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
         ScopedEnv hostile("VL_ADMIN_GROUP", "users"); // the environment is not a setting
         EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
@@ -243,7 +250,7 @@ TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
     EXPECT_FALSE(vl::WriteFileAtomically(dir / "missing/f.gap", "x"));
     EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap"));
     EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap")); // nothing left: fine
-    EXPECT_FALSE(vl::RemoveItem(dir / "a"));           // not empty
+    EXPECT_FALSE(vl::RemoveItem(dir / "a"));          // not empty
     EXPECT_EQ(vl::ReadWholeFile(dir / "none"), std::nullopt);
 
     EXPECT_EQ(vl::LastPathComponent("/x/y/book.gap"), "book.gap");
@@ -269,10 +276,12 @@ namespace {
 // ---- text encodings ------------------------------------------------------
 
 TEST(TextEncoding, ConvertsWholeOrNothing) {
-    const std::string kanji = "\xE6\xBC\xA2";     // U+6F22
+    const std::string kanji = "\xE6\xBC\xA2";    // U+6F22
     const std::string halfKana = "\xEF\xBD\xB1"; // U+FF71
-    EXPECT_EQ(vl::ConvertFromUTF8("A" + kanji + halfKana, vl::TextEncoding::macJapanese), "A\x8A\xBF\xB1");
-    EXPECT_EQ(vl::ConvertToUTF8("A\x8A\xBF\xB1", vl::TextEncoding::macJapanese), "A" + kanji + halfKana);
+    EXPECT_EQ(vl::ConvertFromUTF8("A" + kanji + halfKana, vl::TextEncoding::macJapanese),
+              "A\x8A\xBF\xB1");
+    EXPECT_EQ(vl::ConvertToUTF8("A\x8A\xBF\xB1", vl::TextEncoding::macJapanese),
+              "A" + kanji + halfKana);
     EXPECT_EQ(vl::ConvertFromUTF8("\xF0\x9F\x98\x80", vl::TextEncoding::macJapanese), std::nullopt);
     EXPECT_EQ(vl::ConvertToUTF8("caf\xE9", vl::TextEncoding::isoLatin1), "caf\xC3\xA9");
     EXPECT_EQ(vl::ConvertToUTF8("\x80", vl::TextEncoding::windowsLatin1), "\xE2\x82\xAC");

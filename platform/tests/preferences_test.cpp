@@ -17,7 +17,8 @@ using vl::Preferences;
 using vl::PrefHost;
 using vl::PrefUser;
 
-const std::string kKey = "Fax_Queuecom.vantorel.kqd.printsettings.DeviceOptionFaxModuleTypePopupListReference";
+const std::string kKey =
+    "Fax_Queuecom.vantorel.kqd.printsettings.DeviceOptionFaxModuleTypePopupListReference";
 
 class PreferencesTest : public ::testing::Test {
   protected:
@@ -45,38 +46,46 @@ TEST_F(PreferencesTest, ValuesPersistPerKeyAcrossProcesses) {
     EXPECT_EQ(InChild([] {
                   return Preferences::setValue(kKey, "2", vl::kAnyApplication, PrefUser::current,
                                                PrefHost::current) &&
-                         Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current);
+                         Preferences::synchronize(vl::kAnyApplication, PrefUser::current,
+                                                  PrefHost::current);
               }),
               0);
     // ...which this one reads, under that key only and in that domain only.
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current), "2");
-    EXPECT_EQ(Preferences::copyValue("Other_Queue" + kKey.substr(9), vl::kAnyApplication, PrefUser::current,
-                                     PrefHost::current),
+    EXPECT_EQ(
+        Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
+        "2");
+    EXPECT_EQ(Preferences::copyValue("Other_Queue" + kKey.substr(9), vl::kAnyApplication,
+                                     PrefUser::current, PrefHost::current),
               std::nullopt);
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::any), std::nullopt);
+    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::any),
+              std::nullopt);
 
     // A pending value here is seen here at once, and by others only after synchronize;
     // synchronizing merges with what the other process wrote.
-    ASSERT_TRUE(Preferences::setValue("Fax_QueueOtherReference", "abc \xE6\xBC\xA2", vl::kAnyApplication,
-                                      PrefUser::current, PrefHost::current));
-    EXPECT_EQ(Preferences::copyValue("Fax_QueueOtherReference", vl::kAnyApplication, PrefUser::current,
-                                     PrefHost::current),
+    ASSERT_TRUE(Preferences::setValue("Fax_QueueOtherReference", "abc \xE6\xBC\xA2",
+                                      vl::kAnyApplication, PrefUser::current, PrefHost::current));
+    EXPECT_EQ(Preferences::copyValue("Fax_QueueOtherReference", vl::kAnyApplication,
+                                     PrefUser::current, PrefHost::current),
               "abc \xE6\xBC\xA2");
     auto seenByChild = [] {
-        return Preferences::copyValue("Fax_QueueOtherReference", vl::kAnyApplication, PrefUser::current,
-                                      PrefHost::current)
+        return Preferences::copyValue("Fax_QueueOtherReference", vl::kAnyApplication,
+                                      PrefUser::current, PrefHost::current)
             .has_value();
     };
     Preferences::DiscardPending();
     EXPECT_EQ(InChild(seenByChild), 1);
-    ASSERT_TRUE(Preferences::setValue("Fax_QueueOtherReference", "abc \xE6\xBC\xA2", vl::kAnyApplication,
-                                      PrefUser::current, PrefHost::current));
-    EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current));
+    ASSERT_TRUE(Preferences::setValue("Fax_QueueOtherReference", "abc \xE6\xBC\xA2",
+                                      vl::kAnyApplication, PrefUser::current, PrefHost::current));
+    EXPECT_TRUE(
+        Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current));
     EXPECT_EQ(InChild(seenByChild), 0);
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current), "2");
+    EXPECT_EQ(
+        Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
+        "2");
 
     // The file is an XML property list of strings under the user's folder.
-    std::string file = Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::current, PrefHost::current);
+    std::string file =
+        Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::current, PrefHost::current);
     EXPECT_EQ(file.rfind(dir / "config/vantorel/ByHost/.GlobalPreferences.", 0), 0u) << file;
     auto plist = vl::ReadPlistFile(file);
     ASSERT_TRUE(plist);
@@ -85,7 +94,8 @@ TEST_F(PreferencesTest, ValuesPersistPerKeyAcrossProcesses) {
     // Removing a key.
     ASSERT_TRUE(Preferences::setValue(kKey, std::nullopt, vl::kAnyApplication, PrefUser::current,
                                       PrefHost::current));
-    EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current));
+    EXPECT_TRUE(
+        Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current));
     EXPECT_EQ(InChild([] {
                   return !Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current,
                                                  PrefHost::current);
@@ -95,40 +105,52 @@ TEST_F(PreferencesTest, ValuesPersistPerKeyAcrossProcesses) {
 
 TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
     vl::SetAdministratorTest([](const std::string &) { return false; });
-    EXPECT_FALSE(Preferences::setValue(kKey, "1", vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_FALSE(
+        Preferences::setValue(kKey, "1", vl::kAnyApplication, PrefUser::any, PrefHost::current));
     EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current), std::nullopt);
+    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
+              std::nullopt);
     EXPECT_FALSE(vl::FileExists(dir / "etc"));
 
     vl::SetAdministratorTest([](const std::string &user) { return user == vl::LoginName(); });
-    EXPECT_TRUE(Preferences::setValue(kKey, "1", vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_TRUE(
+        Preferences::setValue(kKey, "1", vl::kAnyApplication, PrefUser::any, PrefHost::current));
     EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
     Preferences::DiscardPending();
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current), "1");
+    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
+              "1");
     EXPECT_EQ(Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::any, PrefHost::any),
               dir / "etc/.GlobalPreferences.plist");
     // The user's own domain is another store.
-    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current), std::nullopt);
+    EXPECT_EQ(
+        Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
+        std::nullopt);
 }
 
 TEST_F(PreferencesTest, FailedWritesKeepValuesPendingAndFilesIntact) {
     ASSERT_TRUE(vl::CreateFolder(dir / "config"));
-    ASSERT_TRUE(vl::WriteFileAtomically(dir / "config/vantorel", "a file where the folder should be"));
-    ASSERT_TRUE(Preferences::setValue("K", "v", "com.vantorel.test", PrefUser::current, PrefHost::any));
+    ASSERT_TRUE(
+        vl::WriteFileAtomically(dir / "config/vantorel", "a file where the folder should be"));
+    ASSERT_TRUE(
+        Preferences::setValue("K", "v", "com.vantorel.test", PrefUser::current, PrefHost::any));
     EXPECT_FALSE(Preferences::synchronize("com.vantorel.test", PrefUser::current, PrefHost::any));
-    EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any), "v");
+    EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any),
+              "v");
     ASSERT_TRUE(vl::RemoveItem(dir / "config/vantorel"));
     EXPECT_TRUE(Preferences::synchronize("com.vantorel.test", PrefUser::current, PrefHost::any));
     EXPECT_TRUE(vl::FileExists(dir / "config/vantorel/com.vantorel.test.plist"));
 
     // A damaged file reads as empty and is replaced on the next write.
-    ASSERT_TRUE(vl::WriteFileAtomically(dir / "config/vantorel/com.vantorel.test.plist", "<plist><dict>"));
-    EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any), std::nullopt);
+    ASSERT_TRUE(
+        vl::WriteFileAtomically(dir / "config/vantorel/com.vantorel.test.plist", "<plist><dict>"));
+    EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any),
+              std::nullopt);
 
     // Applications are file names, never paths.
     for (const char *app : {"", ".", "..", "../escape", "a/b"})
         EXPECT_FALSE(Preferences::setValue("K", "v", app, PrefUser::current, PrefHost::any)) << app;
-    EXPECT_FALSE(Preferences::setValue("", "v", "com.vantorel.test", PrefUser::current, PrefHost::any));
+    EXPECT_FALSE(
+        Preferences::setValue("", "v", "com.vantorel.test", PrefUser::current, PrefHost::any));
 }
 
 TEST(PrefUserNames, MapToDomains) {

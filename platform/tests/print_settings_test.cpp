@@ -42,7 +42,8 @@ TEST(PrintSettings, RoundTripsThroughACupsOptionString) {
         ASSERT_NE(v, nullptr) << i;
         EXPECT_STREQ(v, kValues[i]) << text;
     }
-    EXPECT_STREQ(cupsGetOption("com.apple.print.PrintSettings.PMLayoutRows..n.", count, options), "2");
+    EXPECT_STREQ(cupsGetOption("com.apple.print.PrintSettings.PMLayoutRows..n.", count, options),
+                 "2");
     cupsFreeOptions(count, options);
 
     vl::PrintSettings back = vl::PrintSettings::FromCupsOptionString(text);

@@ -68,15 +68,19 @@ TEST_F(RecipientWindowTest, ScriptTypesPicksPressesAndSeesAlerts) {
     window->findWidget(5)->setAction([](vl::Widget &) {});
     // OK asks before closing; the answer decides the modal result.
     window->findWidget(1)->setAction([&](vl::Widget &) {
-        vl::Alert alert{vl::AlertStyle::critical, "Warning_String_Title_ID", "Warning_Content_ID",
-                        "Details", {"OK Button Ctrl", "Cancel Button Ctrl"}, "/icons/AlertIcon.png"};
+        vl::Alert alert{vl::AlertStyle::critical,
+                        "Warning_String_Title_ID",
+                        "Warning_Content_ID",
+                        "Details",
+                        {"OK Button Ctrl", "Cancel Button Ctrl"},
+                        "/icons/AlertIcon.png"};
         if (vl::RunAlert(alert) == vl::kAlertFirstButton)
             window->stopModal(1001);
     });
 
-    driver.onWindow("Recipients", {type(12, "0312345678"), pick(3, 1), press(5), press(1),
-                                   check([&](vl::Window &w) { EXPECT_TRUE(w.isModal()); }),
-                                   press(1)});
+    driver.onWindow("Recipients",
+                    {type(12, "0312345678"), pick(3, 1), press(5), press(1),
+                     check([&](vl::Window &w) { EXPECT_TRUE(w.isModal()); }), press(1)});
     driver.answerAlert(vl::kAlertSecondButton).answerAlert(vl::kAlertFirstButton);
 
     EXPECT_EQ(window->runModal(), 1001);
@@ -95,7 +99,8 @@ TEST_F(RecipientWindowTest, ScriptTypesPicksPressesAndSeesAlerts) {
     EXPECT_EQ(first.alert.title, "Warning_String_Title_ID");
     EXPECT_EQ(first.alert.message, "Warning_Content_ID");
     EXPECT_EQ(first.alert.informativeText, "Details");
-    EXPECT_EQ(first.alert.buttons, (std::vector<std::string>{"OK Button Ctrl", "Cancel Button Ctrl"}));
+    EXPECT_EQ(first.alert.buttons,
+              (std::vector<std::string>{"OK Button Ctrl", "Cancel Button Ctrl"}));
     EXPECT_EQ(first.alert.iconPath, "/icons/AlertIcon.png");
     EXPECT_EQ(first.answer, vl::kAlertSecondButton);
     EXPECT_EQ(driver.alerts()[1].answer, vl::kAlertFirstButton);
@@ -108,7 +113,8 @@ TEST_F(RecipientWindowTest, ActionsAPersonCannotDoAreReported) {
                                    select(7, {0}), press(2), press(1)});
     EXPECT_EQ(window->runModal(), 2);
     std::string p = driver.problems();
-    EXPECT_NE(p.find("press(8) in window \"Recipients\": widget is disabled"), std::string::npos) << p;
+    EXPECT_NE(p.find("press(8) in window \"Recipients\": widget is disabled"), std::string::npos)
+        << p;
     EXPECT_NE(p.find("pick(3, 2)"), std::string::npos) << p; // disabled item
     EXPECT_NE(p.find("pick(3, 9)"), std::string::npos) << p;
     EXPECT_NE(p.find("press(99)"), std::string::npos) << p;
@@ -174,7 +180,8 @@ TEST_F(RecipientWindowTest, TableSelectionAndFilePanels) {
     EXPECT_EQ(vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}}), std::nullopt);
     driver.answerPanel("/tmp/book.gap");
     vl::RunOpenPanel({.title = "Import", .allowedFileTypes = {"csv"}});
-    EXPECT_NE(driver.problems().find("open panel \"Import\" cannot choose /tmp/book.gap"), std::string::npos);
+    EXPECT_NE(driver.problems().find("open panel \"Import\" cannot choose /tmp/book.gap"),
+              std::string::npos);
 
     // Rows shrinking drop selections past the end.
     table.selectRows({0, 2});
@@ -213,7 +220,8 @@ TEST(Nib, MalformedNibsAreRefusedWithAReason) {
         {"<nib><window><widget kind='button' enabled='maybe'/></window></nib>", "bad enabled"},
         {"<nib><window><widget kind='button' tag='99999999999'/></window></nib>", "bad tag"},
         {"<nib><window><widget kind='popUp' value='-99999999999'/></window></nib>", "bad value"},
-        {"<nib><window><widget kind='popUp'><item enabled='2'/></widget></window></nib>", "bad item"},
+        {"<nib><window><widget kind='popUp'><item enabled='2'/></widget></window></nib>",
+         "bad item"},
         {"<nib><window><widget kind='button' frame='1 2 3 4 5'/></window></nib>", "bad frame"},
     };
     for (const Case &c : cases) {
@@ -226,7 +234,9 @@ TEST(Nib, MalformedNibsAreRefusedWithAReason) {
 TEST(Widgets, ObserverSeesEachChangeOnce) {
     struct Recorder : vl::WindowObserver {
         std::vector<vl::WidgetChange> changes;
-        void widgetChanged(vl::Widget &, vl::WidgetChange what) override { changes.push_back(what); }
+        void widgetChanged(vl::Widget &, vl::WidgetChange what) override {
+            changes.push_back(what);
+        }
     } recorder;
     vl::Window w("W");
     w.setObserver(&recorder);
@@ -236,9 +246,9 @@ TEST(Widgets, ObserverSeesEachChangeOnce) {
     b.setIntValue(7);    // a check box holds 0 or 1
     b.setHidden(true);
     EXPECT_EQ(b.intValue(), 1);
-    EXPECT_EQ(recorder.changes, (std::vector<vl::WidgetChange>{vl::WidgetChange::enabled,
-                                                              vl::WidgetChange::intValue,
-                                                              vl::WidgetChange::hidden}));
+    EXPECT_EQ(recorder.changes,
+              (std::vector<vl::WidgetChange>{vl::WidgetChange::enabled, vl::WidgetChange::intValue,
+                                             vl::WidgetChange::hidden}));
     EXPECT_FALSE(w.makeFirstResponder(nullptr) == false);
     vl::Widget stranger(vl::WidgetKind::button, 1);
     EXPECT_FALSE(w.makeFirstResponder(&stranger));

@@ -7,29 +7,26 @@
 using namespace tp;
 using namespace vl::script;
 
-TEST(SlashDecimalEscape, EscapesWholeTextsThatNeedIt)
-{
+TEST(SlashDecimalEscape, EscapesWholeTextsThatNeedIt) {
     struct {
-        const char* text;
-        const char* written;
+        const char *text;
+        const char *written;
     } cases[] = {
-        {"/x", "/47/120"},       {"a,b", "/97/44/98"}, {"it's", "/105/116/39/115"},
-        {"a\\", "/97/92"},       {"plain text", "plain text"}, {"a/b", "a/b"},
-        {"", ""},                {"\xc3\xa9,", "/195/169/44"},
+        {"/x", "/47/120"}, {"a,b", "/97/44/98"},         {"it's", "/105/116/39/115"},
+        {"a\\", "/97/92"}, {"plain text", "plain text"}, {"a/b", "a/b"},
+        {"", ""},          {"\xc3\xa9,", "/195/169/44"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(SlashDecimalEscape(c.text), c.written) << c.text;
 }
 
-TEST(CutUTF8, NeverSplitsACharacter)
-{
+TEST(CutUTF8, NeverSplitsACharacter) {
     EXPECT_EQ(CutUTF8("abc", 5), "abc");
     EXPECT_EQ(CutUTF8("ab\xe6\xbc\xa2", 4), "ab");
     EXPECT_EQ(CutUTF8("ab\xe6\xbc\xa2", 5), "ab\xe6\xbc\xa2");
 }
 
-TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F)
-{
+TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F) {
     EXPECT_TRUE(PreferenceStoreInUse(PluginBuild::FaxPanels, 0x1080));
     EXPECT_TRUE(PreferenceStoreInUse(PluginBuild::AccountPanels, 0x106F));
     EXPECT_FALSE(PreferenceStoreInUse(PluginBuild::AccountPanels, 0x1070));
@@ -38,11 +35,10 @@ TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F)
 
 class ControlTest : public PanelTest {};
 
-TEST_F(ControlTest, TwoDisablersMustBothReleaseTheTarget)
-{
+TEST_F(ControlTest, TwoDisablersMustBothReleaseTheTarget) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    vl::Widget* target = panel.view->findWidget(kTarget);
+    vl::Widget *target = panel.view->findWidget(kTarget);
     ASSERT_TRUE(target->isEnabled());
 
     driver.perform(*panel.view, {press(kCheckA), press(kCheckB)});
@@ -56,11 +52,10 @@ TEST_F(ControlTest, TwoDisablersMustBothReleaseTheTarget)
     EXPECT_EQ(driver.problems(), "");
 }
 
-TEST_F(ControlTest, EnableWithoutARequestLeavesTheCountBelowZero)
-{
+TEST_F(ControlTest, EnableWithoutARequestLeavesTheCountBelowZero) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    CheckBox& c = *panel.item2Target;
+    CheckBox &c = *panel.item2Target;
     c.Enable();
     c.Disable();
     EXPECT_EQ(c.GetConstrainCount(), 0);
@@ -70,8 +65,7 @@ TEST_F(ControlTest, EnableWithoutARequestLeavesTheCountBelowZero)
     EXPECT_FALSE(c.GetControlPtr()->isEnabled());
 }
 
-TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped)
-{
+TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     panel.view->findWidget(kTarget)->setText("a,b");
@@ -89,9 +83,10 @@ TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped)
     EXPECT_EQ(secret->size(), 8u) << "4 bytes encrypted, base64 without any escape: " << *secret;
     unsigned char bytes[16], plain[16];
     int n = 0, m = 0;
-    ASSERT_EQ(VSPB64ToBin(secret->c_str(), static_cast<int>(secret->size()), bytes, &n, sizeof bytes), 0);
+    ASSERT_EQ(
+        VSPB64ToBin(secret->c_str(), static_cast<int>(secret->size()), bytes, &n, sizeof bytes), 0);
     ASSERT_EQ(VSPEncrypt(bytes, n, plain, &m, sizeof plain), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(m)), "/1,2");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(plain), static_cast<size_t>(m)), "/1,2");
 
     // An empty secret is written empty; without the list it is written plain.
     panel.view->findWidget(kPassword)->setText("");
@@ -104,8 +99,7 @@ TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped)
     EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey")), "12");
 }
 
-TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds)
-{
+TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     driver.perform(*panel.view, {press(kCheckB), press(kCheckA)});
@@ -115,7 +109,8 @@ TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds)
     EXPECT_TRUE(panel.checkB->SetValueToPreference());
     EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckBReference"), vl::PrefUser::any), std::nullopt);
     EXPECT_EQ(panel.SetValueToPreference(), 0);
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckAReference")), "1") << "the current user's own values are stored";
+    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckAReference")), "1")
+        << "the current user's own values are stored";
 
     isAdmin = true;
     EXPECT_TRUE(panel.checkB->SetValueToPreference());
@@ -123,8 +118,7 @@ TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds)
     EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckBReference")), std::nullopt);
 }
 
-TEST_F(ControlTest, TicketOnlyControlIsNeverStored)
-{
+TEST_F(ControlTest, TicketOnlyControlIsNeverStored) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     panel.view->findWidget(kPassword)->setText("1234");
@@ -132,18 +126,19 @@ TEST_F(ControlTest, TicketOnlyControlIsNeverStored)
     EXPECT_TRUE(panel.password->SetValueToPreference());
     EXPECT_TRUE(panel.password->SetValueToTicket(&settings, false));
     EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey")), "1234");
-    EXPECT_TRUE(panel.password->GetValueFromPreference()) << "no stored value to read: nothing to do";
+    EXPECT_TRUE(panel.password->GetValueFromPreference())
+        << "no stored value to read: nothing to do";
     EXPECT_EQ(panel.password->GetCommittedText(), "1234");
 }
 
-TEST_F(ControlTest, PrinterSettingsVariantKeepsTheValueInTheTicket)
-{
+TEST_F(ControlTest, PrinterSettingsVariantKeepsTheValueInTheTicket) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     driver.perform(*panel.view, {press(kCheckA)});
     panel.SetValueFromUIToControl();
     EXPECT_EQ(panel.SetValueToPreferenceWithPrinterSettings(), 0);
-    EXPECT_EQ(settings.value(std::string("TestQueue") + VL_PRINTSETTINGS_KEY("CheckAReference")), "1");
+    EXPECT_EQ(settings.value(std::string("TestQueue") + VL_PRINTSETTINGS_KEY("CheckAReference")),
+              "1");
     EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckAReference")), std::nullopt);
 
     panel.checkA->SetCommittedValue(0);

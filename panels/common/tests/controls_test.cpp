@@ -11,25 +11,23 @@ using namespace vl::script;
 
 class ConcreteControlTest : public PanelTest {};
 
-TEST_F(ConcreteControlTest, TitlesAndMenusAreLocalised)
-{
+TEST_F(ConcreteControlTest, TitlesAndMenusAreLocalised) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    vl::Window& v = *panel.view;
+    vl::Window &v = *panel.view;
     EXPECT_EQ(v.findWidget(kGroup)->title(), "Options") << "group boxes use the default table";
     EXPECT_EQ(v.findWidget(kRadioTwo)->title(), "Second") << "radio buttons use the default table";
     EXPECT_EQ(v.findWidget(kCheckA)->title(), "Check A");
     EXPECT_EQ(v.findWidget(kButton)->title(), "Defaults");
     EXPECT_EQ(v.findWidget(kLabel)->text(), "A label");
-    const auto& items = v.findWidget(kPopup)->items();
+    const auto &items = v.findWidget(kPopup)->items();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].title, "One");
     EXPECT_EQ(items[2].title, "Menu Three") << "no translation: the key itself";
     EXPECT_EQ(items[2].representedObject, "Menu Three");
 }
 
-TEST_F(ConcreteControlTest, PopupWithPreviousValueZeroReleasesNothing)
-{
+TEST_F(ConcreteControlTest, PopupWithPreviousValueZeroReleasesNothing) {
     TestPanel panel(&callback, bundle.get());
     panel.CreatePanel(panel.view);
     panel.InitializeUserPane(bundle.get(), ppd.ppd);
@@ -37,7 +35,8 @@ TEST_F(ConcreteControlTest, PopupWithPreviousValueZeroReleasesNothing)
     panel.SetUIDataToIniData(); // the pop-up's initial value is 0: never set
 
     driver.perform(*panel.view, {pick(kPopup, 1)});
-    EXPECT_EQ(panel.item1Target->GetConstrainCount(), 0) << "item 1's list was never applied, so not released";
+    EXPECT_EQ(panel.item1Target->GetConstrainCount(), 0)
+        << "item 1's list was never applied, so not released";
     EXPECT_FALSE(panel.view->findWidget(kItem2Target)->isEnabled());
     EXPECT_TRUE(panel.view->findWidget(kItem2Hidden)->isHidden());
 
@@ -48,8 +47,7 @@ TEST_F(ConcreteControlTest, PopupWithPreviousValueZeroReleasesNothing)
     EXPECT_EQ(panel.popup->GetUIValue(), 1);
 }
 
-TEST_F(ConcreteControlTest, OpeningAppliesTheShownValueSoTheFirstChangeReleasesIt)
-{
+TEST_F(ConcreteControlTest, OpeningAppliesTheShownValueSoTheFirstChangeReleasesIt) {
     TestPanel panel(&callback, bundle.get());
     Open(panel); // pop-up default: item 1
     EXPECT_FALSE(panel.view->findWidget(kItem1Target)->isEnabled());
@@ -58,11 +56,10 @@ TEST_F(ConcreteControlTest, OpeningAppliesTheShownValueSoTheFirstChangeReleasesI
     EXPECT_EQ(panel.item1Target->GetConstrainCount(), 0);
 }
 
-TEST_F(ConcreteControlTest, RadioGroupSwitchesAndReappliesTheOtherButtonsLists)
-{
+TEST_F(ConcreteControlTest, RadioGroupSwitchesAndReappliesTheOtherButtonsLists) {
     TestPanel panel(&callback, bundle.get());
     Open(panel); // button one on by default
-    vl::Window& v = *panel.view;
+    vl::Window &v = *panel.view;
     EXPECT_EQ(panel.radios.GetcurRadio(), 0);
     EXPECT_FALSE(v.findWidget(kRadioOneTarget)->isEnabled());
     EXPECT_TRUE(v.findWidget(kRadioTwoTarget)->isEnabled());
@@ -85,13 +82,13 @@ TEST_F(ConcreteControlTest, RadioGroupSwitchesAndReappliesTheOtherButtonsLists)
     EXPECT_EQ(driver.problems(), "");
 }
 
-TEST_F(ConcreteControlTest, PPDPopupTakesThePPDDefaultAndMarksTheChoice)
-{
+TEST_F(ConcreteControlTest, PPDPopupTakesThePPDDefaultAndMarksTheChoice) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    vl::Widget& w = *panel.view->findWidget(kStaple);
+    vl::Widget &w = *panel.view->findWidget(kStaple);
     ASSERT_NE(panel.staple->GetIniData(), nullptr);
-    EXPECT_EQ(panel.staple->GetIniData()->defaultValue, 3u) << "the PPD's default Staple2 is the third choice";
+    EXPECT_EQ(panel.staple->GetIniData()->defaultValue, 3u)
+        << "the PPD's default Staple2 is the third choice";
     EXPECT_EQ(panel.staple->GetCommittedValue(), 3);
     EXPECT_EQ(w.indexOfSelectedItem(), 2);
     EXPECT_EQ(w.items()[1].title, "One Staple");
@@ -131,8 +128,7 @@ TEST_F(ConcreteControlTest, PPDPopupTakesThePPDDefaultAndMarksTheChoice)
 
 // ---- Text fields ---------------------------------------------------------------------
 
-TEST_F(ConcreteControlTest, FormatterRefusesTooLongAndFilteredTyping)
-{
+TEST_F(ConcreteControlTest, FormatterRefusesTooLongAndFilteredTyping) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     driver.perform(*panel.view, {type(kDigits, "1234567")});
@@ -143,21 +139,20 @@ TEST_F(ConcreteControlTest, FormatterRefusesTooLongAndFilteredTyping)
     EXPECT_EQ(driver.beeps(), 3);
 }
 
-TEST_F(ConcreteControlTest, ValidationAppliesLengthsAndFilterWithTheFiltersMessage)
-{
+TEST_F(ConcreteControlTest, ValidationAppliesLengthsAndFilterWithTheFiltersMessage) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    vl::Widget& field = *panel.view->findWidget(kDigits);
+    vl::Widget &field = *panel.view->findWidget(kDigits);
     struct {
-        const char* text;
+        const char *text;
         bool valid;
     } cases[] = {
-        {"", true},        // empty passes whatever the minimum
+        {"", true}, // empty passes whatever the minimum
         {"123", true},     {"12345", true},
         {"123456", false}, // width 6 > 5 (pasted past the formatter)
         {"12a", false},    // refused by the filter
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         driver.clearRecords();
         field.setText(c.text);
         panel.digits->GetValueFromUI();
@@ -166,7 +161,7 @@ TEST_F(ConcreteControlTest, ValidationAppliesLengthsAndFilterWithTheFiltersMessa
         EXPECT_EQ(panel.digits->InvalidateData(), c.valid) << c.text;
         EXPECT_EQ(driver.alerts().size(), c.valid ? 0u : 1u) << c.text;
     }
-    const vl::Alert& alert = driver.alerts().at(0).alert;
+    const vl::Alert &alert = driver.alerts().at(0).alert;
     EXPECT_EQ(alert.style, vl::AlertStyle::critical);
     EXPECT_EQ(alert.message, "");
     EXPECT_EQ(alert.informativeText, "Enter 1 to 5 digits.");
@@ -175,29 +170,30 @@ TEST_F(ConcreteControlTest, ValidationAppliesLengthsAndFilterWithTheFiltersMessa
     EXPECT_EQ(panel.view->firstResponder(), &field);
 }
 
-TEST(TextFilters, ShiftJISCheckTakesDoubleByteCodes)
-{
+TEST(TextFilters, ShiftJISCheckTakesDoubleByteCodes) {
     const TextEditFilterData name = {
         .byteFilter = {4, {{32, 90}, {92, 92}, {94, 126}, {160, 223}}},
-        .characterFilter = {6, {{32, 90}, {92, 92}, {94, 126}, {160, 223}, {0x8140, 0xF040}, {0xF9FC, 0xFCFC}}},
+        .characterFilter =
+            {6, {{32, 90}, {92, 92}, {94, 126}, {160, 223}, {0x8140, 0xF040}, {0xF9FC, 0xFCFC}}},
         .messageKey = "Message",
     };
-    const TextEditFilterData ascii = {.byteFilter = {1, {{32, 126}}}, .characterFilter = {1, {{32, 126}}}};
+    const TextEditFilterData ascii = {.byteFilter = {1, {{32, 126}}},
+                                      .characterFilter = {1, {{32, 126}}}};
     struct {
-        const char* text;
-        const TextEditFilterData* filter;
+        const char *text;
+        const TextEditFilterData *filter;
         bool valid;
     } cases[] = {
         {"Abc", &name, true},
-        {"\xe6\xbc\xa2\xe5\xad\x97", &name, true},  // kanji, 0x8ABF 0x8E9A
-        {"\xef\xbd\xb1", &name, true},               // half-width katakana, one byte 0xB1
-        {"\xed\x95\x9c", &name, false},              // hangul: no Shift-JIS form
-        {"[", &name, false},                         // outside every range
-        {"\xe6\xbc\xa2", &ascii, false},             // kanji in an ASCII field
+        {"\xe6\xbc\xa2\xe5\xad\x97", &name, true}, // kanji, 0x8ABF 0x8E9A
+        {"\xef\xbd\xb1", &name, true},             // half-width katakana, one byte 0xB1
+        {"\xed\x95\x9c", &name, false},            // hangul: no Shift-JIS form
+        {"[", &name, false},                       // outside every range
+        {"\xe6\xbc\xa2", &ascii, false},           // kanji in an ASCII field
         {"", &ascii, true},
-        {"\xff", &ascii, false},                     // malformed UTF-8
+        {"\xff", &ascii, false}, // malformed UTF-8
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(validateInputByJIS(c.text, c.filter), c.valid) << c.text;
     EXPECT_TRUE(ISByteValid(0xB1, name.byteFilter));
     EXPECT_FALSE(ISByteValid(0x5B, name.byteFilter));
@@ -205,8 +201,7 @@ TEST(TextFilters, ShiftJISCheckTakesDoubleByteCodes)
     EXPECT_FALSE(validateInput("a", &none)) << "no ranges refuse everything";
 }
 
-TEST(TextFilters, AllSpace)
-{
+TEST(TextFilters, AllSpace) {
     EXPECT_TRUE(IsAllSpace(""));
     EXPECT_TRUE(IsAllSpace(" \xe3\x80\x80 "));
     EXPECT_FALSE(IsAllSpace(" a"));
@@ -215,36 +210,33 @@ TEST(TextFilters, AllSpace)
 // ---- Clock --------------------------------------------------------------------------------
 
 class ClockTest : public PanelTest {
-protected:
-    void SetZone(const char* zone)
-    {
+  protected:
+    void SetZone(const char *zone) {
         tz_.emplace("TZ", zone);
         tzset();
     }
-    ~ClockTest() override
-    {
+    ~ClockTest() override {
         tz_.reset();
         tzset();
     }
     std::optional<ScopedEnvironment> tz_;
 };
 
-TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime)
-{
+TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime) {
     SetZone("UTC");
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     struct {
         vl::Date now;
         int hour, minute;
-        const char* ticket;
+        const char *ticket;
     } cases[] = {
         {vl::DateFromUTC(2026, 3, 7, 9, 0, 0), 8, 0, "2026:03:08:08:00"},     // passed: tomorrow
         {vl::DateFromUTC(2026, 3, 7, 9, 5, 30), 9, 5, "2026:03:07:09:05"},    // this minute: today
         {vl::DateFromUTC(2026, 3, 7, 9, 0, 0), 23, 59, "2026:03:07:23:59"},   // later today
         {vl::DateFromUTC(2026, 12, 31, 23, 0, 0), 22, 0, "2027:01:01:22:00"}, // into the next year
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         panel.clock->SetNowSource([&] { return c.now; });
         panel.clock->SetCommittedTime(c.hour, c.minute);
         panel.clock->SetControlValueToUI();
@@ -254,8 +246,7 @@ TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime)
     }
 }
 
-TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay)
-{
+TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay) {
     // 2026-03-08 has 23 hours in New York: 24 hours after 23:30 on the 7th
     // is already the 9th.
     SetZone("America/New_York");
@@ -271,8 +262,7 @@ TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay)
     EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey")), "2026:03:08:08:00");
 }
 
-TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText)
-{
+TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText) {
     SetZone("Europe/Berlin");
     TestPanel panel(&callback, bundle.get());
     Open(panel);
@@ -293,11 +283,9 @@ TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText)
 
 // ---- Installable option and labels -------------------------------------------------------------
 
-TEST_F(ConcreteControlTest, InstallableOptionDisablesByTheMarkedChoice)
-{
+TEST_F(ConcreteControlTest, InstallableOptionDisablesByTheMarkedChoice) {
     static const InstallableChoiceConstrain stapleChoices[] = {
-        {"Normal", {}},
-        {"Staple", {kCheckA, kLabel}}, // begins both Staple1 and Staple2
+        {"Normal", {}}, {"Staple", {kCheckA, kLabel}}, // begins both Staple1 and Staple2
     };
     static const InstallableConstrainInfo stapleInfo = {stapleChoices};
     TestPanel panel(&callback, bundle.get());
@@ -319,18 +307,18 @@ TEST_F(ConcreteControlTest, InstallableOptionDisablesByTheMarkedChoice)
     InstallableControl unmatched("VLStaple", &noneInfo);
     unmatched.SetParenetPanel(&panel);
     EXPECT_EQ(unmatched.ConstrainPanelControlFromPPD(ppd.ppd), 0);
-    EXPECT_EQ(InstallableControl("VLNoSuchOption", &noneInfo).ConstrainPanelControlFromPPD(ppd.ppd), 0);
+    EXPECT_EQ(InstallableControl("VLNoSuchOption", &noneInfo).ConstrainPanelControlFromPPD(ppd.ppd),
+              0);
 }
 
 // ---- Hostile stored values ---------------------------------------------------------------------
 
-TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
-{
+TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely) {
     std::string kanji;
     for (int i = 0; i < 200; ++i)
         kanji += "\xe6\xbc\xa2"; // 600 bytes
     struct {
-        const char* key;
+        const char *key;
         std::string stored;
     } stored[] = {
         {VL_PRINTSETTINGS_KEY("PopupReference"), "-2147483648"},
@@ -339,17 +327,20 @@ TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
         {VL_PRINTSETTINGS_KEY("StartTimeReference"), "99:99"},
         {VL_PRINTSETTINGS_KEY("TargetReference"), kanji},
     };
-    for (const auto& s : stored) {
-        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + s.key, s.stored, vl::kAnyApplication,
-                                              vl::PrefUser::current, vl::PrefHost::current));
+    for (const auto &s : stored) {
+        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + s.key, s.stored,
+                                              vl::kAnyApplication, vl::PrefUser::current,
+                                              vl::PrefHost::current));
     }
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     EXPECT_EQ(panel.popup->GetCommittedValue(), INT32_MIN);
     EXPECT_EQ(panel.checkA->GetCommittedValue(), INT32_MAX) << "atoi's reading, clamped";
     EXPECT_EQ(panel.view->findWidget(kCheckA)->intValue(), 1);
-    EXPECT_EQ(panel.clock->GetCommittedTime().hour, 12) << "an impossible time falls back to the default";
-    EXPECT_EQ(panel.target->GetCommittedText(), kanji.substr(0, 252)) << "cut to whole characters in 254 bytes";
+    EXPECT_EQ(panel.clock->GetCommittedTime().hour, 12)
+        << "an impossible time falls back to the default";
+    EXPECT_EQ(panel.target->GetCommittedText(), kanji.substr(0, 252))
+        << "cut to whole characters in 254 bytes";
 
     // Texts pasted past the formatter are cut to the block and to the ticket.
     panel.view->findWidget(kTarget)->setText(kanji + kanji + ",");
@@ -362,8 +353,8 @@ TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely)
     EXPECT_EQ(panel.SetValueToPreference(), 0);
 
     // Malformed UTF-8 is carried without a crash and refused by the filter.
-    for (std::string bad : {std::string("\xff\xfe"), std::string("ab\xe6\xbc"), std::string(600, '\x80'),
-                            std::string("a\0b", 3)}) {
+    for (std::string bad : {std::string("\xff\xfe"), std::string("ab\xe6\xbc"),
+                            std::string(600, '\x80'), std::string("a\0b", 3)}) {
         panel.view->findWidget(kTarget)->setText(bad);
         panel.SetValueFromUIToControl();
         panel.target->InvalidateDataAndReturnError();

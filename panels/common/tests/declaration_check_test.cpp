@@ -8,8 +8,7 @@ using Problems = std::vector<std::string>;
 
 class DeclarationCheckTest : public PanelTest {};
 
-TEST_F(DeclarationCheckTest, TestPanelTablesAreSound)
-{
+TEST_F(DeclarationCheckTest, TestPanelTablesAreSound) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     EXPECT_EQ(CheckDeclarationTables(panel), Problems{});
@@ -28,35 +27,39 @@ const InstallableChoiceConstrain badInstallable[] = {{"True", {}}, {"False", {kC
 const InstallableConstrainInfo badInstallableInfo = {badInstallable};
 
 class BrokenPanel : public BasePrintPanel {
-public:
-    explicit BrokenPanel(vl::Window* window)
-    {
+  public:
+    explicit BrokenPanel(vl::Window *window) {
         CreatePanel(window);
-        AddControl(std::make_unique<CheckBox>(window->findWidget(kCheckA), nullptr, &badCnstrnInfo, &sharedAcssInfo,
-                                              nullptr));
-        AddControl(std::make_unique<CheckBox>(window->findWidget(kCheckB), nullptr, nullptr, &sharedAcssInfo,
-                                              nullptr));
-        AddControl(std::make_unique<CheckBox>(window->findWidget(kItem1Target), nullptr, nullptr, &badFormAcssInfo,
-                                              nullptr));
-        AddInstallableControl(std::make_unique<InstallableControl>("VLHardDisk", &badInstallableInfo));
+        AddControl(std::make_unique<CheckBox>(window->findWidget(kCheckA), nullptr, &badCnstrnInfo,
+                                              &sharedAcssInfo, nullptr));
+        AddControl(std::make_unique<CheckBox>(window->findWidget(kCheckB), nullptr, nullptr,
+                                              &sharedAcssInfo, nullptr));
+        AddControl(std::make_unique<CheckBox>(window->findWidget(kItem1Target), nullptr, nullptr,
+                                              &badFormAcssInfo, nullptr));
+        AddInstallableControl(
+            std::make_unique<InstallableControl>("VLHardDisk", &badInstallableInfo));
     }
 };
 
 } // namespace
 
-TEST_F(DeclarationCheckTest, BrokenTablesAreReported)
-{
+TEST_F(DeclarationCheckTest, BrokenTablesAreReported) {
     TestPanel owner(&callback, bundle.get());
     BrokenPanel panel(owner.view);
     EXPECT_EQ(CheckDeclarationTables(panel),
               (Problems{"control 11: disable list 0 names the control itself",
-                            "control 11: disable list 0 names unknown tag 999",
-                            "control 12: ticket key com.vantorel.kqd.printsettings.SharedTicket also used by control 11",
-                            "control 12: preference key com.vantorel.kqd.printsettings.SharedReference also used by "
-                            "control 11",
-                            "control 31: ticket key SharedTicketValue is not of the form "
-                            "com.vantorel.kqd.printsettings.<name>Ticket",
-                            "control 0: installable choice False names unknown tag 998"}));
+                        "control 11: disable list 0 names unknown tag 999",
+                        "control 12: ticket key com.vantorel.kqd.printsettings.SharedTicket also "
+                        "used by control 11",
+                        "control 12: preference key com.vantorel.kqd.printsettings.SharedReference "
+                        "also used by "
+                        "control 11",
+                        "control 31: ticket key SharedTicketValue is not of the form "
+                        "com.vantorel.kqd.printsettings.<name>Ticket",
+                        "control 0: installable choice False names unknown tag 998"}));
     // A control may be allowed to name itself; key forms can be left unchecked.
-    EXPECT_EQ(CheckDeclarationTables(panel, {.selfConstrainAllowed = {kCheckA}, .checkKeyForms = false}).size(), 4u);
+    EXPECT_EQ(
+        CheckDeclarationTables(panel, {.selfConstrainAllowed = {kCheckA}, .checkKeyForms = false})
+            .size(),
+        4u);
 }

@@ -7,31 +7,34 @@ using namespace tp;
 using namespace vl::script;
 
 class PanelPassTest : public PanelTest {
-protected:
-    void Store(const char* prefKey, const std::string& value)
-    {
-        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + prefKey, value, vl::kAnyApplication,
-                                              vl::PrefUser::current, vl::PrefHost::current));
-        ASSERT_TRUE(vl::Preferences::synchronize(vl::kAnyApplication, vl::PrefUser::current, vl::PrefHost::current));
+  protected:
+    void Store(const char *prefKey, const std::string &value) {
+        ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + prefKey, value,
+                                              vl::kAnyApplication, vl::PrefUser::current,
+                                              vl::PrefHost::current));
+        ASSERT_TRUE(vl::Preferences::synchronize(vl::kAnyApplication, vl::PrefUser::current,
+                                                 vl::PrefHost::current));
     }
 };
 
-TEST_F(PanelPassTest, ControlWithoutWidgetIsDroppedAndGroupsComeFromCreatePanel)
-{
+TEST_F(PanelPassTest, ControlWithoutWidgetIsDroppedAndGroupsComeFromCreatePanel) {
     TestPanel panel(&callback, bundle.get());
-    EXPECT_EQ(panel.RunTimeAddNewControl(std::make_unique<BaseButton>(panel.view->findWidget(kButton), "x")), 0)
+    EXPECT_EQ(panel.RunTimeAddNewControl(
+                  std::make_unique<BaseButton>(panel.view->findWidget(kButton), "x")),
+              0)
         << "before CreatePanel there is no group";
     EXPECT_TRUE(panel.getCtrlGroupArrayRef().empty());
     Open(panel);
     size_t count = panel.getCtrlGroupArrayRef().size();
-    EXPECT_EQ(panel.RunTimeAddNewControl(std::make_unique<BaseButton>(nullptr, "x")), static_cast<int>(count));
+    EXPECT_EQ(panel.RunTimeAddNewControl(std::make_unique<BaseButton>(nullptr, "x")),
+              static_cast<int>(count));
     EXPECT_EQ(panel.getCtrlGroupArrayRef().size(), count);
-    EXPECT_EQ(panel.RunTimeAddNewControl(std::make_unique<BaseButton>(panel.view->findWidget(kButton), "x")),
+    EXPECT_EQ(panel.RunTimeAddNewControl(
+                  std::make_unique<BaseButton>(panel.view->findWidget(kButton), "x")),
               static_cast<int>(count));
 }
 
-TEST_F(PanelPassTest, ReadingPreferencesTakesTheDefaultWhereNothingIsStored)
-{
+TEST_F(PanelPassTest, ReadingPreferencesTakesTheDefaultWhereNothingIsStored) {
     Store(VL_PRINTSETTINGS_KEY("CheckAReference"), "1");
     Store(VL_PRINTSETTINGS_KEY("PopupReference"), "3");
     Store(VL_PRINTSETTINGS_KEY("DigitsReference"), "42");
@@ -55,8 +58,7 @@ TEST_F(PanelPassTest, ReadingPreferencesTakesTheDefaultWhereNothingIsStored)
     EXPECT_TRUE(panel.view->findWidget(kItem1Target)->isEnabled());
 }
 
-TEST_F(PanelPassTest, GetPanelControlSearchesChildWindows)
-{
+TEST_F(PanelPassTest, GetPanelControlSearchesChildWindows) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     EXPECT_EQ(panel.GetPanelControl(kChildCheck), panel.child->check);
@@ -64,17 +66,17 @@ TEST_F(PanelPassTest, GetPanelControlSearchesChildWindows)
     EXPECT_EQ(panel.GetPanelControl(4242), nullptr);
 }
 
-TEST_F(PanelPassTest, AFailingChildWindowStopsTheContextPass)
-{
+TEST_F(PanelPassTest, AFailingChildWindowStopsTheContextPass) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    auto* second = panel.AddWindow(std::make_unique<ChildWindow>(panel.nib->window("TestChild")));
+    auto *second = panel.AddWindow(std::make_unique<ChildWindow>(panel.nib->window("TestChild")));
     panel.child->failContext = true;
     panel.child->contextCalls = second->contextCalls = 0;
 
     vl::PrintSettings other;
     EXPECT_FALSE(panel.SetCurrentPrintSettings(&other, ppd.ppd, &callback, &session));
-    EXPECT_EQ(panel.GetCurrentPMPrintSettings(), &other) << "the panel's own context is stored first";
+    EXPECT_EQ(panel.GetCurrentPMPrintSettings(), &other)
+        << "the panel's own context is stored first";
     EXPECT_EQ(panel.GetCurrentPrinterString(), "TestQueue");
     EXPECT_EQ(panel.child->contextCalls, 1);
     EXPECT_EQ(second->contextCalls, 0) << "windows after the failing one are not visited";
@@ -85,11 +87,10 @@ TEST_F(PanelPassTest, AFailingChildWindowStopsTheContextPass)
     EXPECT_FALSE(panel.SetCurrentPrintSettings(&settings, ppd.ppd, &callback, &noPrinter));
 }
 
-TEST_F(PanelPassTest, ChildWindowRunsModallyAndEndsWithOK)
-{
+TEST_F(PanelPassTest, ChildWindowRunsModallyAndEndsWithOK) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    ChildWindow& child = *panel.child;
+    ChildWindow &child = *panel.child;
     EXPECT_EQ(panel.nib->window("TestChild")->title(), "Child Window");
     EXPECT_EQ(child.GetCurrentPrinterString(), "TestQueue");
 
@@ -107,12 +108,11 @@ TEST_F(PanelPassTest, ChildWindowRunsModallyAndEndsWithOK)
     EXPECT_EQ(driver.problems(), "");
 }
 
-TEST_F(PanelPassTest, SummaryCarriesItsDisplayOrder)
-{
+TEST_F(PanelPassTest, SummaryCarriesItsDisplayOrder) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     vl::PlistValue summary = panel.summaryInfo();
-    const vl::PlistValue* order = summary.find("Summary Display Order");
+    const vl::PlistValue *order = summary.find("Summary Display Order");
     ASSERT_NE(order, nullptr);
     ASSERT_TRUE(order->isArray());
     // The PPD pop-up (option title) and the clock (localised summary key).
@@ -121,13 +121,12 @@ TEST_F(PanelPassTest, SummaryCarriesItsDisplayOrder)
     EXPECT_EQ(summary.stringFor("Start time"), "12:30");
 }
 
-TEST_F(PanelPassTest, WindowsOutsideTheChildListAreInitialisedStepByStep)
-{
+TEST_F(PanelPassTest, WindowsOutsideTheChildListAreInitialisedStepByStep) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
     auto first = std::make_unique<ChildWindow>(panel.nib->window("TestChild"));
     auto second = std::make_unique<ChildWindow>(panel.nib->window("TestChild"));
-    std::vector<BasePrintPanel*> windows;
+    std::vector<BasePrintPanel *> windows;
     BasePrintPanel::addNewWindowToGroup(windows, first.get(), &panel);
     BasePrintPanel::addNewWindowToGroup(windows, second.get(), &panel);
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/identity.h"
 #include "panels/common/tests/test_support.h"
+#include "platform/identity.h"
 
 #include <algorithm>
 #include <sstream>
@@ -21,21 +21,19 @@ struct PPDHandle : OpenPPD {
 
 using Entry = std::pair<std::string, x_constraints>;
 
-std::vector<Entry> sorted(const ConstraintHash& hash)
-{
+std::vector<Entry> sorted(const ConstraintHash &hash) {
     std::vector<Entry> out(hash.begin(), hash.end());
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+    std::sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) {
         return std::tie(a.first, a.second.group, a.second.option, a.second.choice) <
                std::tie(b.first, b.second.group, b.second.option, b.second.choice);
     });
     return out;
 }
 
-const char* const kAKeys[] = {"AOpt", nullptr};
-const char* const kFinishKeys[] = {"Duplex", "VLStaple", nullptr};
+const char *const kAKeys[] = {"AOpt", nullptr};
+const char *const kFinishKeys[] = {"Duplex", "VLStaple", nullptr};
 
-std::string writeCache(ppd_file_t* ppd, const x_PDEConstr* table)
-{
+std::string writeCache(ppd_file_t *ppd, const x_PDEConstr *table) {
     ConstraintHash scratch;
     CQuickVPPD writer(ppd, &scratch, table, kFixturePPD.c_str());
     std::ostringstream out;
@@ -44,8 +42,7 @@ std::string writeCache(ppd_file_t* ppd, const x_PDEConstr* table)
     return out.str();
 }
 
-ConstraintHash readSection(const std::string& cache, const char* section)
-{
+ConstraintHash readSection(const std::string &cache, const char *section) {
     ConstraintHash hash;
     CQuickVPPD reader(&hash, section);
     std::istringstream in(cache);
@@ -55,19 +52,18 @@ ConstraintHash readSection(const std::string& cache, const char* section)
 
 } // namespace
 
-TEST(QuickVPPD, HashFunctionTakesBytesAsSigned)
-{
+TEST(QuickVPPD, HashFunctionTakesBytesAsSigned) {
     EXPECT_EQ(constraintHash(""), 0u);
     EXPECT_EQ(constraintHash("ab"), 97u * 5 + 98);
     EXPECT_EQ(constraintHash("\xff"), static_cast<size_t>(-1));
 }
 
 // Groups: 0 General (AOpt, BOpt, Duplex), 1 Finishing (InputSlot, VLStaple, VLPunch, VLEmpty).
-TEST(QuickVPPD, SectionsRoundTripThroughTheCacheFile)
-{
+TEST(QuickVPPD, SectionsRoundTripThroughTheCacheFile) {
     PPDHandle h;
     ASSERT_NE(h.ppd, nullptr);
-    const x_PDEConstr table[] = {{"Options", kAKeys}, {kPrintFeaturePDETiger, kFinishKeys}, {"Ignored", nullptr}};
+    const x_PDEConstr table[] = {
+        {"Options", kAKeys}, {kPrintFeaturePDETiger, kFinishKeys}, {"Ignored", nullptr}};
     std::string cache = writeCache(h.ppd, table);
 
     // Options without choices: every qualifying choice of A against every
@@ -94,8 +90,7 @@ TEST(QuickVPPD, SectionsRoundTripThroughTheCacheFile)
     EXPECT_TRUE(cache.ends_with("@\n*% Last Edit Date: Mar 07 2026")) << cache;
 }
 
-TEST(QuickVPPD, OnlyTheFirstOfTwoSectionsWithOneNameIsRead)
-{
+TEST(QuickVPPD, OnlyTheFirstOfTwoSectionsWithOneNameIsRead) {
     PPDHandle h;
     const x_PDEConstr table[] = {{"Twice", kAKeys}, {"Twice", kFinishKeys}, {nullptr, nullptr}};
     std::string cache = writeCache(h.ppd, table);
@@ -104,8 +99,7 @@ TEST(QuickVPPD, OnlyTheFirstOfTwoSectionsWithOneNameIsRead)
     EXPECT_EQ(hash.count("Duplex:DuplexTumble"), 0u);
 }
 
-TEST(QuickVPPD, ReaderLeavesTheHashAloneWithoutItsSection)
-{
+TEST(QuickVPPD, ReaderLeavesTheHashAloneWithoutItsSection) {
     ConstraintHash hash{{"Keep:Me", {9, 9, 9}}};
     CQuickVPPD reader(&hash, "Missing");
     std::istringstream in("Other\nA:B@1@2@3@\n");
@@ -123,8 +117,7 @@ TEST(QuickVPPD, ReaderLeavesTheHashAloneWithoutItsSection)
     EXPECT_EQ(hash.count("C:D"), 0u);
 }
 
-TEST(QuickVPPD, GetOneLine)
-{
+TEST(QuickVPPD, GetOneLine) {
     std::string text = "key@12@", out = "pre-";
     EXPECT_EQ(getoneline(text, out, '@'), 0);
     EXPECT_EQ(out, "pre-key");
@@ -135,8 +128,7 @@ TEST(QuickVPPD, GetOneLine)
     EXPECT_EQ(untouched, "x");
 }
 
-TEST(QuickVPPD, MarkedForbiddingChoiceMakesAConflict)
-{
+TEST(QuickVPPD, MarkedForbiddingChoiceMakesAConflict) {
     PPDHandle h;
     const x_PDEConstr table[] = {{"S", kFinishKeys}, {nullptr, nullptr}};
     ConstraintHash hash = readSection(writeCache(h.ppd, table), "S");
@@ -146,7 +138,8 @@ TEST(QuickVPPD, MarkedForbiddingChoiceMakesAConflict)
     ppdMarkOption(h.ppd, "VLStaple", "Staple1");
     EXPECT_TRUE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexNoTumble"));
-    EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, "Duplex", "DuplexTumble")) << "no hash: never a conflict";
+    EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, "Duplex", "DuplexTumble"))
+        << "no hash: never a conflict";
 
     PPDMenuRows rows;
     int count = 0;
@@ -162,8 +155,7 @@ TEST(QuickVPPD, MarkedForbiddingChoiceMakesAConflict)
     EXPECT_EQ(plain[2][3], kConflictFalse);
 }
 
-TEST(QuickVPPD, MenuRowsOfMissingOrEmptyOptions)
-{
+TEST(QuickVPPD, MenuRowsOfMissingOrEmptyOptions) {
     PPDHandle h;
     PPDMenuRows rows;
     int count = 0;
@@ -174,24 +166,24 @@ TEST(QuickVPPD, MenuRowsOfMissingOrEmptyOptions)
     EXPECT_EQ(InitializeValueFromPPD(h.ppd, &rows, "NoSuchOption"), 1);
 }
 
-TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice)
-{
+TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice) {
     PPDHandle h;
     EXPECT_NE(PPDChoiceAt(h.ppd, {1, 2, 2}), nullptr);
-    for (x_constraints at : {x_constraints{2, 0, 0}, x_constraints{1, 4, 0}, x_constraints{1, 3, 0}})
+    for (x_constraints at :
+         {x_constraints{2, 0, 0}, x_constraints{1, 4, 0}, x_constraints{1, 3, 0}})
         EXPECT_EQ(PPDChoiceAt(h.ppd, at), nullptr);
     // A cache naming choices the PPD lacks reports no conflict.
     ConstraintHash hash{{"Duplex:DuplexTumble", {40, 1, 1}}};
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
 }
 
-TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames)
-{
+TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
     TempFolder dir;
     const std::string cachePath = dir / "quick.cache";
     {
         PPDHandle h;
-        const x_PDEConstr table[] = {{kPrintFeaturePDETiger, kAKeys}, {kPrintFeaturePDEPanther, kFinishKeys},
+        const x_PDEConstr table[] = {{kPrintFeaturePDETiger, kAKeys},
+                                     {kPrintFeaturePDEPanther, kFinishKeys},
                                      {nullptr, nullptr}};
         WriteFile(cachePath, writeCache(h.ppd, table));
     }
@@ -203,10 +195,10 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames)
     ASSERT_NE(cached.ppd, nullptr);
 
     struct Case {
-        const char* kernel;
+        const char *kernel;
         size_t entries;
     } cases[] = {{"10.8.0", 4}, {"7.3.0", 6}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vl::SetKernelReleaseForTesting(c.kernel);
         ConstraintHash hash;
         EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 0) << c.kernel;
@@ -222,18 +214,19 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames)
     EXPECT_EQ(hash.size(), 1u);
 }
 
-TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD)
-{
+TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD) {
     struct {
-        const char* name;
+        const char *name;
         std::string ppd;
         std::string stamp;
     } cases[] = {
         {"CR lines", "*PPD-Adobe: \"4.3\"\r*% Last Edit Date: Mar 07 2026\r*PCFileName: \"X\"\r",
          "*% Last Edit Date: Mar 07 2026"},
-        {"CRLF lines: the LF before it", "*PPD-Adobe: \"4.3\"\r\n*% Last Edit Date: Mar 07 2026\r\n*X: \"1\"\r\n",
+        {"CRLF lines: the LF before it",
+         "*PPD-Adobe: \"4.3\"\r\n*% Last Edit Date: Mar 07 2026\r\n*X: \"1\"\r\n",
          "\n*% Last Edit Date: Mar 07 2026"},
-        {"LF lines: its own line only", "*PPD-Adobe: \"4.3\"\n*% Last Edit Date: Mar 07 2026\n*X: \"1\"\n",
+        {"LF lines: its own line only",
+         "*PPD-Adobe: \"4.3\"\n*% Last Edit Date: Mar 07 2026\n*X: \"1\"\n",
          "*% Last Edit Date: Mar 07 2026"},
         {"LF lines, stamp last without LF", "*PPD-Adobe: \"4.3\"\n*% Last Edit Date: Mar 07 2026",
          "*% Last Edit Date: Mar 07 2026"},
@@ -241,7 +234,7 @@ TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD)
     };
     TempFolder dir;
     const x_PDEConstr none[] = {{nullptr, nullptr}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         WriteFile(dir / "stamp.ppd", c.ppd);
         ConstraintHash hash;
         CQuickVPPD writer(nullptr, &hash, none, (dir / "stamp.ppd").c_str());
@@ -258,13 +251,12 @@ TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD)
 
 // Cache files are outside input: nothing in them may crash, overflow or take
 // longer than their length.
-TEST(QuickVPPD, HostileCacheFilesLoadSafely)
-{
+TEST(QuickVPPD, HostileCacheFilesLoadSafely) {
     std::string longLine = "S\n";
     for (int i = 0; i < 200000; ++i)
         longLine += "Duplex:DuplexTumble@1@2@" + std::to_string(i % 3) + "@";
     struct {
-        const char* name;
+        const char *name;
         std::string cache;
         size_t entries;
     } cases[] = {
@@ -278,7 +270,7 @@ TEST(QuickVPPD, HostileCacheFilesLoadSafely)
         {"a long line", longLine, 200000},
     };
     PPDHandle h;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         ConstraintHash hash = readSection(c.cache, "S");
         EXPECT_EQ(hash.size(), c.entries) << c.name;
         // Triples naming no choice of the PPD are never a conflict.
@@ -287,25 +279,25 @@ TEST(QuickVPPD, HostileCacheFilesLoadSafely)
         GetUIListFromPPD(h.ppd, &hash, "Duplex", &rows, nullptr);
         EXPECT_EQ(rows.size(), 3u) << c.name;
     }
-    ConstraintHash hash = readSection("S\nK:C@99999999999999999999@-99999999999999999999@70000@\n", "S");
-    EXPECT_EQ(hash.begin()->second, (x_constraints{0xFFFF, 0, 70000 - 65536})) << "atoi's clamped value, cut to 16 bits";
+    ConstraintHash hash =
+        readSection("S\nK:C@99999999999999999999@-99999999999999999999@70000@\n", "S");
+    EXPECT_EQ(hash.begin()->second, (x_constraints{0xFFFF, 0, 70000 - 65536}))
+        << "atoi's clamped value, cut to 16 bits";
 }
 
 // Odd UIConstraints: options or choices the PPD lacks, an option against
 // itself, options without qualifying choices, keyword case.
-TEST(QuickVPPD, OddConstraintsConvertWithoutHarm)
-{
+TEST(QuickVPPD, OddConstraintsConvertWithoutHarm) {
     TempFolder dir;
     const std::string path = dir / "odd.ppd";
-    WriteFile(path, ReadFile(kFixturePPD) +
-                        "*UIConstraints: *AOpt On1 *AOpt On2\n"
-                        "*UIConstraints: *NoSuch *BOpt\n"
-                        "*UIConstraints: *BOpt *NoSuch X\n"
-                        "*UIConstraints: *VLEmpty *BOpt\n"
-                        "*UIConstraints: *aopt on1 *VLEmpty\n");
+    WriteFile(path, ReadFile(kFixturePPD) + "*UIConstraints: *AOpt On1 *AOpt On2\n"
+                                            "*UIConstraints: *NoSuch *BOpt\n"
+                                            "*UIConstraints: *BOpt *NoSuch X\n"
+                                            "*UIConstraints: *VLEmpty *BOpt\n"
+                                            "*UIConstraints: *aopt on1 *VLEmpty\n");
     OpenPPD odd(path);
     ASSERT_NE(odd.ppd, nullptr);
-    const char* const keys[] = {"AOpt", "BOpt", "VLEmpty", "NoSuch", nullptr};
+    const char *const keys[] = {"AOpt", "BOpt", "VLEmpty", "NoSuch", nullptr};
     const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
     ConstraintHash hash = readSection(writeCache(odd.ppd, table), "S");
     // The fixture's A-B pairs, A's self-constraint, and the key of the

@@ -7,23 +7,41 @@
 #include <memory>
 #include <sstream>
 
+#include "panels/common/panel_framework.h"
+#include "panels/common/tests/test_support.h"
 #include "platform/bundle.h"
 #include "platform/identity.h"
 #include "platform/nib.h"
-#include "panels/common/panel_framework.h"
 #include "platform/preferences.h"
 #include "platform/print_settings.h"
 #include "platform/scripted_driver.h"
-#include "panels/common/tests/test_support.h"
 
 namespace tp {
 
 // Tags of the test nib.
 enum : ControlTag {
-    kLabel = 10, kCheckA = 11, kCheckB = 12, kTarget = 30, kPopup = 13, kItem1Target = 31, kItem2Target = 32,
-    kItem2Hidden = 33, kStapleTitle = 20, kStaple = 21, kRadioOne = 40, kRadioTwo = 41, kRadioOneTarget = 42,
-    kRadioTwoTarget = 43, kDigits = 50, kPassword = 51, kClock = 60, kGroup = 70, kButton = 71,
-    kChildCheck = 100, kChildText = 101, kChildOK = 1,
+    kLabel = 10,
+    kCheckA = 11,
+    kCheckB = 12,
+    kTarget = 30,
+    kPopup = 13,
+    kItem1Target = 31,
+    kItem2Target = 32,
+    kItem2Hidden = 33,
+    kStapleTitle = 20,
+    kStaple = 21,
+    kRadioOne = 40,
+    kRadioTwo = 41,
+    kRadioOneTarget = 42,
+    kRadioTwoTarget = 43,
+    kDigits = 50,
+    kPassword = 51,
+    kClock = 60,
+    kGroup = 70,
+    kButton = 71,
+    kChildCheck = 100,
+    kChildText = 101,
+    kChildOK = 1,
 };
 
 // ---- Declaration tables --------------------------------------------------------
@@ -48,7 +66,7 @@ inline const AccessInfo targetAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("Targ
                                           VL_PRINTSETTINGS_KEY("TargetReference")};
 
 // Pop-up: item 1 disables 31, item 2 disables 32 and hides 33, item 3 nothing.
-inline const char* const popupMenu[] = {"Menu One", "Menu Two", "Menu Three"};
+inline const char *const popupMenu[] = {"Menu One", "Menu Two", "Menu Three"};
 inline const IniData popupIniData = {.defaultValue = 1, .initialValue = 0, .menu = popupMenu};
 inline const ControlTagList popupDisable[] = {{kItem1Target}, {kItem2Target}, {}};
 inline const ControlTagList popupHide[] = {{}, {kItem2Hidden}, {}};
@@ -62,13 +80,15 @@ inline const AccessInfo stapleAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("S
 
 // Radio buttons: each disables its own target while on, and tells the other
 // to update when it changes.
-inline const IniData radioOneIniData = {.ownValue = 1, .defaultValue = 1, .initialValue = -1, .title = "Radio One"};
+inline const IniData radioOneIniData = {
+    .ownValue = 1, .defaultValue = 1, .initialValue = -1, .title = "Radio One"};
 inline const ControlTagList radioOneDisable[] = {{}, {kRadioOneTarget}};
 inline const ControlTagList radioOneUpdate[] = {{kRadioTwo}};
 inline const CnstrnInfo radioOneCnstrnInfo = {.disable = radioOneDisable, .update = radioOneUpdate};
 inline const AccessInfo radioOneAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("RadioOneTicket"),
                                             VL_PRINTSETTINGS_KEY("RadioOneReference")};
-inline const IniData radioTwoIniData = {.ownValue = 2, .defaultValue = 0, .initialValue = -1, .title = "Radio Two"};
+inline const IniData radioTwoIniData = {
+    .ownValue = 2, .defaultValue = 0, .initialValue = -1, .title = "Radio Two"};
 inline const ControlTagList radioTwoDisable[] = {{}, {kRadioTwoTarget}};
 inline const ControlTagList radioTwoUpdate[] = {{kRadioOne}};
 inline const CnstrnInfo radioTwoCnstrnInfo = {.disable = radioTwoDisable, .update = radioTwoUpdate};
@@ -87,122 +107,133 @@ inline const AccessInfo digitsAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("Digi
 
 // A secret: written to the ticket (encrypted), never stored.
 inline const TextIniData passwordIniData = {.defaultText = "", .minLength = 0, .maxLength = 12};
-inline const AccessInfo passwordAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("PasswordTicketKey"), nullptr};
+inline const AccessInfo passwordAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("PasswordTicketKey"),
+                                            nullptr};
 
 inline const ClockIniData clockIniData = {.defaultTime = {.hour = 12, .minute = 30}};
 inline const AccessInfo clockAcssInfo = {FourCC("date"), VL_PRINTSETTINGS_KEY("StartTimeTicketKey"),
                                          VL_PRINTSETTINGS_KEY("StartTimeReference")};
 
-inline const AccessInfo childTextAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("ChildTextTicket"), nullptr};
+inline const AccessInfo childTextAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("ChildTextTicket"),
+                                             nullptr};
 inline const IniData childCheckIniData = {.defaultValue = 1, .initialValue = -1};
-inline const AccessInfo childCheckAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("ChildCheckTicket"),
+inline const AccessInfo childCheckAcssInfo = {kValueInteger,
+                                              VL_PRINTSETTINGS_KEY("ChildCheckTicket"),
                                               VL_PRINTSETTINGS_KEY("ChildCheckReference")};
 
 // ---- The child window and the panel ------------------------------------------------
 
 class ChildWindow : public FaxPBPopupWinInPanel {
-public:
-    explicit ChildWindow(vl::Window* window) : FaxPBPopupWinInPanel(window, "Child Title")
-    {
-        check = AddControl(std::make_unique<CheckBox>(window->findWidget(kChildCheck), &childCheckIniData, nullptr,
+  public:
+    explicit ChildWindow(vl::Window *window) : FaxPBPopupWinInPanel(window, "Child Title") {
+        check = AddControl(std::make_unique<CheckBox>(window->findWidget(kChildCheck),
+                                                      &childCheckIniData, nullptr,
                                                       &childCheckAcssInfo, vl::kPrefUserCurrent));
-        text = AddControl(std::make_unique<TextEditCtrl>(window->findWidget(kChildText), &targetIniData, nullptr,
-                                                         &childTextAcssInfo, vl::kPrefUserCurrent,
-                                                         &printableFltrData));
-        window->findWidget(kChildOK)->setAction([this](vl::Widget&) {
+        text = AddControl(std::make_unique<TextEditCtrl>(
+            window->findWidget(kChildText), &targetIniData, nullptr, &childTextAcssInfo,
+            vl::kPrefUserCurrent, &printableFltrData));
+        window->findWidget(kChildOK)->setAction([this](vl::Widget &) {
             SycValueFromUI();
             setWinExitStateToOK();
             DeactivateWindow();
         });
     }
-    bool SetCurrentPrintSettings(vl::PrintSettings* settings, ppd_file_t* ppd, vl::PDECallback* callback,
-                                 vl::PrintSession* session) override
-    {
+    bool SetCurrentPrintSettings(vl::PrintSettings *settings, ppd_file_t *ppd,
+                                 vl::PDECallback *callback, vl::PrintSession *session) override {
         ++contextCalls;
-        return !failContext && FaxPBPopupWinInPanel::SetCurrentPrintSettings(settings, ppd, callback, session);
+        return !failContext &&
+               FaxPBPopupWinInPanel::SetCurrentPrintSettings(settings, ppd, callback, session);
     }
 
-    CheckBox* check = nullptr;
-    TextEditCtrl* text = nullptr;
+    CheckBox *check = nullptr;
+    TextEditCtrl *text = nullptr;
     bool failContext = false;
     int contextCalls = 0;
 };
 
 class TestPanel : public BasePrintPanel {
-public:
-    TestPanel(vl::PDECallback* callback, vl::Bundle* bundle) : BasePrintPanel(callback)
-    {
+  public:
+    TestPanel(vl::PDECallback *callback, vl::Bundle *bundle) : BasePrintPanel(callback) {
         nib = vl::Nib::Load(*bundle, "TestPanel");
         if (nib)
             view = nib->window("TestPanel");
     }
 
     // The panel's controls in creation order, then its child windows.
-    void CreatePanel(vl::Window* window) override
-    {
+    void CreatePanel(vl::Window *window) override {
         BasePrintPanel::CreatePanel(window);
         auto w = [&](ControlTag tag) { return window->findWidget(tag); };
         using vl::kPrefUserAny, vl::kPrefUserCurrent;
         AddControl(std::make_unique<GroupBoxControl>(w(kGroup), "Group Title"));
         AddControl(std::make_unique<StaticTextEditControl>(w(kLabel), "Label Key"));
-        checkA = AddControl(std::make_unique<CheckBox>(w(kCheckA), &checkAIniData, &checkACnstrnInfo,
-                                                       &checkAAcssInfo, kPrefUserCurrent));
-        checkB = AddControl(std::make_unique<CheckBox>(w(kCheckB), &checkBIniData, &checkACnstrnInfo,
-                                                       &checkBAcssInfo, kPrefUserAny));
-        target = AddControl(std::make_unique<TextEditCtrl>(w(kTarget), &targetIniData, nullptr, &targetAcssInfo,
-                                                           kPrefUserCurrent, &printableFltrData));
-        popup = AddControl(std::make_unique<PopupControl>(w(kPopup), &popupIniData, &popupCnstrnInfo,
-                                                          &popupAcssInfo, kPrefUserCurrent));
-        item1Target = AddControl(std::make_unique<CheckBox>(w(kItem1Target), nullptr, nullptr, nullptr, nullptr));
-        item2Target = AddControl(std::make_unique<CheckBox>(w(kItem2Target), nullptr, nullptr, nullptr, nullptr));
+        checkA = AddControl(std::make_unique<CheckBox>(
+            w(kCheckA), &checkAIniData, &checkACnstrnInfo, &checkAAcssInfo, kPrefUserCurrent));
+        checkB = AddControl(std::make_unique<CheckBox>(
+            w(kCheckB), &checkBIniData, &checkACnstrnInfo, &checkBAcssInfo, kPrefUserAny));
+        target = AddControl(std::make_unique<TextEditCtrl>(w(kTarget), &targetIniData, nullptr,
+                                                           &targetAcssInfo, kPrefUserCurrent,
+                                                           &printableFltrData));
+        popup = AddControl(std::make_unique<PopupControl>(
+            w(kPopup), &popupIniData, &popupCnstrnInfo, &popupAcssInfo, kPrefUserCurrent));
+        item1Target = AddControl(
+            std::make_unique<CheckBox>(w(kItem1Target), nullptr, nullptr, nullptr, nullptr));
+        item2Target = AddControl(
+            std::make_unique<CheckBox>(w(kItem2Target), nullptr, nullptr, nullptr, nullptr));
         item2Hidden = AddControl(std::make_unique<StaticTextEditControl>(w(kItem2Hidden), nullptr));
         AddControl(std::make_unique<PPDStaticTextCtrl>(w(kStapleTitle), "VLStaple"));
-        staple = AddControl(std::make_unique<PPDPopupControl>(w(kStaple), "VLStaple", &stapleIniData, nullptr,
-                                                              &stapleAcssInfo, kPrefUserCurrent, kStapleTitle));
-        radioOne = AddControl(std::make_unique<RadioButton>(w(kRadioOne), &radioOneIniData, &radioOneCnstrnInfo,
-                                                            &radioOneAcssInfo, kPrefUserCurrent));
-        radioTwo = AddControl(std::make_unique<RadioButton>(w(kRadioTwo), &radioTwoIniData, &radioTwoCnstrnInfo,
-                                                            &radioTwoAcssInfo, kPrefUserCurrent));
+        staple = AddControl(
+            std::make_unique<PPDPopupControl>(w(kStaple), "VLStaple", &stapleIniData, nullptr,
+                                              &stapleAcssInfo, kPrefUserCurrent, kStapleTitle));
+        radioOne = AddControl(std::make_unique<RadioButton>(w(kRadioOne), &radioOneIniData,
+                                                            &radioOneCnstrnInfo, &radioOneAcssInfo,
+                                                            kPrefUserCurrent));
+        radioTwo = AddControl(std::make_unique<RadioButton>(w(kRadioTwo), &radioTwoIniData,
+                                                            &radioTwoCnstrnInfo, &radioTwoAcssInfo,
+                                                            kPrefUserCurrent));
         radios.RunTimeAddNewControl(radioOne);
         radios.RunTimeAddNewControl(radioTwo);
-        radioOneTarget = AddControl(std::make_unique<CheckBox>(w(kRadioOneTarget), nullptr, nullptr, nullptr, nullptr));
-        radioTwoTarget = AddControl(std::make_unique<CheckBox>(w(kRadioTwoTarget), nullptr, nullptr, nullptr, nullptr));
-        digits = AddControl(std::make_unique<TextEditCtrl>(w(kDigits), &digitsIniData, nullptr, &digitsAcssInfo,
-                                                           kPrefUserCurrent, &digitsFltrData));
-        password = AddControl(std::make_unique<TextEditCtrl>(w(kPassword), &passwordIniData, nullptr,
-                                                             &passwordAcssInfo, kPrefUserCurrent, &digitsFltrData));
-        clock = AddControl(std::make_unique<ClockControl>(w(kClock), &clockIniData, nullptr, &clockAcssInfo,
-                                                          kPrefUserCurrent, "Start Time"));
+        radioOneTarget = AddControl(
+            std::make_unique<CheckBox>(w(kRadioOneTarget), nullptr, nullptr, nullptr, nullptr));
+        radioTwoTarget = AddControl(
+            std::make_unique<CheckBox>(w(kRadioTwoTarget), nullptr, nullptr, nullptr, nullptr));
+        digits = AddControl(std::make_unique<TextEditCtrl>(w(kDigits), &digitsIniData, nullptr,
+                                                           &digitsAcssInfo, kPrefUserCurrent,
+                                                           &digitsFltrData));
+        password = AddControl(std::make_unique<TextEditCtrl>(w(kPassword), &passwordIniData,
+                                                             nullptr, &passwordAcssInfo,
+                                                             kPrefUserCurrent, &digitsFltrData));
+        clock = AddControl(std::make_unique<ClockControl>(
+            w(kClock), &clockIniData, nullptr, &clockAcssInfo, kPrefUserCurrent, "Start Time"));
         AddControl(std::make_unique<BaseButton>(w(kButton), "Button Key"));
         child = AddWindow(std::make_unique<ChildWindow>(nib->window("TestChild")));
     }
 
     std::unique_ptr<vl::Nib> nib;
-    vl::Window* view = nullptr;
+    vl::Window *view = nullptr;
     RadioGroup radios;
     CheckBox *checkA = nullptr, *checkB = nullptr, *item1Target = nullptr, *item2Target = nullptr;
     CheckBox *radioOneTarget = nullptr, *radioTwoTarget = nullptr;
-    StaticTextEditControl* item2Hidden = nullptr;
+    StaticTextEditControl *item2Hidden = nullptr;
     TextEditCtrl *target = nullptr, *digits = nullptr, *password = nullptr;
-    PopupControl* popup = nullptr;
-    PPDPopupControl* staple = nullptr;
+    PopupControl *popup = nullptr;
+    PPDPopupControl *staple = nullptr;
     RadioButton *radioOne = nullptr, *radioTwo = nullptr;
-    ClockControl* clock = nullptr;
-    ChildWindow* child = nullptr;
+    ClockControl *clock = nullptr;
+    ChildWindow *child = nullptr;
 };
 
 // ---- The dialog around it ------------------------------------------------------------
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     PanelTest()
-        : userPrefs_("XDG_CONFIG_HOME", dir / "user"), machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir / "machine")
-    {
+        : userPrefs_("XDG_CONFIG_HOME", dir / "user"),
+          machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir / "machine") {
         bundle = vl::Bundle::Open(FixturePath("FrameworkBundle"));
         session.setCurrentPrinter("TestQueue");
-        vl::SetAdministratorTest([this](const std::string&) { return isAdmin; });
+        vl::SetAdministratorTest([this](const std::string &) { return isAdmin; });
         // The constraint hash of the staple option, through the cache file.
-        static const char* const keys[] = {"Duplex", "VLStaple", nullptr};
+        static const char *const keys[] = {"Duplex", "VLStaple", nullptr};
         const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
         ConstraintHash scratch;
         CQuickVPPD writer(ppd.ppd, &scratch, table, nullptr);
@@ -211,16 +242,14 @@ protected:
         CQuickVPPD reader(&hash, "S");
         cache >> reader;
     }
-    ~PanelTest() override
-    {
+    ~PanelTest() override {
         vl::Preferences::DiscardPending();
         vl::SetAdministratorTest({});
     }
 
     // The opening sequence of a panel: build, initialise, read preferences,
     // show values and apply constraints.
-    void Open(TestPanel& panel)
-    {
+    void Open(TestPanel &panel) {
         ASSERT_NE(panel.view, nullptr);
         panel.CreatePanel(panel.view);
         panel.SetvppdPtr(&hash);
@@ -232,10 +261,10 @@ protected:
         panel.SetCurrentValueToUI();
     }
 
-    std::optional<std::string> Stored(const char* prefKey, vl::PrefUser user = vl::PrefUser::current)
-    {
-        return vl::Preferences::copyValue(std::string("TestQueue") + prefKey, vl::kAnyApplication, user,
-                                          vl::PrefHost::current);
+    std::optional<std::string> Stored(const char *prefKey,
+                                      vl::PrefUser user = vl::PrefUser::current) {
+        return vl::Preferences::copyValue(std::string("TestQueue") + prefKey, vl::kAnyApplication,
+                                          user, vl::PrefHost::current);
     }
 
     TempFolder dir;

@@ -12,8 +12,7 @@
 
 #include "platform/tests/temp_env.h"
 
-inline std::string FixturePath(const std::string& name)
-{
+inline std::string FixturePath(const std::string &name) {
     return std::string(VL_SOURCE_DIR) + "/panels/common/tests/fixtures/" + name;
 }
 
@@ -21,21 +20,21 @@ inline std::string FixturePath(const std::string& name)
 using TempFolder = TempDir;
 using ScopedEnvironment = ScopedEnv;
 
-inline void WriteFile(const std::string& path, const std::string& text)
-{
+inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
+inline std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct OpenPPD {
-    ppd_file_t* ppd;
-    explicit OpenPPD(const std::string& path) : ppd(ppdOpenFile(path.c_str())) { ppdMarkDefaults(ppd); }
+    ppd_file_t *ppd;
+    explicit OpenPPD(const std::string &path) : ppd(ppdOpenFile(path.c_str())) {
+        ppdMarkDefaults(ppd);
+    }
     ~OpenPPD() { ppdClose(ppd); }
-    OpenPPD(const OpenPPD&) = delete;
-    OpenPPD& operator=(const OpenPPD&) = delete;
+    OpenPPD(const OpenPPD &) = delete;
+    OpenPPD &operator=(const OpenPPD &) = delete;
 };

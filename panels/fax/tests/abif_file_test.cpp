@@ -348,7 +348,8 @@ TEST(UniChar, ConversionsCutAndTerminate) {
     UniCharFromUTF8(u, 3, "a\xf0\x9f\x98\x80"); // no room for the pair: not cut in two
     EXPECT_EQ(UTF8FromUniChar(u, 3), "a");
     const UniChar lone[] = {0xdc00, u'a', 0xd800};
-    EXPECT_EQ(UTF8FromUniChar(lone, 3), "\xef\xbf\xbd" "a\xef\xbf\xbd");
+    EXPECT_EQ(UTF8FromUniChar(lone, 3), "\xef\xbf\xbd"
+                                        "a\xef\xbf\xbd");
     char a[3];
     UniCharFromASCII(u, 4, "xyz!");
     ASCIIFromUniChar(a, sizeof a, u, 4);

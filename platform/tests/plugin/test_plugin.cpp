@@ -19,7 +19,9 @@ class TestPanel : public vl::PDEPanel {
                 view_ = nib->takeWindow();
         return view_.get();
     }
-    std::string panelName() override { return bundle_.localizedString("Panel Name", "no translation"); }
+    std::string panelName() override {
+        return bundle_.localizedString("Panel Name", "no translation");
+    }
     std::string panelKind() override { return "com.vantorel.test.PanelKind"; }
     bool saveValuesAndReturnError(std::string *) override {
         vl::Window *view = panelView();

@@ -2,9 +2,9 @@
 // only up to system version code 0x106F.
 #include <gtest/gtest.h>
 
-#include "panels/common/tests/test_support.h"
 #include "panels/common/base_print_panel.h"
 #include "panels/common/controls_basic.h"
+#include "panels/common/tests/test_support.h"
 #include "platform/identity.h"
 #include "platform/preferences.h"
 
@@ -16,8 +16,7 @@ const AccessInfo kAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("AccountCheckT
 
 } // namespace
 
-TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F)
-{
+TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F) {
     EXPECT_EQ(kPluginBuild, PluginBuild::AccountPanels);
     TempFolder dir;
     ScopedEnvironment user("XDG_CONFIG_HOME", dir.path());
@@ -27,13 +26,14 @@ TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F)
     session.setCurrentPrinter("Q");
     BasePrintPanel panel;
     panel.CreatePanel(&window);
-    auto* check = panel.AddControl(
-        std::make_unique<CheckBox>(window.findWidget(1), &kIniData, nullptr, &kAcssInfo, vl::kPrefUserCurrent));
+    auto *check = panel.AddControl(std::make_unique<CheckBox>(
+        window.findWidget(1), &kIniData, nullptr, &kAcssInfo, vl::kPrefUserCurrent));
     panel.InitializeUserPane(nullptr, nullptr);
     ASSERT_TRUE(panel.SetCurrentPrinterString(&session));
     const std::string key = std::string("Q") + kAcssInfo.preferenceKey;
     auto stored = [&] {
-        return vl::Preferences::copyValue(key, vl::kAnyApplication, vl::PrefUser::current, vl::PrefHost::current);
+        return vl::Preferences::copyValue(key, vl::kAnyApplication, vl::PrefUser::current,
+                                          vl::PrefHost::current);
     };
 
     vl::SetKernelReleaseForTesting("12.0.0"); // 0x1080
