@@ -219,7 +219,7 @@ class ClockTest : public PanelTest {
         tz_.reset();
         tzset();
     }
-    std::optional<ScopedEnvironment> tz_;
+    std::optional<ScopedEnv> tz_;
 };
 
 TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "panels/common/panel_framework.h"
-#include "panels/common/tests/test_support.h"
+#include "panels/common/tests/framework_fixtures.h"
 #include "platform/bundle.h"
 #include "platform/identity.h"
 #include "platform/nib.h"
@@ -227,8 +227,8 @@ class TestPanel : public BasePrintPanel {
 class PanelTest : public ::testing::Test {
   protected:
     PanelTest()
-        : userPrefs_("XDG_CONFIG_HOME", dir / "user"),
-          machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir / "machine") {
+        : userPrefs_("XDG_CONFIG_HOME", dir.file("user")),
+          machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir.file("machine")) {
         bundle = vl::Bundle::Open(FixturePath("FrameworkBundle"));
         session.setCurrentPrinter("TestQueue");
         vl::SetAdministratorTest([this](const std::string &) { return isAdmin; });
@@ -267,8 +267,8 @@ class PanelTest : public ::testing::Test {
                                           user, vl::PrefHost::current);
     }
 
-    TempFolder dir;
-    ScopedEnvironment userPrefs_, machinePrefs_;
+    TempDir dir;
+    ScopedEnv userPrefs_, machinePrefs_;
     std::unique_ptr<vl::Bundle> bundle;
     OpenPPD ppd{FixturePath("constraints.ppd")};
     ConstraintHash hash;

@@ -8,7 +8,7 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_secret.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_phonebook_model.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "panels/common/base_print_panel.h"
 #include "panels/common/controls_basic.h"
-#include "panels/common/tests/test_support.h"
+#include "panels/common/tests/framework_fixtures.h"
 #include "platform/identity.h"
 #include "platform/preferences.h"
 
@@ -18,8 +18,8 @@ const AccessInfo kAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("AccountCheckT
 
 TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F) {
     EXPECT_EQ(kPluginBuild, PluginBuild::AccountPanels);
-    TempFolder dir;
-    ScopedEnvironment user("XDG_CONFIG_HOME", dir.path());
+    TempDir dir;
+    ScopedEnv user("XDG_CONFIG_HOME", dir.path());
     vl::Window window("W");
     window.addWidget(vl::WidgetKind::checkBox, 1);
     vl::PrintSession session;
