@@ -11,8 +11,8 @@
 namespace {
 
 const IniData kIniData = {.defaultValue = 0, .initialValue = -1};
-const AccessInfo kAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("AccountCheckTicket"),
-                              VL_PRINTSETTINGS_KEY("AccountCheckReference")};
+const AccessInfo kAcssInfo = {kValueInteger, VL_TICKET_KEY("AccountCheckTicket"),
+                              VL_TICKET_KEY("AccountCheckReference")};
 
 } // namespace
 
