@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "panels/common/controls_clock.h"
 #include "panels/common/pde_alert.h"
 #include "panels/common/pde_ppd.h"
 #include "panels/common/pde_text.h"
@@ -50,6 +51,7 @@ const IniData delayedSendIniData = {
 const ControlTagList delayedSendDisable[] = {/* off */ {kJCTimeTitle, kJCTimePicker},
                                              /* on */ {}};
 const CnstrnInfo delayedSendCnstrnInfo = {.disable = delayedSendDisable};
+const ClockIniData timePickerIniData = {.defaultTime = {.hour = 0, .minute = 0}};
 
 // Device options the device options panel stores for all users.
 constexpr const char *kFaxModulePref =
@@ -89,6 +91,13 @@ bool DFButtonCtrl::UIEventHandler() {
     if (handler_)
         handler_();
     return true;
+}
+
+bool DFFaxCategoryPopupCtrl::UIEventHandler() {
+    bool ok = PopupControl::UIEventHandler();
+    if (changed_)
+        changed_();
+    return ok;
 }
 
 DFFacNumberTextEdit::DFFacNumberTextEdit(vl::Widget *widget)
@@ -148,8 +157,8 @@ FaxRecipientWindowsClass::FaxRecipientWindowsClass(vl::Nib &nib)
     speedDial_ = AddControl(std::make_unique<TextEditCtrl>(
         w(kDFSpeedDialEdit), &speedDialIniData, nullptr, nullptr, nullptr, &speedDialFltrData));
     label(kDFCategoryTitle, "Fax Recipient Window Category Title String");
-    category_ = AddControl(std::make_unique<PopupControl>(
-        w(kDFCategoryPopup), &categoryPopupIniData, nullptr, nullptr, nullptr));
+    category_ = AddControl(std::make_unique<DFFaxCategoryPopupCtrl>(
+        w(kDFCategoryPopup), &categoryPopupIniData, [this] { OnCategoryChanged(); }));
     label(kDFCurrentPBTitle, "Fax Recipient Window Current Phonebook Title String");
     currentPB_ = AddControl(std::make_unique<TextEditCtrl>(
         w(kDFCurrentPBEdit), &currentPBIniData, nullptr, &currentPBAcssInfo, vl::kPrefUserCurrent,
@@ -187,10 +196,7 @@ int FaxRecipientWindowsClass::InitializeUserPane(vl::Bundle *bundle, ppd_file_t 
     restrictAddressType =
         PPDWordIndex(ppd, "VLResAddress", {"Normal", "FaxAndPhonebook", "SpeedDial", "Phonebook"});
     restrictMultiAddInput = PPDWordIndex(ppd, "VLResMulAd", {"Off", "On"});
-    int status = FaxPBPopupWinInPanel::InitializeUserPane(bundle, ppd);
-    if (category_)
-        category_->GetControlPtr()->setAction([this](vl::Widget &) { OnCategoryChanged(); });
-    return status;
+    return FaxPBPopupWinInPanel::InitializeUserPane(bundle, ppd);
 }
 
 void FaxRecipientWindowsClass::ReadDeviceOptions() {
@@ -377,7 +383,7 @@ bool FaxRecipientWindowsClass::ValidateSpeedDial(const std::string &number) {
     const char *form = style.fourDigit
                            ? "^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$"
                            : "^[0-9]{0,2}[*]{1}$|^[0-9]{0,1}[*]{2}$|^[0-9]{1,3}$|^[*]{3}$";
-    if (regexp(form, number.c_str()) != 1) {
+    if (regexp(form, number.c_str()) != 0) {
         ShowMessage(style.fourDigit ? "Warning_Add_Recipient_to_List_Win_Mini_Content_ID"
                                     : "Warning_Add_Recipient_to_List_Win_PPC_Content_ID");
         return false;
@@ -386,7 +392,7 @@ bool FaxRecipientWindowsClass::ValidateSpeedDial(const std::string &number) {
     std::replace(digits.begin(), digits.end(), '*', '0');
     int64_t value = LeadingNumber(digits);
     const char *zeros = style.fourDigit ? "^[0]{0,3}[*]{1,2}$" : "^[0]{0,2}[*]{1,2}$|^[*]{3}$";
-    if (regexp(zeros, number.c_str()) == 1)
+    if (regexp(zeros, number.c_str()) == 0)
         ++value;
     if (value < 1 || value > style.maximum) {
         ShowMessage("Warning_Add_Recipient_to_List_Win_Range_Content_ID",
@@ -642,8 +648,8 @@ FaxRecipientInfoWindowsClass::FaxRecipientInfoWindowsClass(vl::Window *window,
         AddControl(std::make_unique<TextEditCtrl>(w(tag), ini, nullptr, nullptr, nullptr, filter));
     };
     text(kRINameEdit, &recipientNameIniData, &nameFltrData);
-    category_ = AddControl(std::make_unique<PopupControl>(
-        w(kRICategoryPopup), &categoryPopupIniData, nullptr, nullptr, nullptr));
+    category_ = AddControl(std::make_unique<DFFaxCategoryPopupCtrl>(
+        w(kRICategoryPopup), &categoryPopupIniData, [this] { OnCategoryChanged(); }));
     text(kRICompanyEdit, &companyIniData, &companyFltrData);
     faxNumber_ = AddControl(std::make_unique<DFFacNumberTextEdit>(w(kRIFaxNumberEdit)));
     text(kRISpeedDialEdit, &speedDialIniData, &speedDialFltrData);
@@ -690,7 +696,7 @@ bool FaxRecipientInfoWindowsClass::Edit(int index) {
         popup->setItemEnabled(i, ownerPopup->isItemSelectable(i) && ownerPopup->isEnabled());
     popup->setEnabled(ownerPopup->isEnabled());
     popup->selectItem(category);
-    popup->setAction([this](vl::Widget &) { OnCategoryChanged(); });
+    category_->GetValueFromUI();
     OnCategoryChanged();
     exitState = false;
     windowRef->runModal();
@@ -762,6 +768,8 @@ FaxPBJobConfirmationWindowsClass::FaxPBJobConfirmationWindowsClass(vl::Window *w
                                                      &delayedSendCnstrnInfo, nullptr, nullptr));
     AddControl(std::make_unique<StaticTextEditControl>(
         w(kJCTimeTitle), "Fax Phonebook Job Confirmation Window Time Title String"));
+    AddControl(std::make_unique<ClockControl>(w(kJCTimePicker), &timePickerIniData, nullptr,
+                                              nullptr, nullptr, nullptr));
     AddControl(std::make_unique<DFButtonCtrl>(w(kJCOkButton), "OK Button Ctrl", [this] {
         setWinExitStateToOK();
         DeactivateWindow();
@@ -789,11 +797,10 @@ void FaxPBJobConfirmationWindowsClass::ResetForJob() {
     vl::Date start = vl::DateFromLocalGregorian(midnight);
     windowRef->findWidget(kJCTimePicker)->setDateValue(start);
     windowRef->findWidget(kJCTimePickerDummy)->setDateValue(start);
-    if (delayed_) {
+    // Constraint counts start afresh; showing the values applies them once.
+    ResetControlStatus();
+    if (delayed_)
         delayed_->SetCommittedValue(0);
-        delayed_->SetControlValueToUI();
-        delayed_->SimulationUIEventHandler();
-    }
 }
 
 int FaxPBJobConfirmationWindowsClass::ActivateWindow() {

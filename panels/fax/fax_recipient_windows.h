@@ -114,6 +114,18 @@ class DFButtonCtrl : public BaseButton {
     std::function<void()> handler_;
 };
 
+// A pop-up list that runs a handler after its own handling of a change.
+class DFFaxCategoryPopupCtrl : public PopupControl {
+  public:
+    DFFaxCategoryPopupCtrl(vl::Widget *widget, const IniData *iniData,
+                           std::function<void()> changed)
+        : PopupControl(widget, iniData, nullptr, nullptr, nullptr), changed_(std::move(changed)) {}
+    bool UIEventHandler() override;
+
+  private:
+    std::function<void()> changed_;
+};
+
 // The fax number (or IP fax address) field: limits follow the category;
 // lower-case ASCII letters become upper case as they are typed.
 class DFFacNumberTextEdit : public TextEditCtrl {
@@ -218,7 +230,7 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     TextEditCtrl *name_ = nullptr;
     DFFacNumberTextEdit *faxNumber_ = nullptr;
     TextEditCtrl *speedDial_ = nullptr;
-    PopupControl *category_ = nullptr;
+    DFFaxCategoryPopupCtrl *category_ = nullptr;
     TextEditCtrl *currentPB_ = nullptr;
     FaxPBJobConfirmationWindowsClass *jobConfirm_ = nullptr;
     FaxNumberConfirmWindowsClass *numberConfirm_ = nullptr;
@@ -250,7 +262,7 @@ class FaxRecipientInfoWindowsClass : public FaxPBPopupWinInPanel {
     void OnCategoryChanged();
     FaxRecipientWindowsClass &owner_;
     int index_ = -1;
-    PopupControl *category_ = nullptr;
+    DFFaxCategoryPopupCtrl *category_ = nullptr;
     DFFacNumberTextEdit *faxNumber_ = nullptr;
 };
 
