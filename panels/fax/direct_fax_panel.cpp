@@ -18,23 +18,22 @@ const char *const dfResolutionMenu[] = {"Fax Resolution Normal Item", "Fax Resol
                                         "Fax Resolution Super Fine 600 Item"};
 const IniData dfResolutionLboxIniData = {
     .defaultValue = 1, .initialValue = -1, .menu = dfResolutionMenu};
-const AccessInfo dfResolutionLboxAcssInfo = {
-    kValueInteger, VL_PRINTSETTINGS_KEY("DFFaxResolutionPopupListTicket"),
-    VL_PRINTSETTINGS_KEY("DFFaxResolutionPopupListReference")};
+const AccessInfo dfResolutionLboxAcssInfo = {kValueInteger,
+                                             vl::ticket::DFFaxResolutionPopupListTicket,
+                                             VL_TICKET_KEY("DFFaxResolutionPopupListReference")};
 
 const char *const dfReportMenu[] = {"Transmission Report Report Always Item",
                                     "Transmission Report Report On Error Item",
                                     "Transmission Report No Report Item"};
 const IniData dfReportLboxIniData = {.defaultValue = 2, .initialValue = -1, .menu = dfReportMenu};
-const AccessInfo dfReportLboxAcssInfo = {
-    kValueInteger, VL_PRINTSETTINGS_KEY("DFTransmissionReportPopupListTicket"),
-    VL_PRINTSETTINGS_KEY("DFTransmissionReportPopupListReference")};
+const AccessInfo dfReportLboxAcssInfo = {kValueInteger,
+                                         vl::ticket::DFTransmissionReportPopupListTicket,
+                                         VL_TICKET_KEY("DFTransmissionReportPopupListReference")};
 
 const IniData dfSendHeaderCboxIniData = {
     .defaultValue = 1, .initialValue = -1, .title = "Send Header Check Box Ctrl"};
-const AccessInfo dfSendHeaderCboxAcssInfo = {kValueInteger,
-                                             VL_PRINTSETTINGS_KEY("DFaxSendHeaderTicket"),
-                                             VL_PRINTSETTINGS_KEY("DFaxSendHeaderCboxReference")};
+const AccessInfo dfSendHeaderCboxAcssInfo = {kValueInteger, vl::ticket::DFaxSendHeaderTicket,
+                                             VL_TICKET_KEY("DFaxSendHeaderCboxReference")};
 
 // Product nib table: one product entry.
 struct NibEntry {
@@ -65,10 +64,6 @@ class DFPanelButton : public BaseButton {
   private:
     std::function<bool()> handler_;
 };
-
-std::string TableOf(const BaseControl &control) {
-    return control.GetLocalizeTableName().value_or("");
-}
 
 void AddSummaryLine(vl::PlistValue &summary, vl::PlistValue &order, const std::string &title,
                     const std::string &value) {

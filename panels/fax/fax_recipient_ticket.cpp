@@ -168,7 +168,7 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
         items.push_back(std::move(escaped));
     }
     // Item keys of an earlier job above the count.
-    const std::string itemPrefix = kDFRecipientListItemKeyTicket;
+    const std::string itemPrefix = DFRecipientListItemKeyTicket;
     std::vector<std::string> stale;
     for (const auto &entry : settings.entries()) {
         if (entry.key.rfind(itemPrefix, 0) != 0)
@@ -180,7 +180,7 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
     for (const std::string &key : stale)
         settings.remove(key);
     if (items.empty()) {
-        settings.remove(kDFRecipientListCountTicket);
+        settings.remove(DFRecipientListCountTicket);
         return RecipientTicketStatus::ok;
     }
 
@@ -188,8 +188,8 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
         return SetValueToSettingsWithTicketKeyAndLock(value.c_str(), &settings, key.c_str(),
                                                       false) == 0;
     };
-    bool ok = set(kDFRecipientListCountTicket, std::to_string(items.size())) &&
-              set(kDFRecipientPaperSizeTicket,
+    bool ok = set(DFRecipientListCountTicket, std::to_string(items.size())) &&
+              set(DFRecipientPaperSizeTicket,
                   SlashDecimalEscape(RecipientPaperSizeName(pageSizeKeyword)));
     for (size_t i = 0; ok && i < items.size(); ++i)
         ok = set(itemPrefix + std::to_string(i), items[i]);

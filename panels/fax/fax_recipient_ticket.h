@@ -10,21 +10,17 @@
 
 #include "panels/fax/fax_record.h"
 #include "platform/dates.h"
+#include "ticket/ticket_keys.h"
 
 namespace vl {
 class PrintSettings;
 }
 
-#define VL_DF_TICKET_KEY(name) "com.vantorel.kqd.printsettings." name
-inline constexpr const char *kDFRecipientListCountTicket =
-    VL_DF_TICKET_KEY("DFRecipientListCountTicket");
-inline constexpr const char *kDFRecipientPaperSizeTicket =
-    VL_DF_TICKET_KEY("DFRecipientPaperSizeTicket");
-inline constexpr const char *kDFRecipientListItemKeyTicket =
-    VL_DF_TICKET_KEY("DFRecipientListItemKeyTicket");
-inline constexpr const char *kDFDelaySendKeyTicket = VL_DF_TICKET_KEY("DFDelaySendKeyTicket");
-inline constexpr const char *kDFDelaySendDummyKeyTicket =
-    VL_DF_TICKET_KEY("DFDelaySendDummyKeyTicket");
+using vl::ticket::DFDelaySendDummyKeyTicket;
+using vl::ticket::DFDelaySendKeyTicket;
+using vl::ticket::DFRecipientListCountTicket;
+using vl::ticket::DFRecipientListItemKeyTicket;
+using vl::ticket::DFRecipientPaperSizeTicket;
 
 // What an item needs beyond its record: the line prefixes and the ISDN kit.
 struct RecipientItemContext {

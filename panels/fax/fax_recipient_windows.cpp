@@ -41,7 +41,7 @@ const TextIniData speedDialIniData = {.minLength = 1, .maxLength = 4};
 const TextIniData currentPBIniData = {.minLength = 0, .maxLength = 254};
 const TextEditFilterData currentPBFltrData = {.characterFilter = {1, {{0x20, 0xffff}}}};
 const AccessInfo currentPBAcssInfo = {kValueText, nullptr,
-                                      VL_PRINTSETTINGS_KEY("DFCurrentPhonebookNameReference")};
+                                      VL_TICKET_KEY("DFCurrentPhonebookNameReference")};
 
 // Delayed send off holds the time title and picker.
 const IniData delayedSendIniData = {
@@ -54,14 +54,12 @@ const CnstrnInfo delayedSendCnstrnInfo = {.disable = delayedSendDisable};
 const ClockIniData timePickerIniData = {.defaultTime = {.hour = 0, .minute = 0}};
 
 // Device options the device options panel stores for all users.
-constexpr const char *kFaxModulePref =
-    VL_PRINTSETTINGS_KEY("DeviceOptionFaxModuleTypePopupListReference");
+constexpr const char *kFaxModulePref = VL_TICKET_KEY("DeviceOptionFaxModuleTypePopupListReference");
 constexpr const char *kExpansionKitPref =
-    VL_PRINTSETTINGS_KEY("DeviceOptionPhonebookExpansionKitPopupListReference");
-constexpr const char *kISDNG4Pref =
-    VL_PRINTSETTINGS_KEY("DeviceOptionISDNG4TypePopupListReference");
-constexpr const char *kOutlinePref = VL_PRINTSETTINGS_KEY("DeviceOptionOutlineNumberEtxtReference");
-constexpr const char *kInlinePref = VL_PRINTSETTINGS_KEY("DeviceOptionInlineNumberEtxtReference");
+    VL_TICKET_KEY("DeviceOptionPhonebookExpansionKitPopupListReference");
+constexpr const char *kISDNG4Pref = VL_TICKET_KEY("DeviceOptionISDNG4TypePopupListReference");
+constexpr const char *kOutlinePref = VL_TICKET_KEY("DeviceOptionOutlineNumberEtxtReference");
+constexpr const char *kInlinePref = VL_TICKET_KEY("DeviceOptionInlineNumberEtxtReference");
 constexpr size_t kMaxLinePrefix = 5;
 
 std::vector<std::vector<std::string>> ListRows(const std::vector<Record> &records) {
@@ -823,17 +821,17 @@ int FaxPBJobConfirmationWindowsClass::SetValueToTicket(vl::PrintSettings *settin
         return -50;
     vl::GregorianDate picked =
         vl::LocalGregorianDate(windowRef->findWidget(kJCTimePicker)->dateValue());
-    char hm[8];
+    char hm[16];
     std::snprintf(hm, sizeof hm, "%02d:%02d", int(picked.hour), int(picked.minute));
     if (DelayedSend()) {
         std::string date = DelaySendDateText(picked.hour, picked.minute, now_());
-        if (SetValueToSettingsWithTicketKeyAndLock(date.c_str(), settings, kDFDelaySendKeyTicket,
+        if (SetValueToSettingsWithTicketKeyAndLock(date.c_str(), settings, DFDelaySendKeyTicket,
                                                    lock) != 0)
             return 1;
     } else {
-        settings->remove(kDFDelaySendKeyTicket);
+        settings->remove(DFDelaySendKeyTicket);
     }
-    return SetValueToSettingsWithTicketKeyAndLock(hm, settings, kDFDelaySendDummyKeyTicket, lock) ==
+    return SetValueToSettingsWithTicketKeyAndLock(hm, settings, DFDelaySendDummyKeyTicket, lock) ==
                    0
                ? 0
                : 1;

@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "panels/fax/tests/test_support.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
+#include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
 

@@ -13,12 +13,12 @@
 
 #include "panels/fax/direct_fax_panel.h"
 #include "panels/fax/fax_recipient_windows.h"
-#include "panels/fax/tests/test_support.h"
 #include "platform/identity.h"
 #include "platform/plugin_loader.h"
 #include "platform/preferences.h"
 #include "platform/print_settings.h"
 #include "platform/scripted_driver.h"
+#include "tests/support/phonebook_fixtures.h"
 
 namespace fax_test {
 
@@ -43,8 +43,6 @@ inline std::string PPDWith(const TempDir &dir, const std::map<std::string, std::
 class FaxPanelsTest : public ::testing::Test {
   protected:
     FaxPanelsTest() {
-        machine_ = getenv("VL_SYSTEM_PREFERENCES_DIR") ? getenv("VL_SYSTEM_PREFERENCES_DIR") : "";
-        setenv("VL_SYSTEM_PREFERENCES_DIR", folders.dir().file("machine").c_str(), 1);
         std::filesystem::create_directories(folders.dir().file("machine"));
         std::string error;
         plugin = vl::LoadedPlugIn::Load(FAX_PANELS_BUNDLE_DIR, &error);
@@ -55,10 +53,6 @@ class FaxPanelsTest : public ::testing::Test {
         panels.clear();
         plugin.reset();
         vl::Preferences::DiscardPending();
-        if (machine_.empty())
-            unsetenv("VL_SYSTEM_PREFERENCES_DIR");
-        else
-            setenv("VL_SYSTEM_PREFERENCES_DIR", machine_.c_str(), 1);
     }
 
     // A device option as the device options panel stores it (all users).
@@ -112,7 +106,7 @@ class FaxPanelsTest : public ::testing::Test {
     FaxRecipientWindowsClass &Recipients() { return *fax->getRecipientWindows(); }
 
     UserFolders folders;
-    std::string machine_;
+    vl::test::ScopedEnv machinePrefs_{"VL_SYSTEM_PREFERENCES_DIR", folders.dir().file("machine")};
     std::unique_ptr<vl::LoadedPlugIn> plugin;
     vl::PrintSession session;
     vl::PrintSettings settings;
