@@ -17,7 +17,8 @@ namespace vl {
 class PrintHost::Callback : public BasicPDECallback {
   public:
     using BasicPDECallback::BasicPDECallback;
-    bool willChangePPDOptionKeyValue(const std::string &option, const std::string &choice) override {
+    bool willChangePPDOptionKeyValue(const std::string &option,
+                                     const std::string &choice) override {
         if (!BasicPDECallback::willChangePPDOptionKeyValue(option, choice))
             return false;
         auto found = std::find_if(marked.begin(), marked.end(),
@@ -38,7 +39,8 @@ std::vector<std::string> PlugInFolders() {
         size_t start = 0;
         while (start <= list.size()) {
             size_t colon = list.find(':', start);
-            std::string folder = list.substr(start, colon == std::string::npos ? colon : colon - start);
+            std::string folder =
+                list.substr(start, colon == std::string::npos ? colon : colon - start);
             if (!folder.empty())
                 folders.push_back(folder);
             if (colon == std::string::npos)

@@ -96,7 +96,8 @@ std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
             req.recipients.push_back(ParseRecipient(kFaxCategorySpeedDial, v));
         } else if (a == "--confirm") {
             if (req.recipients.empty() || req.recipients.back().confirm)
-                return "--confirm repeats the number of the --to, --ipfax or --speed-dial before it";
+                return "--confirm repeats the number of the --to, --ipfax or --speed-dial before "
+                       "it";
             req.recipients.back().confirm = v;
         } else if (a == "--resolution") {
             static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
@@ -158,14 +159,14 @@ class CommandLineDriver : public ScriptedDriver {
         }
         if (window.name() == kNumberConfirmWindowName) {
             if (!pendingConfirm) {
-                fail("this queue asks for every fax number twice: repeat the number of \"" +
-                     field + "\" with --confirm NUMBER");
+                fail("this queue asks for every fax number twice: repeat the number of \"" + field +
+                     "\" with --confirm NUMBER");
                 window.beginModalSession();
                 window.stopModal(kModalResponseAbort);
                 return window.endModalSession();
             }
-            onWindow(window.name(), {script::type(kNCNumberEdit, *pendingConfirm),
-                                     script::press(kNCOkButton)});
+            onWindow(window.name(),
+                     {script::type(kNCNumberEdit, *pendingConfirm), script::press(kNCOkButton)});
         }
         open_.push_back(&window);
         int code = ScriptedDriver::runModal(window);
