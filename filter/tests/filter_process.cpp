@@ -1,5 +1,6 @@
 #include "filter/tests/filter_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,10 +18,6 @@
 
 std::string FilterPath() {
     return VL_BINARY_DIR "/filter/job_filter";
-}
-
-std::string SourcePath(const std::string &relative) {
-    return std::string(VL_SOURCE_DIR) + "/" + relative;
 }
 
 namespace {
@@ -71,6 +68,14 @@ FilterRun RunFilter(const FilterCall &call) {
         args.push_back(call.rasterFile);
     std::vector<std::string> env = {"PPD=" + SourcePath("ppd/vldirectfax.ppd")};
     env.insert(env.end(), call.env.begin(), call.env.end());
+    // The filter never reads the machine's own settings: the test's folder
+    // goes along unless the call names one.
+    const char *machine = getenv("VL_SYSTEM_PREFERENCES_DIR");
+    const bool named = std::any_of(env.begin(), env.end(), [](const std::string &e) {
+        return e.starts_with("VL_SYSTEM_PREFERENCES_DIR=");
+    });
+    if (machine && !named)
+        env.push_back(std::string("VL_SYSTEM_PREFERENCES_DIR=") + machine);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -125,29 +130,6 @@ bool CanUseNamespaces() {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }();
     return usable;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vlfilter.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string &name, const std::string &content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
 }
 
 void WriteSampleRaster(const std::string &path, unsigned width, unsigned height, unsigned dpi,

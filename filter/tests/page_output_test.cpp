@@ -14,13 +14,14 @@ const std::string kPpd = std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd";
 
 struct PageRun : testing::Test {
     TempDir dir;
-    fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf", tmp = dir.path / "tmp";
+    fs::path raster = fs::path(dir.path()) / "in.ras", pdf = fs::path(dir.path()) / "out.pdf",
+             tmp = fs::path(dir.path()) / "tmp";
 
     // Runs OutputPDFStream with the CUPS filter arguments, the raster on stdin.
     Output Run(std::vector<std::string> args = {"job_filter", "7", "alice", "Report", "1", ""},
                const std::string &ppd = kPpd) {
         fs::create_directory(tmp);
-        Output o = RunChild(dir.path, raster, {{"PPD", ppd}, {"TMPDIR", tmp.string()}}, [&] {
+        Output o = RunChild(dir.path(), raster, {{"PPD", ppd}, {"TMPDIR", tmp.string()}}, [&] {
             std::vector<char *> argv;
             for (auto &a : args)
                 argv.push_back(a.data());
@@ -59,7 +60,7 @@ TEST_F(PageRun, ThreePagesGiveThreePdfPagesWithTheirPixels) {
 
 TEST_F(PageRun, InputFileArgumentIsRead) {
     WriteRaster(raster, {PageSpec{}});
-    const fs::path named = dir.path / "named.ras";
+    const fs::path named = fs::path(dir.path()) / "named.ras";
     fs::rename(raster, named);
     raster.clear();
     const Output o = Run({"job_filter", "7", "alice", "Report", "1", "", named.string()});
@@ -199,7 +200,7 @@ TEST_F(PageRun, EmptyInputGivesPdfWithoutPages) {
 TEST_F(PageRun, CancelBeforeThePagesSendsNone) {
     WriteRaster(raster, {PageSpec{}, PageSpec{}});
     fs::create_directory(tmp);
-    const Output o = RunChild(dir.path, raster, {{"PPD", kPpd}, {"TMPDIR", tmp.string()}}, [] {
+    const Output o = RunChild(dir.path(), raster, {{"PPD", kPpd}, {"TMPDIR", tmp.string()}}, [] {
         CancelJob = 1;
         char *argv[] = {(char *)"job_filter", (char *)"7", (char *)"u", (char *)"t",
                         (char *)"1",          (char *)"",  nullptr};
@@ -214,10 +215,10 @@ TEST_F(PageRun, CancelBeforeThePagesSendsNone) {
 // The PDF pass on record files written by hand.
 struct RecordRun : PageRun {
     Output Records(const std::string &records) {
-        const fs::path file = dir.path / "records";
+        const fs::path file = fs::path(dir.path()) / "records";
         std::ofstream(file, std::ios::binary) << records;
         fs::create_directory(tmp);
-        Output o = RunChild(dir.path, {}, {{"TMPDIR", tmp.string()}},
+        Output o = RunChild(dir.path(), {}, {{"TMPDIR", tmp.string()}},
                             [&] { CreatePDFDocument(file.c_str(), 0, nullptr); });
         std::ofstream(pdf, std::ios::binary) << o.out;
         EXPECT_TRUE(fs::is_empty(tmp));
@@ -338,7 +339,7 @@ TEST_F(RecordRun, PdfTemporaryFileIsOwnerOnly) {
         records += "LINE 300\n" + line;
     }
     records += "ENDPAGE\n";
-    const fs::path file = dir.path / "records";
+    const fs::path file = fs::path(dir.path()) / "records";
     std::ofstream(file, std::ios::binary) << records;
     fs::create_directory(tmp);
     int out[2];
@@ -373,8 +374,9 @@ TEST_F(RecordRun, PdfTemporaryFileIsOwnerOnly) {
 
 TEST_F(RecordRun, MissingRecordFile) {
     fs::create_directory(tmp);
-    const Output o = RunChild(dir.path, {}, {{"TMPDIR", tmp.string()}},
-                              [&] { CreatePDFDocument((dir.path / "none").c_str(), 0, nullptr); });
+    const Output o = RunChild(dir.path(), {}, {{"TMPDIR", tmp.string()}}, [&] {
+        CreatePDFDocument((fs::path(dir.path()) / "none").c_str(), 0, nullptr);
+    });
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(Has(o.err, "ERROR: Cannot do cupsFileOpen from a raster print job\n"));
     EXPECT_TRUE(fs::is_empty(tmp));
@@ -382,12 +384,12 @@ TEST_F(RecordRun, MissingRecordFile) {
 
 TEST(WriteRecord, ValueCannotStartARecordOfItsOwn) {
     TempDir dir;
-    const fs::path file = dir.path / "r";
+    const fs::path file = fs::path(dir.path()) / "r";
     FILE *f = fopen(file.c_str(), "w");
     ASSERT_TRUE(WriteRecord(f, "TITLE", "Q3\nPAGE 0 0 1 1\rx"));
     ASSERT_TRUE(WriteRecord(f, "AUTHOR", std::string(5000, 'a')));
     fclose(f);
-    const std::string text = ReadAll(file);
+    const std::string text = ReadFile(file);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "TITLE Q3 PAGE 0 0 1 1 x\n");
     EXPECT_EQ(text.size() - text.find('\n') - 1, kMaxRecordLine);
 }

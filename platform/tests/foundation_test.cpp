@@ -9,10 +9,14 @@
 #include "platform/dates.h"
 #include "platform/folders.h"
 #include "platform/identity.h"
+#include "platform/ip_address.h"
 #include "platform/log.h"
 #include "platform/notification_center.h"
 #include "platform/plist.h"
-#include "platform/tests/temp_env.h"
+#include "tests/support/test_support.h"
+
+using vl::test::ScopedEnv;
+using vl::test::TempDir;
 #include "platform/text_encoding.h"
 
 namespace {
@@ -37,9 +41,9 @@ TEST(Plist, EveryTypeRoundTripsThroughAFile) {
     root.set("dict", inner);
 
     TempDir dir;
-    ASSERT_TRUE(vl::WritePlistFile(root, dir / "t.plist"));
+    ASSERT_TRUE(vl::WritePlistFile(root, dir.file("t.plist")));
     std::string error;
-    auto back = vl::ReadPlistFile(dir / "t.plist", &error);
+    auto back = vl::ReadPlistFile(dir.file("t.plist"), &error);
     ASSERT_TRUE(back) << error;
     EXPECT_TRUE(*back == root);
     EXPECT_EQ(back->stringFor("string"), "a <b> & \"c\" \xE6\xBC\xA2");
@@ -231,27 +235,27 @@ TEST(Identity, NamesAndKernelRelease) {
 TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
     TempDir dir;
     {
-        ScopedEnv data("XDG_DATA_HOME", dir / "data");
-        ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
-        EXPECT_EQ(vl::UserLibraryFolder(), dir / "data");
-        EXPECT_EQ(vl::ApplicationSupportFolder(), dir / "data");
-        EXPECT_EQ(vl::UserPreferencesFolder(), dir / "config");
+        ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+        ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+        EXPECT_EQ(vl::UserLibraryFolder(), dir.file("data"));
+        EXPECT_EQ(vl::ApplicationSupportFolder(), dir.file("data"));
+        EXPECT_EQ(vl::UserPreferencesFolder(), dir.file("config"));
     }
     {
         ScopedEnv home("HOME", dir.path());
         ScopedEnv data("XDG_DATA_HOME", "");
-        EXPECT_EQ(vl::UserLibraryFolder(), dir / ".local/share");
+        EXPECT_EQ(vl::UserLibraryFolder(), dir.file(".local/share"));
     }
-    EXPECT_TRUE(vl::CreateFolder(dir / "a/b/c"));
-    EXPECT_TRUE(vl::FolderExists(dir / "a/b/c"));
-    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "one"));
-    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "two"));
-    EXPECT_EQ(vl::ReadWholeFile(dir / "a/b/c/f.gap"), "two");
-    EXPECT_FALSE(vl::WriteFileAtomically(dir / "missing/f.gap", "x"));
-    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap"));
-    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap")); // nothing left: fine
-    EXPECT_FALSE(vl::RemoveItem(dir / "a"));          // not empty
-    EXPECT_EQ(vl::ReadWholeFile(dir / "none"), std::nullopt);
+    EXPECT_TRUE(vl::CreateFolder(dir.file("a/b/c")));
+    EXPECT_TRUE(vl::FolderExists(dir.file("a/b/c")));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "one"));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "two"));
+    EXPECT_EQ(vl::ReadWholeFile(dir.file("a/b/c/f.gap")), "two");
+    EXPECT_FALSE(vl::WriteFileAtomically(dir.file("missing/f.gap"), "x"));
+    EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap")));
+    EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap"))); // nothing left: fine
+    EXPECT_FALSE(vl::RemoveItem(dir.file("a")));          // not empty
+    EXPECT_EQ(vl::ReadWholeFile(dir.file("none")), std::nullopt);
 
     EXPECT_EQ(vl::LastPathComponent("/x/y/book.gap"), "book.gap");
     EXPECT_EQ(vl::PathExtension("/x/y/book.gap"), "gap");
@@ -299,6 +303,37 @@ TEST(TextEncoding, UTF16CodeUnits) {
     EXPECT_EQ(vl::UTF8ToUTF16("\xFF"), std::nullopt);
     EXPECT_EQ(vl::UTF16ToUTF8(std::u16string{0xD800}), std::nullopt);
     EXPECT_EQ(vl::UTF8ToUTF16(""), std::u16string());
+}
+
+} // namespace
+
+namespace {
+
+TEST(IPAddress, EncodeIPAddress) {
+    struct {
+        const char *text, *encoded;
+    } cases[] = {
+        {"192.168.1.10", "IC0A8010A"},
+        {"10.0.0.5", "I0A000005"},
+        {"0.0.0.0", "I00000000"},
+        {"256.1.1.1", ""},
+        {"1000.1.1.1", ""},
+        {"1.2.3", ""},
+        {"1.2.3.4.5", ""},
+        {"1.2.x.4", ""},
+        {"2001:db8::1", "620010db8000000000000000000000001"},
+        {"2001:DB8::A", "620010DB800000000000000000000000A"}, // the text's letter case
+        {"fe80::1%eth0", "6fe800000000000000000000000000001"},
+        {"::", "600000000000000000000000000000000"},
+        {"1:2:3:4:5:6:7:8", "600010002000300040005000600070008"},
+        {"1::2::3", ""},
+        {"1:2:3:4:5:6:7:8:9", ""},
+        {"12345::1", ""},
+        {"localhost", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vl::EncodeIPAddress(c.text), c.encoded) << c.text;
 }
 
 } // namespace
