@@ -222,6 +222,21 @@ struct Planner {
         item(ImportReport::Outcome::refused, c, who, std::move(why));
     }
 
+    // Control characters (the phone book file's tags among them) are refused in every field.
+    bool plainText(const Record &e, const ExchangeCard &c, const std::string &who) {
+        for (const auto &[key, value] : e.values()) {
+            const auto *list = std::get_if<Record::List>(&value);
+            for (const std::string &text :
+                 list ? *list : Record::List{std::get<std::string>(value)})
+                if (std::any_of(text.begin(), text.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20; })) {
+                    refuse(c, who, key + ": holds a control character");
+                    return false;
+                }
+        }
+        return true;
+    }
+
     // Secrets arrive encrypted; the entry holds them plain.
     bool decryptSecrets(Record &e, const ExchangeCard &c, const std::string &who) {
         for (const char *key : {MailBoxPassword_Key, FCodePassword_Key}) {
@@ -252,7 +267,7 @@ struct Planner {
             Put(base, key, value);
         if (const Record::List *dests = base.list(RlyDestList_Key); dests && !dests->empty())
             base.set(RlyNum_Key, std::to_string(dests->size()));
-        if (!decryptSecrets(base, c, who))
+        if (!plainText(base, c, who) || !decryptSecrets(base, c, who))
             return;
         auto &ids = idsByRef[NormalRef(c.ref)];
         auto one = [&](const std::string &address, const char *type) {
@@ -346,8 +361,9 @@ struct Planner {
         }
         Record g = FaxPhonebookModel::initFaxGroup();
         for (const auto &[key, value] : c.fields.values())
-            if (key != EntryList_Key)
-                Put(g, key, value);
+            Put(g, key, value);
+        if (!plainText(g, c, who))
+            return;
         g.set(EntryNum_Key, std::to_string(members.size()));
         if (!members.empty())
             g.setList(EntryList_Key, members);

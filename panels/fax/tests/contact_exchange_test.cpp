@@ -102,6 +102,10 @@ TEST(ContactExchange, VCardReadingTable) {
          "refused : line 3: FN: value is not UTF-8 text (give its CHARSET)\n"},
         {"unknown version refused", Card("5.0", "FN:A\r\nTEL;TYPE=FAX:1\r\n"), nullptr,
          "refused : vCard version 5.0 is not read\n"},
+        {"a control character in a field without a character check",
+         Card("3.0", "FN:A\r\nX-VL-FURIGANA:a\x03"
+                     "b\r\nTEL;TYPE=FAX:1\r\n"),
+         nullptr, "refused A: Furigana: holds a control character\n"},
         {"fax number with a character the window refuses",
          Card("3.0", "FN:A\r\nTEL;TYPE=FAX:03[1]\r\n"), nullptr,
          "refused A: fax 03[1]: fax number is empty or not valid\n"},
