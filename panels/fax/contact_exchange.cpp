@@ -207,6 +207,7 @@ std::string NormalRef(std::string ref) {
 
 struct Planner {
     FaxPhonebookModel &book; // a scratch book holding the current entries
+    bool secretsEncrypted;
     ImportReport report;
     std::unordered_map<std::string, std::vector<std::string>> idsByRef; // reference -> Ids
     std::unordered_map<std::string, std::string> whyNoIds; // reference -> why it has none
@@ -267,7 +268,7 @@ struct Planner {
             Put(base, key, value);
         if (const Record::List *dests = base.list(RlyDestList_Key); dests && !dests->empty())
             base.set(RlyNum_Key, std::to_string(dests->size()));
-        if (!plainText(base, c, who) || !decryptSecrets(base, c, who))
+        if (!plainText(base, c, who) || (secretsEncrypted && !decryptSecrets(base, c, who)))
             return;
         auto &ids = idsByRef[NormalRef(c.ref)];
         auto one = [&](const std::string &address, const char *type) {
@@ -398,7 +399,7 @@ ImportReport AddExchangeCards(FaxPhonebookModel &model, const ExchangeFile &file
     for (int type : {kFaxRecordIndividual, kFaxRecordGroup})
         for (const Record &r : *model.getAddrsByType(type))
             scratch.addAddrsFromPBByType(r, type);
-    Planner p{scratch, {}, {}, {}, {}};
+    Planner p{scratch, file.secretsEncrypted, {}, {}, {}, {}};
     for (const Record &r : *model.getAddrsByType(kFaxRecordIndividual))
         p.existing.emplace(DuplicateKey(r), r.text(Id_Key));
     for (const ExchangeCard &c : file.cards)
@@ -462,7 +463,7 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
     else if (LooksLikeLdif(*bytes))
         file = ReadLdif(*bytes);
     else
-        file.error = path + " is neither a vCard nor an LDIF file";
+        file = ReadCsvCards(path);
     report = AddExchangeCards(model, file);
     if (report.accepted() && !dryRun) {
         report.written = model.resaveFaxPhonebookData();
@@ -470,6 +471,61 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
             report.fileError = "the phone book could not be saved";
     }
     return report;
+}
+
+ExchangeFile ReadCsvCards(const std::string &path) {
+    ExchangeFile file;
+    file.secretsEncrypted = false;
+    ABIFDataPtr ds(ABIFData_Create());
+    int32_t dataFormat = 0, kind = 0;
+    int32_t status =
+        Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat, &kind);
+    if (status != kABIF_NoErr) {
+        file.error = path + ": " +
+                     (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
+                                                     "number of fields"
+                      : status == kABIF_CSVBadDataFormat
+                          ? "the CSV file is not of a known data format (header, column names "
+                            "or an integrity check)"
+                      : status == kABIF_CSVBadDataVersion
+                          ? "the data version of the CSV file is not supported"
+                      : status == kABIF_CSVBadRecord ? "a record of the CSV file breaks its format"
+                                                     : ABIFStatusText(status));
+        return file;
+    }
+    auto add = [&](const Record &e) {
+        ExchangeCard c;
+        const std::string &address = e.text(Address_Key);
+        if (!address.empty())
+            (e.text(AddressType_Key) == "4" ? c.ipFaxes : c.faxes).push_back(address);
+        for (const auto &[key, value] : e.values())
+            if (key != Id_Key && key != Address_Key && key != AddressType_Key &&
+                key != SIPFAXAddress_Key && key != RecodeType_Key)
+                Put(c.fields, key, value);
+        file.cards.push_back(std::move(c));
+    };
+    if (kind == kAbifCSVKind_VSABF) {
+        ABIF_VSABF r;
+        for (int32_t i = 0, n = ABIFData_GetCount_VSABFCVS(ds.get()); i < n; ++i)
+            if (ABIFData_GetAt_VSABFCVS(ds.get(), i, &r) == kABIF_NoErr) {
+                Record e = FaxPhonebookModel::initFax();
+                FaxPhonebookModel::FillinData(e, r, dataFormat);
+                add(e);
+            }
+    } else {
+        ABIF_EWSCVS r;
+        for (int32_t i = 0, n = ABIFData_GetCount_EWSCVS(ds.get()); i < n; ++i)
+            if (ABIFData_GetAt_EWSCVS(ds.get(), i, &r) == kABIF_NoErr) {
+                Record e = FaxPhonebookModel::initFax();
+                FaxPhonebookModel::FillinData(e, r, dataFormat);
+                add(e);
+            }
+    }
+    if (allRecordNumCSV > static_cast<int>(file.cards.size()))
+        file.error = path + " holds " + std::to_string(allRecordNumCSV) +
+                     " records; the phone book holds at most " +
+                     std::to_string(kMaxPhonebookIndividuals) + " individuals";
+    return file;
 }
 
 // ---- Export -------------------------------------------------------------------------------------

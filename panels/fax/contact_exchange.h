@@ -71,7 +71,8 @@ struct ExchangeCard {
 
 struct ExchangeFile {
     std::vector<ExchangeCard> cards;
-    std::string error; // why the file as a whole cannot be imported; empty when it can
+    std::string error;            // why the file as a whole cannot be imported; empty when it can
+    bool secretsEncrypted = true; // as our exports write them; CSV exports hold them plain
 };
 
 // Kind by content: vCard, LDIF, or neither (nullopt-like: false).
@@ -80,6 +81,8 @@ bool LooksLikeLdif(std::string_view bytes);
 
 ExchangeFile ReadVCards(std::string_view bytes);
 ExchangeFile ReadLdif(std::string_view bytes);
+// The device's CSV exports (EWS or VSABF), through the CSV reader and its record checks.
+ExchangeFile ReadCsvCards(const std::string &path);
 
 // Applies the table's value to a card, so that both readers treat a value alike.
 void AddExchangeValue(ExchangeCard &card, const ExchangeField &field, std::string value);
@@ -106,8 +109,8 @@ struct ImportReport {
 // within its limits; otherwise the book is left as it was. The report says why either way.
 ImportReport AddExchangeCards(FaxPhonebookModel &model, const ExchangeFile &file);
 
-// Reads a vCard or LDIF file, adds its cards and, unless `dryRun`, saves the book. Nothing is
-// saved when anything is refused.
+// Reads a vCard, LDIF or CSV file (kind by content), adds its cards and, unless `dryRun`, saves
+// the book. Nothing is saved when anything is refused.
 ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &path, bool dryRun);
 
 struct ExportResult {

@@ -4,7 +4,7 @@
 //   vlphonebook add [--book FILE] [--group] KEY=VALUE...
 //   vlphonebook delete [--book FILE] ID...
 //   vlphonebook import [--book FILE] [--dry-run] FILE
-//                                     (vCard, LDIF, EWS or VSABF CSV, or an address-book file)
+//       (vCard, LDIF, EWS or VSABF CSV with a report of every entry, or an address-book file)
 //   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
@@ -340,22 +340,19 @@ int Import(FaxPhonebookModel &model, const Options &o) {
     auto bytes = vl::ReadWholeFile(path);
     if (!bytes)
         return Refuse("cannot open " + path);
-    if (vl::LooksLikeVCard(*bytes) || vl::LooksLikeLdif(*bytes)) {
-        vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
-        std::cout << report.text();
-        return report.accepted() ? 0 : 1;
-    }
-    if (o.dryRun)
-        return Refuse("--dry-run reads vCard and LDIF files");
-    // Address-book files begin with their UTF-16 magic; anything else is taken as CSV.
+    // Address-book files begin with their UTF-16 magic; everything else goes through the report.
     bool addressBook = bytes->size() >= 2 && (*bytes)[0] == kGADFileMagic[0] && (*bytes)[1] == '\0';
     if (!addressBook) {
-        int before = model.getFaxCountByType(kFaxRecordIndividual);
-        if (!model.importRecorder(path, nullptr, false))
-            return Refuse("nothing imported from " + path);
-        std::cout << model.getFaxCountByType(kFaxRecordIndividual) - before << " imported\n";
-        return 0;
+        vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
+        std::cout << report.text();
+        if (report.accepted())
+            return 0;
+        return Refuse("nothing imported: " + (report.fileError.empty()
+                                                  ? std::to_string(report.refused) + " refused"
+                                                  : report.fileError));
     }
+    if (o.dryRun)
+        return Refuse("--dry-run reads vCard, LDIF and CSV files");
     if (!model.readGADFile(path))
         return Refuse(path + " is not a valid address-book file");
     if (!model.checkGADIsValidate())

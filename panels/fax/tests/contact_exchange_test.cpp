@@ -412,3 +412,25 @@ TEST(ContactExchange, ToolImportsWithDryRunAndExports) {
     EXPECT_EQ(run("export --book " + book + " --format csv --with-secrets x.csv").first, 1);
     EXPECT_EQ(run("export --book " + book + " --format pdf x").first, 1);
 }
+
+TEST(ContactExchange, CsvImportReportsAndKeepsPlainPasscodes) {
+    Book b;
+    Row secure = FaxRow("Mailbox", "0322223333");
+    secure["MFMBOX"] = "1";
+    secure["MFMBOXID"] = "12";
+    secure["MFMBOXPS"] = EwsEncode("1234");
+    std::string csv =
+        EwsCsv(5, 5, {FaxRow("Sato", "0311112222"), secure, FaxRow("Sato", "0311112222")});
+    ImportReport dry = b.import(csv, true);
+    EXPECT_EQ(Outcomes(dry), "added Sato: fax 0311112222 as Id 1\n"
+                             "added Mailbox: fax 0322223333 as Id 2\n"
+                             "duplicate Sato: fax 0311112222: same name, number and address "
+                             "type as Id 1\n");
+    EXPECT_FALSE(dry.written);
+    ImportReport r = b.import(csv);
+    ASSERT_TRUE(r.written) << r.text();
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    ASSERT_EQ(reread.getFaxCountByType(kFaxRecordIndividual), 2);
+    EXPECT_EQ((*reread.getAddrsByType(kFaxRecordIndividual))[1].text(MailBoxPassword_Key), "1234");
+}
