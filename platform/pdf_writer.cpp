@@ -4,7 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +30,83 @@ std::string Box(const PdfRect &r) {
     return box;
 }
 
+// Sum of the bytes read as signed: the usual measure of how well a
+// filtered row will compress.
+std::uint64_t Cost(const std::uint8_t *d, std::size_t n) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += d[i] < 128 ? d[i] : 256 - d[i];
+    return sum;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Row `row` (w bytes) filtered with PNG filter `type` into out[0, w), one
+// byte a pixel; `above` is null for the first row (taken as zeros).
+void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, std::size_t w,
+                 std::uint8_t *out) {
+    static const std::uint8_t zeros[1] = {0};
+    auto up = [&](std::size_t x) { return above ? above[x] : zeros[0]; };
+    switch (type) {
+    case 0:
+        memcpy(out, row, w);
+        break;
+    case 1:
+        out[0] = row[0];
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - row[x - 1]);
+        break;
+    case 2:
+        if (!above) {
+            memcpy(out, row, w);
+            break;
+        }
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+        break;
+    case 3:
+        out[0] = static_cast<std::uint8_t>(row[0] - (up(0) >> 1));
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - ((row[x - 1] + up(x)) >> 1));
+        break;
+    default:
+        out[0] = static_cast<std::uint8_t>(row[0] - up(0));
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - Paeth(row[x - 1], up(x), up(x - 1)));
+        break;
+    }
+}
+
+// The filter of `allowed` whose output has the smallest cost: its tag in
+// out[0], the row after it; `scratch` holds w bytes. A row that repeats the
+// one above (Up all zeros) or is blank (None all zeros) cannot do better and
+// ends the search.
+void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w, unsigned allowed,
+               std::uint8_t *out, std::uint8_t *scratch) {
+    static constexpr int kOrder[] = {2, 0, 1, 4, 3}; // cheapest and likeliest first
+    std::uint8_t *best = out + 1, *next = scratch;
+    std::uint64_t bestCost = 0;
+    bool any = false;
+    for (int type : kOrder) {
+        if (!(allowed & (1u << type)))
+            continue;
+        ApplyFilter(type, row, above, w, next);
+        const std::uint64_t cost = Cost(next, w);
+        if (!any || cost < bestCost) {
+            std::swap(best, next);
+            bestCost = cost, any = true;
+            out[0] = static_cast<std::uint8_t>(type);
+            if (cost == 0)
+                break;
+        }
+    }
+    if (best != out + 1)
+        memcpy(out + 1, best, w);
+}
+
 } // namespace
 
 PdfWriter::PdfWriter() : PdfWriter(Options{}) {}
@@ -45,9 +124,21 @@ PdfWriter::~PdfWriter() {
 }
 
 bool PdfWriter::BeginDocument(const std::string &path) {
+    return !file_ && Start(fopen(path.c_str(), "wbe"));
+}
+
+bool PdfWriter::BeginDocument(int fd) {
     if (file_)
         return false;
-    file_ = fopen(path.c_str(), "wbe");
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE *file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+    if (!file && copy >= 0)
+        close(copy);
+    return Start(file);
+}
+
+bool PdfWriter::Start(std::FILE *file) {
+    file_ = file;
     if (!file_)
         return false;
     // Images go out in large blocks; the buffer only gathers the small objects.
@@ -94,8 +185,8 @@ bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into) {
         dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
     if (flate) {
         dict += " /Filter /FlateDecode";
-        if (options_.upPredictor)
-            dict += " /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " +
+        if (options_.rowFilters)
+            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
                     std::to_string(image.width) + " >>";
     }
     const std::size_t length = flate ? compressedSize_ : image.width * image.height;
@@ -211,27 +302,21 @@ void PdfWriter::Write(const void *data, std::size_t size) {
     offset_ += size;
 }
 
-// Rows [y0, y1) as the stream carries them: packed, and with the predictor
-// a PNG "Up" tag byte ahead of each row's differences from the row above.
+// Rows [y0, y1) as the stream carries them: packed, and with row filters
+// each row a PNG filter tag followed by the filtered bytes.
 void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
-                           std::uint8_t *out) const {
+                           std::uint8_t *out) {
     const std::size_t w = image.width;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::uint8_t *row = image.data + y * image.bytesPerRow;
-        if (!options_.upPredictor) {
+        if (!options_.rowFilters) {
             memcpy(out, row, w);
             out += w;
             continue;
         }
-        *out++ = 2; // Up
-        if (y == 0) {
-            memcpy(out, row, w);
-        } else {
-            const std::uint8_t *above = row - image.bytesPerRow;
-            for (std::size_t x = 0; x < w; ++x)
-                out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
-        }
-        out += w;
+        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, out,
+                  rowScratch_.Reserve(w));
+        out += w + 1;
     }
 }
 
@@ -240,7 +325,7 @@ void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_
 // buffer. A few bands of rows spread over a large image tell which it is.
 bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
     constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
-    const std::size_t rowBytes = image.width + options_.upPredictor;
+    const std::size_t rowBytes = image.width + (options_.rowFilters != 0);
     if (image.width * image.height <= kSmall)
         return true;
     const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
@@ -261,30 +346,21 @@ bool PdfWriter::Compress(const PdfGrayImage &image) {
     const std::size_t w = image.width, h = image.height;
     const std::uint8_t *input = image.data;
     std::size_t inputSize = w * h;
-    if (options_.upPredictor && image.disposable && image.bytesPerRow == w &&
+    if (options_.rowFilters && image.disposable && image.bytesPerRow == w &&
         image.size / (w + 1) >= h) {
-        // In place, bottom row first: row y moves up to y * (w + 1) + 1, past
-        // the end of row y - 1, which it still needs unchanged as its "Up".
+        // In place, bottom row first: row y moves up to y * (w + 1), past the
+        // end of row y - 1, which it still needs unchanged as its "above".
         std::uint8_t *buf = image.data;
-        std::uint8_t *diff = rowScratch_.Reserve(w);
+        std::uint8_t *filtered = rowScratch_.Reserve(2 * w + 1), *scratch = filtered + w + 1;
         for (std::size_t y = h; y-- > 0;) {
             const std::uint8_t *row = buf + y * w;
-            std::uint8_t *out = buf + y * (w + 1) + 1;
-            if (y == 0) {
-                memmove(out, row, w);
-            } else {
-                // out overlaps row: difference into a side row first.
-                const std::uint8_t *above = row - w;
-                for (std::size_t x = 0; x < w; ++x)
-                    diff[x] = static_cast<std::uint8_t>(row[x] - above[x]);
-                memcpy(out, diff, w);
-            }
-            out[-1] = 2; // Up
+            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, filtered, scratch);
+            memcpy(buf + y * (w + 1), filtered, w + 1); // overlaps row y: filtered first
         }
         input = buf;
         inputSize = (w + 1) * h;
-    } else if (options_.upPredictor || image.bytesPerRow != w) {
-        inputSize = (w + options_.upPredictor) * h;
+    } else if (options_.rowFilters || image.bytesPerRow != w) {
+        inputSize = (w + (options_.rowFilters != 0)) * h;
         std::uint8_t *out = packed_.Reserve(inputSize);
         EncodeRows(image, 0, h, out);
         input = out;

@@ -24,7 +24,7 @@ struct PdfRect {
 // An 8-bit DeviceGray image, rows top first. `data` is borrowed for the call
 // and must hold `size` >= bytesPerRow * (height - 1) + width bytes.
 // With `disposable` the caller is done with the bytes: the writer may rewrite
-// all `size` of them, which spares it a copy of the page for the predictor
+// all `size` of them, which spares it a copy of the page for the row filters
 // when rows are packed and `size` >= (width + 1) * height.
 struct PdfGrayImage {
     std::uint8_t *data = nullptr;
@@ -36,9 +36,13 @@ struct PdfGrayImage {
 
 class PdfWriter {
   public:
+    // PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
+    static constexpr unsigned kAllRowFilters = 0x1f;
     struct Options {
-        int level = 6;              // libdeflate level 1..12
-        bool upPredictor = true;    // PNG "Up" rows before Flate: fax pages shrink ~20%
+        int level = 6; // libdeflate level 1..12
+        // The PNG filters each row may use before Flate, the one with the
+        // smallest sum of absolute differences chosen per row; 0: no predictor.
+        unsigned rowFilters = kAllRowFilters;
         bool deterministic = false; // fixed document ID: byte-identical output
     };
 
@@ -50,6 +54,9 @@ class PdfWriter {
 
     // Creates or truncates `path`; an existing file keeps its permission bits.
     [[nodiscard]] bool BeginDocument(const std::string &path);
+    // Writes to a copy of `fd` from where it stands (a pipe or stdout will do):
+    // the document never seeks back.
+    [[nodiscard]] bool BeginDocument(int fd);
     [[nodiscard]] bool BeginPage(const PdfRect &mediaBox);
     [[nodiscard]] bool DrawImage(const PdfGrayImage &image, const PdfRect &into);
     [[nodiscard]] bool EndPage();
@@ -58,12 +65,12 @@ class PdfWriter {
     int PageCount() const { return static_cast<int>(pageIds_.size()); }
 
   private:
+    bool Start(std::FILE *file);
     int NewObject();
     void StartObject(int id);
     void Write(const void *data, std::size_t size);
     void Write(const std::string &text) { Write(text.data(), text.size()); }
-    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
-                    std::uint8_t *out) const;
+    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out);
     bool WorthCompressing(const PdfGrayImage &image);
     bool Compress(const PdfGrayImage &image);
 
