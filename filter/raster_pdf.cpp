@@ -1,8 +1,10 @@
 // Raster to PDF in one pass. The main thread reads each page into one of two
-// page buffers and hands it to a worker thread, which filters, compresses and
-// writes it while the next page is read: two pages in flight at most. Every
-// message comes from the main thread, so their order never depends on how
-// fast the worker is.
+// page buffers and hands it to a worker thread, which encodes (filters and
+// compresses) and writes it while the next page is read: two pages in flight
+// at most. When the worker is still busy with the page before, the main
+// thread encodes the page it has read itself, and the worker only writes it.
+// Every message comes from the main thread, so their order never depends on
+// how fast the worker is.
 #include "filter/raster_pdf.h"
 
 #include <algorithm>
@@ -142,23 +144,28 @@ struct Page {
     bool white = false;
     std::unique_ptr<std::uint8_t[]> pixels; // a spare byte a row for the row filters
     std::size_t capacity = 0;
-    bool busy = false;    // with the worker
-    bool drawn = false;   // set by the worker
-    bool reported = true; // its end said on stderr
+    PdfImageEncoder encoder;
+    bool encoded = false, encodedWell = false; // encoded on the main thread
+    bool busy = false;                         // with the worker
+    bool drawn = false;                        // set by the worker
+    bool reported = true;                      // its end said on stderr
+
+    // White space: 255 is white; black space: 255 is black.
+    void Encode() {
+        const PdfGrayImage image{pixels.get(), capacity, width,
+                                 height,       width,    {white ? 0.0 : 1.0, white ? 1.0 : 0.0},
+                                 true};
+        encodedWell = encoder.Encode(image);
+        encoded = true;
+    }
 };
 
-// White space: 255 is white; black space: 255 is black.
 bool DrawPage(PdfWriter &pdf, Page &page) {
+    if (!page.encoded)
+        page.Encode();
     if (!pdf.BeginPage(page.box))
         return false;
-    const PdfGrayImage image{page.pixels.get(),
-                             page.capacity,
-                             page.width,
-                             page.height,
-                             page.width,
-                             {page.white ? 0.0 : 1.0, page.white ? 1.0 : 0.0},
-                             true};
-    const bool drawn = pdf.DrawImage(image, page.box);
+    const bool drawn = page.encodedWell && pdf.DrawImage(page.encoder, page.box);
     return pdf.EndPage() && drawn;
 }
 
@@ -188,6 +195,12 @@ class PageWorker {
             queue_.push_back(&page);
         }
         changed_.notify_all();
+    }
+
+    // Whether a page waits for the worker or is in its hands.
+    bool Busy() {
+        std::lock_guard lock(mutex_);
+        return !queue_.empty();
     }
 
     // Until the worker is done with the page.
@@ -267,6 +280,7 @@ bool StartPage(Page &page, const PageHeader &p, int index) {
         }
     }
     page.index = index;
+    page.encoded = false;
     page.width = p.width, page.height = p.height;
     page.white = p.colorSpace == CUPS_CSPACE_W;
     // A page without a size is as large as its pixels at their resolution.
@@ -343,6 +357,9 @@ void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &work
         }
         if (!StartPage(page, p, j) || !ReadLines(raster, p, page))
             return;
+        // Both cores compress: the page the worker is still busy with, and this one.
+        if (worker.Busy())
+            page.Encode();
         worker.Submit(page);
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/pdf_writer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <random>
@@ -81,17 +82,37 @@ void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, s
 }
 
 // The filter of `allowed` whose output has the smallest cost: its tag in
-// out[0], the row after it; `scratch` holds w bytes. A row that repeats the
-// one above (Up all zeros) or is blank (None all zeros) cannot do better and
-// ends the search.
+// out[0], the row after it; `scratch` holds w bytes. On a tie the filter of
+// the row done before (`previous`) stays: runs of one filter compress better.
+// A cost of 0 (a row that repeats the one above, or a blank one) cannot be
+// beaten and ends the search.
 void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w, unsigned allowed,
-               std::uint8_t *out, std::uint8_t *scratch) {
-    static constexpr int kOrder[] = {2, 0, 1, 4, 3}; // cheapest and likeliest first
+               int previous, std::uint8_t *out, std::uint8_t *scratch) {
+    if (allowed == kPdfNoneOrUp && above) {
+        // The usual choice, both costs in one pass and one write.
+        // Sums of 256 bytes at most fit 16 bits, which keeps the loop wide.
+        std::uint64_t none = 0, up = 0;
+        for (std::size_t x0 = 0; x0 < w; x0 += 256) {
+            std::uint16_t blockNone = 0, blockUp = 0;
+            for (std::size_t x = x0, end = std::min(w, x0 + 256); x < end; ++x) {
+                const std::uint8_t n = row[x], d = static_cast<std::uint8_t>(row[x] - above[x]);
+                blockNone += std::min<std::uint8_t>(n, static_cast<std::uint8_t>(-n));
+                blockUp += std::min<std::uint8_t>(d, static_cast<std::uint8_t>(-d));
+            }
+            none += blockNone, up += blockUp;
+        }
+        const int type = up < none || (up == none && previous != 0) ? 2 : 0;
+        out[0] = static_cast<std::uint8_t>(type);
+        ApplyFilter(type, row, above, w, out + 1);
+        return;
+    }
+    int order[] = {previous, 2, 0, 1, 4, 3}; // then the cheapest and likeliest first
     std::uint8_t *best = out + 1, *next = scratch;
     std::uint64_t bestCost = 0;
     bool any = false;
-    for (int type : kOrder) {
-        if (!(allowed & (1u << type)))
+    for (int i = 0; i < 6; ++i) {
+        const int type = order[i];
+        if (!(allowed & (1u << type)) || (i > 0 && type == previous))
             continue;
         ApplyFilter(type, row, above, w, next);
         const std::uint64_t cost = Cost(next, w);
@@ -111,7 +132,7 @@ void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w
 
 PdfWriter::PdfWriter() : PdfWriter(Options{}) {}
 
-PdfWriter::PdfWriter(Options options) : options_(options) {}
+PdfWriter::PdfWriter(Options options) : options_(options), encoder_(options) {}
 
 PdfWriter::~PdfWriter() {
     if (file_) {
@@ -119,8 +140,6 @@ PdfWriter::~PdfWriter() {
             (void)EndPage();
         (void)EndDocument();
     }
-    if (compressor_)
-        libdeflate_free_compressor(compressor_);
 }
 
 bool PdfWriter::BeginDocument(const std::string &path) {
@@ -143,7 +162,9 @@ bool PdfWriter::Start(std::FILE *file) {
         return false;
     // Images go out in large blocks; the buffer only gathers the small objects.
     constexpr std::size_t kFileBuffer = 1 << 18;
-    setvbuf(file_, reinterpret_cast<char *>(fileBuffer_.Reserve(kFileBuffer)), _IOFBF, kFileBuffer);
+    if (!fileBuffer_)
+        fileBuffer_ = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+    setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBuffer);
     failed_ = false;
     offset_ = 0;
     offsets_.assign(3, 0); // free head, catalogue, page tree
@@ -165,36 +186,32 @@ bool PdfWriter::BeginPage(const PdfRect &mediaBox) {
 }
 
 bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into) {
-    if (!inPage_ || failed_ || !image.data || image.width == 0 || image.height == 0 ||
-        image.bytesPerRow < image.width || image.size < image.width ||
-        (image.size - image.width) / image.bytesPerRow < image.height - 1)
-        return false;
-    if (!compressor_)
-        compressor_ = libdeflate_alloc_compressor(options_.level);
-    if (!compressor_)
-        return false;
-    const bool flate = WorthCompressing(image);
-    if (flate && !Compress(image))
-        return false;
+    return inPage_ && !failed_ && encoder_.Encode(image) && DrawImage(encoder_, into);
+}
 
+bool PdfWriter::DrawImage(const PdfImageEncoder &encoded, const PdfRect &into) {
+    if (!inPage_ || failed_ || !encoded.encoded_)
+        return false;
+    const PdfGrayImage &image = encoded.image_;
     const int id = NewObject();
     std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
                        " /Height " + std::to_string(image.height) +
                        " /ColorSpace /DeviceGray /BitsPerComponent 8";
     if (image.decode[0] != 0 || image.decode[1] != 1)
         dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
-    if (flate) {
+    if (encoded.flate_) {
         dict += " /Filter /FlateDecode";
-        if (options_.rowFilters)
+        if (encoded.options_.rowFilters)
             dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
                     std::to_string(image.width) + " >>";
     }
-    const std::size_t length = flate ? compressedSize_ : image.width * image.height;
+    const std::size_t length =
+        encoded.flate_ ? encoded.compressedSize_ : image.width * image.height;
     dict += " /Length " + std::to_string(length) + " >>\nstream\n";
     StartObject(id);
     Write(dict);
-    if (flate)
-        Write(compressed_.data.get(), compressedSize_);
+    if (encoded.flate_)
+        Write(encoded.compressed_.data.get(), encoded.compressedSize_);
     else if (image.bytesPerRow == image.width)
         Write(image.data, length);
     else
@@ -274,8 +291,31 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
+PdfImageEncoder::PdfImageEncoder(PdfOptions options) : options_(options) {}
+
+PdfImageEncoder::~PdfImageEncoder() {
+    if (compressor_)
+        libdeflate_free_compressor(compressor_);
+}
+
+bool PdfImageEncoder::Encode(const PdfGrayImage &image) {
+    encoded_ = false;
+    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < image.width ||
+        image.size < image.width ||
+        (image.size - image.width) / image.bytesPerRow < image.height - 1)
+        return false;
+    if (!compressor_)
+        compressor_ = libdeflate_alloc_compressor(options_.level);
+    if (!compressor_)
+        return false;
+    image_ = image;
+    flate_ = WorthCompressing(image);
+    encoded_ = !flate_ || Compress(image);
+    return encoded_;
+}
+
 // Grows without clearing: only the bytes compression writes become resident.
-std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n) {
+std::uint8_t *PdfImageEncoder::Buffer::Reserve(std::size_t n) {
     if (n > capacity) {
         data.reset();
         data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
@@ -304,9 +344,10 @@ void PdfWriter::Write(const void *data, std::size_t size) {
 
 // Rows [y0, y1) as the stream carries them: packed, and with row filters
 // each row a PNG filter tag followed by the filtered bytes.
-void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
-                           std::uint8_t *out) {
+void PdfImageEncoder::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                                 std::uint8_t *out) {
     const std::size_t w = image.width;
+    int previous = 2;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::uint8_t *row = image.data + y * image.bytesPerRow;
         if (!options_.rowFilters) {
@@ -314,8 +355,9 @@ void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_
             out += w;
             continue;
         }
-        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, out,
+        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, previous, out,
                   rowScratch_.Reserve(w));
+        previous = out[0];
         out += w + 1;
     }
 }
@@ -323,7 +365,7 @@ void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_
 // Flate pays on nearly every page; on noise or photographs it does not, and
 // then the page is stored as it is, saving the time and a page-sized output
 // buffer. A few bands of rows spread over a large image tell which it is.
-bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
+bool PdfImageEncoder::WorthCompressing(const PdfGrayImage &image) {
     constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
     const std::size_t rowBytes = image.width + (options_.rowFilters != 0);
     if (image.width * image.height <= kSmall)
@@ -342,7 +384,7 @@ bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
 }
 
 // Fills compressed_ with the zlib stream of the image's rows.
-bool PdfWriter::Compress(const PdfGrayImage &image) {
+bool PdfImageEncoder::Compress(const PdfGrayImage &image) {
     const std::size_t w = image.width, h = image.height;
     const std::uint8_t *input = image.data;
     std::size_t inputSize = w * h;
@@ -352,9 +394,12 @@ bool PdfWriter::Compress(const PdfGrayImage &image) {
         // end of row y - 1, which it still needs unchanged as its "above".
         std::uint8_t *buf = image.data;
         std::uint8_t *filtered = rowScratch_.Reserve(2 * w + 1), *scratch = filtered + w + 1;
+        int previous = 2;
         for (std::size_t y = h; y-- > 0;) {
             const std::uint8_t *row = buf + y * w;
-            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, filtered, scratch);
+            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, previous, filtered,
+                      scratch);
+            previous = filtered[0];
             memcpy(buf + y * (w + 1), filtered, w + 1); // overlaps row y: filtered first
         }
         input = buf;
