@@ -35,38 +35,38 @@ auto &DF = vpjlOptionDFaxSetting;
 // clang-format off
 // key                                                       destination
 const TicketDataEntry PrintTypeticketData[] = {
-    {TK("PrintTypeTicketKey"),                               INT(PT, printType)},
-    {TK("PrintTypeUserNameTicketKey"),                       TEXT(PT, userName)},
-    {TK("PrintTypePasswordTicketKey"),                       TEXT(PT, password)},
-    {TK("DocumentNameTypeTicketKey"),                        INT(PT, documentNameType)},
-    {TK("DocumentNameTicketKey"),                            TEXT(PT, documentName)},
-    {TK("DelayPrintTicketKey"),                              TEXT(PT, delayPrintTime)},
-    {TK("PrintTypeMBNTicketKey"),                            TEXT(PT, mailboxNumber)},
-    {TK("PrintTypeMBNPasswordTicketKey"),                    TEXT(PT, mailboxPassword)},
+    {vl::ticket::PrintTypeTicketKey,                               INT(PT, printType)},
+    {vl::ticket::PrintTypeUserNameTicketKey,                       TEXT(PT, userName)},
+    {vl::ticket::PrintTypePasswordTicketKey,                       TEXT(PT, password)},
+    {vl::ticket::DocumentNameTypeTicketKey,                        INT(PT, documentNameType)},
+    {vl::ticket::DocumentNameTicketKey,                            TEXT(PT, documentName)},
+    {vl::ticket::DelayPrintTicketKey,                              TEXT(PT, delayPrintTime)},
+    {vl::ticket::PrintTypeMBNTicketKey,                            TEXT(PT, mailboxNumber)},
+    {vl::ticket::PrintTypeMBNPasswordTicketKey,                    TEXT(PT, mailboxPassword)},
 };
 
 const TicketDataEntry JBAticketDataCommon[] = {
-    {TK("JBAMacHostNameStringTicket"),                       TEXT(JBA, hostName)},
-    {TK("JBAIPAddressStringTicket"),                         TEXT(JBA, ipAddress)},
+    {vl::ticket::JBAMacHostNameStringTicket,                       TEXT(JBA, hostName)},
+    {vl::ticket::JBAIPAddressStringTicket,                         TEXT(JBA, ipAddress)},
     {"number-up",                                            StdNUpInfo, sizeof StdNUpInfo, GetNumberUpTicketString},
-    {TK("JBAManageTypeListTicketKey"),                       INT(JBA, manageType)},
-    {TK("JBAUserSettingRadioBtnTicket"),                     INT(JBA, userSetting)},
-    {TK("JBAUserIDListCtrlTicket"),                          INT(JBA, userIDType)},
-    {TK("JBAUserIDTextEditTicket"),                          TEXT(JBA, userID)},
-    {TK("JBAUserPasswordTextEditTicket"),                    TEXT(JBA, userPassword)},
-    {TK("JBADomainNameTextEditTicket"),                      TEXT(JBA, domainName)},
-    {TK("JBAInputDomainNameTextEditTicket"),                 TEXT(JBA, inputDomainName)},
-    {TK("JBAAccountIDTextEditTicket"),                       TEXT(JBA, accountID)},
-    {TK("JBAStorageIDTextEditTicket"),                       TEXT(JBA, storageID)},
-    {TK("JBAStoragePasswordTextEditTicket"),                 TEXT(JBA, storagePassword)},
-    {TK("JBAUserInputRadioBtnTicket"),                       INT(JBA, userInput)},
-    {TK("JBAInputAuthRadioBtnTicketKey"),                    INT(JBA, inputAuth)},
-    {TK("JBAInputStrgRadioBtnTicketKey"),                    INT(JBA, inputStorage)},
-    {TK("JBAInputStorageIDTextEditTicket"),                  TEXT(JBA, inputStorageID)},
-    {TK("JBAInputStoragePasswordTextEditTicket"),            TEXT(JBA, inputStoragePassword)},
-    {TK("JBAInputUserIDTextEditTicket"),                     TEXT(JBA, inputUserID)},
-    {TK("JBAInputUserPasswordTextEditTicket"),               TEXT(JBA, inputUserPassword)},
-    {TK("JBAInputAccountIDTextEditTicket"),                  TEXT(JBA, inputAccountID)},
+    {vl::ticket::JBAManageTypeListTicketKey,                       INT(JBA, manageType)},
+    {vl::ticket::JBAUserSettingRadioBtnTicket,                     INT(JBA, userSetting)},
+    {vl::ticket::JBAUserIDListCtrlTicket,                          INT(JBA, userIDType)},
+    {vl::ticket::JBAUserIDTextEditTicket,                          TEXT(JBA, userID)},
+    {vl::ticket::JBAUserPasswordTextEditTicket,                    TEXT(JBA, userPassword)},
+    {vl::ticket::JBADomainNameTextEditTicket,                      TEXT(JBA, domainName)},
+    {vl::ticket::JBAInputDomainNameTextEditTicket,                 TEXT(JBA, inputDomainName)},
+    {vl::ticket::JBAAccountIDTextEditTicket,                       TEXT(JBA, accountID)},
+    {vl::ticket::JBAStorageIDTextEditTicket,                       TEXT(JBA, storageID)},
+    {vl::ticket::JBAStoragePasswordTextEditTicket,                 TEXT(JBA, storagePassword)},
+    {vl::ticket::JBAUserInputRadioBtnTicket,                       INT(JBA, userInput)},
+    {vl::ticket::JBAInputAuthRadioBtnTicketKey,                    INT(JBA, inputAuth)},
+    {vl::ticket::JBAInputStrgRadioBtnTicketKey,                    INT(JBA, inputStorage)},
+    {vl::ticket::JBAInputStorageIDTextEditTicket,                  TEXT(JBA, inputStorageID)},
+    {vl::ticket::JBAInputStoragePasswordTextEditTicket,            TEXT(JBA, inputStoragePassword)},
+    {vl::ticket::JBAInputUserIDTextEditTicket,                     TEXT(JBA, inputUserID)},
+    {vl::ticket::JBAInputUserPasswordTextEditTicket,               TEXT(JBA, inputUserPassword)},
+    {vl::ticket::JBAInputAccountIDTextEditTicket,                  TEXT(JBA, inputAccountID)},
     {"number-up",                                            TEXT(JBA, numberUp)},
     {"com.apple.print.PrintSettings.PMLayoutDirection..n.",  TEXT(JBA, layoutDirection)},
     {"com.apple.print.PrintSettings.PMLayoutRows..n.",       TEXT(JBA, layoutRows)},
@@ -74,56 +74,54 @@ const TicketDataEntry JBAticketDataCommon[] = {
 };
 
 const TicketDataEntry JBAticketDataAdmin[] = {
-    {TK("JBAAdminUserSettingRadioBtnTicket"),                INT(JBA, adminUserSetting)},
-    {TK("JBAAdminUserIDListCtrlTicket"),                     INT(JBA, adminUserIDType)},
-    {TK("JBAAdminUserIDTextEditTicket"),                     TEXT(JBA, adminUserID)},
-    {TK("JBAAdminDomainNameTextEditTicket"),                 TEXT(JBA, adminDomainName)},
-    {TK("JBAAdminUserPasswordTextEditTicket"),               TEXT(JBA, adminUserPassword)},
-    {TK("JBAAdminAccountIDTextEditTicket"),                  TEXT(JBA, adminAccountID)},
-    {TK("JBAAdminStorageIDTextEditTicket"),                  TEXT(JBA, adminStorageID)},
-    {TK("JBAAdminStoragePasswordTextEditTicket"),            TEXT(JBA, adminStoragePassword)},
-    {TK("JBAAdminUserInputRadioBtnTicket"),                  INT(JBA, adminUserInput)},
+    {vl::ticket::JBAAdminUserSettingRadioBtnTicket,                INT(JBA, adminUserSetting)},
+    {vl::ticket::JBAAdminUserIDListCtrlTicket,                     INT(JBA, adminUserIDType)},
+    {vl::ticket::JBAAdminUserIDTextEditTicket,                     TEXT(JBA, adminUserID)},
+    {vl::ticket::JBAAdminDomainNameTextEditTicket,                 TEXT(JBA, adminDomainName)},
+    {vl::ticket::JBAAdminUserPasswordTextEditTicket,               TEXT(JBA, adminUserPassword)},
+    {vl::ticket::JBAAdminAccountIDTextEditTicket,                  TEXT(JBA, adminAccountID)},
+    {vl::ticket::JBAAdminStorageIDTextEditTicket,                  TEXT(JBA, adminStorageID)},
+    {vl::ticket::JBAAdminStoragePasswordTextEditTicket,            TEXT(JBA, adminStoragePassword)},
+    {vl::ticket::JBAAdminUserInputRadioBtnTicket,                  INT(JBA, adminUserInput)},
 };
 
 const TicketDataEntry FeaturesticketData[] = {
-    {TK("TabMarginSwitchTicket"),                            INT(FT, tabMargin)},
-    {TK("TrimmerSwitchTicket"),                              INT(FT, trimmer)},
-    {TK("BookletMarginSwitchTicket"),                        INT(FT, bookletMargin)},
-    {TK("TabMarginMMShiftTicket"),                           TEXT(FT, tabMarginShift)},
-    {TK("TrimmerMMCuttingSizeTicket"),                       TEXT(FT, trimmerCuttingSize)},
-    {TK("NumInSequenceSwitchTicket"),                        INT(FT, numInSequence)},
-    {TK("NumInSequenceLArrowTicket"),                        TEXT(FT, numInSequenceValue)},
-    {TK("OffsetStackingListTicket"),                         INT(FT, offsetStacking)},
-    {TK("OffsetStackingPagesLArrowTicket"),                  TEXT(FT, offsetStackingPages)},
-    {TK("OffsetStackingUnitsLArrowTicket"),                  TEXT(FT, offsetStackingUnits)},
-    {TK("SeparatorPageListTicket"),                          INT(FT, separatorPageList)},
-    {TK("SeparatorPageTicket"),                              TEXT(FT, separatorPages)},
-    {TK("AutoFitSwitchTicket"),                              INT(FT, autoFit)},
-    {TK("BookletMarginMMShiftTicket"),                       TEXT(FT, bookletMarginShift)},
-    {TK("EjectOptionsListTicket"),                           INT(FT, ejectOptions)},
+    {vl::ticket::TabMarginSwitchTicket,                            INT(FT, tabMargin)},
+    {vl::ticket::TrimmerSwitchTicket,                              INT(FT, trimmer)},
+    {vl::ticket::BookletMarginSwitchTicket,                        INT(FT, bookletMargin)},
+    {vl::ticket::TabMarginMMShiftTicket,                           TEXT(FT, tabMarginShift)},
+    {vl::ticket::TrimmerMMCuttingSizeTicket,                       TEXT(FT, trimmerCuttingSize)},
+    {vl::ticket::NumInSequenceSwitchTicket,                        INT(FT, numInSequence)},
+    {vl::ticket::NumInSequenceLArrowTicket,                        TEXT(FT, numInSequenceValue)},
+    {vl::ticket::OffsetStackingListTicket,                         INT(FT, offsetStacking)},
+    {vl::ticket::OffsetStackingPagesLArrowTicket,                  TEXT(FT, offsetStackingPages)},
+    {vl::ticket::OffsetStackingUnitsLArrowTicket,                  TEXT(FT, offsetStackingUnits)},
+    {vl::ticket::SeparatorPageListTicket,                          INT(FT, separatorPageList)},
+    {vl::ticket::SeparatorPageTicket,                              TEXT(FT, separatorPages)},
+    {vl::ticket::AutoFitSwitchTicket,                              INT(FT, autoFit)},
+    {vl::ticket::BookletMarginMMShiftTicket,                       TEXT(FT, bookletMarginShift)},
+    {vl::ticket::EjectOptionsListTicket,                           INT(FT, ejectOptions)},
 };
 
 const TicketDataEntry SpecialPageTicketData[] = {
-    {TK("VPIFCommandFileNameTicket"),                        psOptionSpecialPage, sizeof psOptionSpecialPage, GetTicketStringConvertedToPrtLang},
+    {vl::ticket::VPIFCommandFileNameTicket,                        psOptionSpecialPage, sizeof psOptionSpecialPage, GetTicketStringConvertedToPrtLang},
 };
 
 const TicketDataEntry DFaxSettingTicketData[] = {
-    {TK("DeviceOptionFaxModuleTypePopupListTicket"),         INT(DF, faxModuleType)},
-    {TK("DeviceOptionOutsideExtensionKitPopupListTicket"),   INT(DF, outsideExtension)},
-    {TK("DFaxSendHeaderTicket"),                             INT(DF, sendHeader)},
-    {TK("DFFaxResolutionPopupListTicket"),                   INT(DF, faxResolution)},
-    {TK("DFTransmissionReportPopupListTicket"),              INT(DF, transmissionReport)},
-    {TK("DFDelaySendDummyKeyTicket"),                        TEXT(DF, delaySendDummy)},
-    {TK("DFDelaySendKeyTicket"),                             TEXT(DF, delaySend)},
-    {TK("DFRecipientListCountTicket"),                       INT(DF, recipientCount)},
-    {TK("DFRecipientPaperSizeTicket"),                       TEXT(DF, paperSize)},
+    {vl::ticket::DeviceOptionFaxModuleTypePopupListTicket,         INT(DF, faxModuleType)},
+    {vl::ticket::DeviceOptionOutsideExtensionKitPopupListTicket,   INT(DF, outsideExtension)},
+    {vl::ticket::DFaxSendHeaderTicket,                             INT(DF, sendHeader)},
+    {vl::ticket::DFFaxResolutionPopupListTicket,                   INT(DF, faxResolution)},
+    {vl::ticket::DFTransmissionReportPopupListTicket,              INT(DF, transmissionReport)},
+    {vl::ticket::DFDelaySendDummyKeyTicket,                        TEXT(DF, delaySendDummy)},
+    {vl::ticket::DFDelaySendKeyTicket,                             TEXT(DF, delaySend)},
+    {vl::ticket::DFRecipientListCountTicket,                       INT(DF, recipientCount)},
+    {vl::ticket::DFRecipientPaperSizeTicket,                       TEXT(DF, paperSize)},
 };
 // clang-format on
 
 #undef INT
 #undef TEXT
-
-constexpr char kRecipientItemKey[] = TK("DFRecipientListItemKeyTicket");
 
 // Reads a ticket text into a field: slash-decimal decoded, then converted.
 void ReadText(const char *value, char *dst, size_t size) {
@@ -145,7 +143,7 @@ void ReadRecipientItems(const JobOptions &jobArgs) {
     dFaxSetting.reserve(static_cast<size_t>(count));
     char item[kRecipientItemSize];
     for (int i = 0; i < count; i++) {
-        std::string key = kRecipientItemKey + std::to_string(i);
+        std::string key = vl::ticket::DFRecipientListItemKeyTicket + std::to_string(i);
         ReadText(jobArgs.get(key.c_str()), item, sizeof item);
         dFaxSetting.emplace_back(item);
     }
@@ -339,7 +337,7 @@ void InvalidateStdUserName() {
 
 void InvalidateStdDocumentNameForProductType(const JobOptions &jobArgs) {
     std::memset(PTStdDocumentName, 0, sizeof PTStdDocumentName);
-    const char *productValue = jobArgs.get(TK("PrintTypeProductTypeTicketKey"));
+    const char *productValue = jobArgs.get(vl::ticket::PrintTypeProductTypeTicketKey);
     if (!productValue)
         return;
     int productType = LeadingInt(productValue);

@@ -13,8 +13,7 @@
 
 #include <cups/cups.h>
 
-// Prefix of the system's own ticket keys.
-#define TK(name) "com.vantorel.kqd.printsettings." name
+#include "ticket/ticket_keys.h"
 
 // ---- Records -------------------------------------------------------------
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "panels/fax/fax_phonebook_model.h"
-#include "panels/fax/tests/test_support.h"
 #include "platform/ui_driver.h"
+#include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
 

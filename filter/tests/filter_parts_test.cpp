@@ -116,7 +116,8 @@ TEST(Ticket, DocumentNameCutForProductType) {
     };
     for (const auto &c : cases) {
         std::string options =
-            c.product ? std::string(TK("PrintTypeProductTypeTicketKey=")) + c.product : "";
+            c.product ? std::string(VL_TICKET_KEY("PrintTypeProductTypeTicketKey=")) + c.product
+                      : "";
         JobOptions jobArgs(options.c_str());
         std::memset(StdDocumentName, 0, sizeof StdDocumentName);
         std::strcpy(StdDocumentName, c.title);
@@ -153,8 +154,8 @@ TEST(Ticket, NumberUp) {
 }
 
 TEST(Ticket, AbsentKeysAndRecipients) {
-    JobOptions jobArgs(
-        TK("DFRecipientListCountTicket=2") " " TK("DFRecipientListItemKeyTicket1=x"));
+    JobOptions jobArgs(VL_TICKET_KEY("DFRecipientListCountTicket=2") " " VL_TICKET_KEY(
+        "DFRecipientListItemKeyTicket1=x"));
     GetTicketFromPDE(jobArgs);
     EXPECT_EQ(vpjlOptionPrintType.printType, -1);
     EXPECT_STREQ(vpjlOptionPrintType.userName, "");

@@ -19,10 +19,6 @@ std::string FilterPath() {
     return VL_BINARY_DIR "/filter/job_filter";
 }
 
-std::string SourcePath(const std::string &relative) {
-    return std::string(VL_SOURCE_DIR) + "/" + relative;
-}
-
 namespace {
 
 bool EnterOwnHost(const std::string &hostName, const std::string &hostsFile) {
@@ -125,29 +121,6 @@ bool CanUseNamespaces() {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }();
     return usable;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vlfilter.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string &name, const std::string &content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return buffer.str();
 }
 
 void WriteSampleRaster(const std::string &path, unsigned width, unsigned height, unsigned dpi,

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
+using vl::test::ReadFile;
+using vl::test::SourcePath;
+using vl::test::TempDir;
+
 struct FilterRun {
     int status = -1; // exit status, or -1 when it did not exit normally
     std::string out;
@@ -26,25 +32,9 @@ struct FilterCall {
 };
 
 std::string FilterPath();
-std::string SourcePath(const std::string &relative);
 FilterRun RunFilter(const FilterCall &call);
 // True when this machine lets a child take its own host name and hosts file.
 bool CanUseNamespaces();
-
-// A temporary folder removed with everything in it at the end of the scope.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    void write(const std::string &name, const std::string &content) const;
-
-  private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string &path);
 
 // A small black-on-white CUPS raster page (8 bits, one colour, black).
 void WriteSampleRaster(const std::string &path, unsigned width, unsigned height, unsigned dpi,

@@ -14,13 +14,14 @@ const std::string kPpd = std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd";
 
 struct PageRun : testing::Test {
     TempDir dir;
-    fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf", tmp = dir.path / "tmp";
+    fs::path raster = fs::path(dir.path()) / "in.ras", pdf = fs::path(dir.path()) / "out.pdf",
+             tmp = fs::path(dir.path()) / "tmp";
 
     // Runs OutputPDFStream with the CUPS filter arguments, the raster on stdin.
     Output Run(std::vector<std::string> args = {"job_filter", "7", "alice", "Report", "1", ""},
                const std::string &ppd = kPpd) {
         fs::create_directory(tmp);
-        Output o = RunChild(dir.path, raster, {{"PPD", ppd}, {"TMPDIR", tmp.string()}}, [&] {
+        Output o = RunChild(dir.path(), raster, {{"PPD", ppd}, {"TMPDIR", tmp.string()}}, [&] {
             std::vector<char *> argv;
             for (auto &a : args)
                 argv.push_back(a.data());
@@ -59,7 +60,7 @@ TEST_F(PageRun, ThreePagesGiveThreePdfPagesWithTheirPixels) {
 
 TEST_F(PageRun, InputFileArgumentIsRead) {
     WriteRaster(raster, {PageSpec{}});
-    const fs::path named = dir.path / "named.ras";
+    const fs::path named = fs::path(dir.path()) / "named.ras";
     fs::rename(raster, named);
     raster.clear();
     const Output o = Run({"job_filter", "7", "alice", "Report", "1", "", named.string()});
@@ -199,7 +200,7 @@ TEST_F(PageRun, EmptyInputGivesPdfWithoutPages) {
 TEST_F(PageRun, CancelBeforeThePagesSendsNone) {
     WriteRaster(raster, {PageSpec{}, PageSpec{}});
     fs::create_directory(tmp);
-    const Output o = RunChild(dir.path, raster, {{"PPD", kPpd}, {"TMPDIR", tmp.string()}}, [] {
+    const Output o = RunChild(dir.path(), raster, {{"PPD", kPpd}, {"TMPDIR", tmp.string()}}, [] {
         CancelJob = 1;
         char *argv[] = {(char *)"job_filter", (char *)"7", (char *)"u", (char *)"t",
                         (char *)"1",          (char *)"",  nullptr};
@@ -407,12 +408,12 @@ TEST(PageLimits, FollowThePpdUnderAFixedCeiling) {
     ppdClose(ppd);
 
     TempDir dir;
-    const fs::path bare = dir.path / "bare.ppd";
-    std::ofstream(bare) << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: "
-                           "\"1.0\"\n*LanguageVersion: English\n*LanguageEncoding: "
-                           "ISOLatin1\n*PCFileName: \"X.PPD\"\n*Manufacturer: \"X\"\n"
-                           "*Product: \"(X)\"\n*ModelName: \"X\"\n*ShortNickName: \"X\"\n"
-                           "*NickName: \"X\"\n*PSVersion: \"(3010.000) 0\"\n";
+    const std::string bare =
+        dir.write("bare.ppd", "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: "
+                              "\"1.0\"\n*LanguageVersion: English\n*LanguageEncoding: "
+                              "ISOLatin1\n*PCFileName: \"X.PPD\"\n*Manufacturer: \"X\"\n"
+                              "*Product: \"(X)\"\n*ModelName: \"X\"\n*ShortNickName: \"X\"\n"
+                              "*NickName: \"X\"\n*PSVersion: \"(3010.000) 0\"\n");
     ppd = ppdOpenFile(bare.c_str());
     ASSERT_NE(ppd, nullptr);
     const vl::PageLimits ceiling = vl::PageLimitsFromPpd(ppd);

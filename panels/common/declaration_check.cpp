@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view kKeyPrefix = "com.vantorel.kqd.printsettings.";
+using vl::ticket::kKeyPrefix;
 
 struct Checker {
     const BasePrintPanel &panel;

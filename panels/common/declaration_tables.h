@@ -7,8 +7,8 @@
 //   static const IniData optISDNKitLboxIniData = {.defaultValue = 2, .initialValue = -1,
 //                                                .menu = optISDNKitMenu};
 //   static const AccessInfo optISDNKitLboxAcssInfo = {
-//       kValueInteger, VL_PRINTSETTINGS_KEY("DeviceOptionISDNG4TypePopupListTicket"),
-//       VL_PRINTSETTINGS_KEY("DeviceOptionISDNG4TypePopupListReference")};
+//       kValueInteger, VL_TICKET_KEY("DeviceOptionISDNG4TypePopupListTicket"),
+//       VL_TICKET_KEY("DeviceOptionISDNG4TypePopupListReference")};
 //   static const ControlTagList optISDNKitDisable[] = {
 //       /* item 1 */ {5011, 5013},
 //       /* item 2 */ {},
@@ -24,10 +24,9 @@
 #include <cstdint>
 #include <span>
 
-using ControlTag = int32_t;
+#include "ticket/ticket_keys.h" // ticket and preference keys: VL_TICKET_KEY(name)
 
-// Ticket and preference keys: "com.vantorel.kqd.printsettings." + name.
-#define VL_PRINTSETTINGS_KEY(name) "com.vantorel.kqd.printsettings." name
+using ControlTag = int32_t;
 
 // Four-character value kinds of AccessInfo ("cfst" = text).
 constexpr uint32_t FourCC(const char (&code)[5]) {

@@ -8,7 +8,10 @@
 #include "platform/plugin_loader.h"
 #include "platform/print_settings.h"
 #include "platform/scripted_driver.h"
-#include "platform/tests/temp_env.h"
+#include "tests/support/test_support.h"
+
+using vl::test::ScopedEnv;
+using vl::test::TempDir;
 
 namespace {
 
@@ -128,7 +131,7 @@ TEST(PlugIn, BrokenBundlesAreRefusedWithAReason) {
          "cannot load module"},
     };
     for (const Case &c : cases) {
-        std::string folder = dir / c.name;
+        std::string folder = dir.file(c.name);
         ASSERT_TRUE(vl::CreateFolder(folder));
         if (c.info) {
             ASSERT_TRUE(vl::WriteFileAtomically(folder + "/Info.plist", c.info));
@@ -141,7 +144,7 @@ TEST(PlugIn, BrokenBundlesAreRefusedWithAReason) {
 
 TEST(HelpBook, RegistersIntoTheHelpCacheAndOpensPagesThroughTheDriver) {
     TempDir dir;
-    ScopedEnv prefs("XDG_CONFIG_HOME", dir / "config");
+    ScopedEnv prefs("XDG_CONFIG_HOME", dir.file("config"));
     vl::HelpBook::ForgetRegistrations();
     auto b = vl::Bundle::Open(VL_PLATFORM_FIXTURES "/TestBundle");
     ASSERT_TRUE(b);
@@ -159,7 +162,7 @@ TEST(HelpBook, RegistersIntoTheHelpCacheAndOpensPagesThroughTheDriver) {
     EXPECT_EQ(driver.helpPages()[0].path, b->resourcesPath() + "/Help/Page.htm");
     EXPECT_EQ(driver.helpPages()[1].path, "");
 
-    EXPECT_EQ(vl::HelpBook::HelpCachePath(), dir / "config/com.apple.help.plist");
+    EXPECT_EQ(vl::HelpBook::HelpCachePath(), dir.file("config/com.apple.help.plist"));
     auto cache = vl::ReadPlistFile(vl::HelpBook::HelpCachePath());
     ASSERT_TRUE(cache);
     const vl::PlistValue *books = cache->find("RegisteredBooks");
@@ -172,7 +175,7 @@ TEST(HelpBook, RegistersIntoTheHelpCacheAndOpensPagesThroughTheDriver) {
 
     // A bundle without a help book.
     TempDir other;
-    ASSERT_TRUE(vl::WriteFileAtomically(other / "Info.plist", "<plist><dict/></plist>"));
+    ASSERT_TRUE(vl::WriteFileAtomically(other.file("Info.plist"), "<plist><dict/></plist>"));
     auto bare = vl::Bundle::Open(other.path());
     ASSERT_TRUE(bare);
     EXPECT_EQ(vl::HelpBook::Register(*bare), vl::kFileNotFoundErr);

@@ -12,7 +12,10 @@
 #include "platform/log.h"
 #include "platform/notification_center.h"
 #include "platform/plist.h"
-#include "platform/tests/temp_env.h"
+#include "tests/support/test_support.h"
+
+using vl::test::ScopedEnv;
+using vl::test::TempDir;
 #include "platform/text_encoding.h"
 
 namespace {
@@ -37,9 +40,9 @@ TEST(Plist, EveryTypeRoundTripsThroughAFile) {
     root.set("dict", inner);
 
     TempDir dir;
-    ASSERT_TRUE(vl::WritePlistFile(root, dir / "t.plist"));
+    ASSERT_TRUE(vl::WritePlistFile(root, dir.file("t.plist")));
     std::string error;
-    auto back = vl::ReadPlistFile(dir / "t.plist", &error);
+    auto back = vl::ReadPlistFile(dir.file("t.plist"), &error);
     ASSERT_TRUE(back) << error;
     EXPECT_TRUE(*back == root);
     EXPECT_EQ(back->stringFor("string"), "a <b> & \"c\" \xE6\xBC\xA2");
@@ -231,27 +234,27 @@ TEST(Identity, NamesAndKernelRelease) {
 TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
     TempDir dir;
     {
-        ScopedEnv data("XDG_DATA_HOME", dir / "data");
-        ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
-        EXPECT_EQ(vl::UserLibraryFolder(), dir / "data");
-        EXPECT_EQ(vl::ApplicationSupportFolder(), dir / "data");
-        EXPECT_EQ(vl::UserPreferencesFolder(), dir / "config");
+        ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+        ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+        EXPECT_EQ(vl::UserLibraryFolder(), dir.file("data"));
+        EXPECT_EQ(vl::ApplicationSupportFolder(), dir.file("data"));
+        EXPECT_EQ(vl::UserPreferencesFolder(), dir.file("config"));
     }
     {
         ScopedEnv home("HOME", dir.path());
         ScopedEnv data("XDG_DATA_HOME", "");
-        EXPECT_EQ(vl::UserLibraryFolder(), dir / ".local/share");
+        EXPECT_EQ(vl::UserLibraryFolder(), dir.file(".local/share"));
     }
-    EXPECT_TRUE(vl::CreateFolder(dir / "a/b/c"));
-    EXPECT_TRUE(vl::FolderExists(dir / "a/b/c"));
-    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "one"));
-    EXPECT_TRUE(vl::WriteFileAtomically(dir / "a/b/c/f.gap", "two"));
-    EXPECT_EQ(vl::ReadWholeFile(dir / "a/b/c/f.gap"), "two");
-    EXPECT_FALSE(vl::WriteFileAtomically(dir / "missing/f.gap", "x"));
-    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap"));
-    EXPECT_TRUE(vl::RemoveItem(dir / "a/b/c/f.gap")); // nothing left: fine
-    EXPECT_FALSE(vl::RemoveItem(dir / "a"));          // not empty
-    EXPECT_EQ(vl::ReadWholeFile(dir / "none"), std::nullopt);
+    EXPECT_TRUE(vl::CreateFolder(dir.file("a/b/c")));
+    EXPECT_TRUE(vl::FolderExists(dir.file("a/b/c")));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "one"));
+    EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "two"));
+    EXPECT_EQ(vl::ReadWholeFile(dir.file("a/b/c/f.gap")), "two");
+    EXPECT_FALSE(vl::WriteFileAtomically(dir.file("missing/f.gap"), "x"));
+    EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap")));
+    EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap"))); // nothing left: fine
+    EXPECT_FALSE(vl::RemoveItem(dir.file("a")));          // not empty
+    EXPECT_EQ(vl::ReadWholeFile(dir.file("none")), std::nullopt);
 
     EXPECT_EQ(vl::LastPathComponent("/x/y/book.gap"), "book.gap");
     EXPECT_EQ(vl::PathExtension("/x/y/book.gap"), "gap");

@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pagetest::ReadAll;
+using pagetest::ReadFile;
 using pagetest::Render;
 using pagetest::Shell;
 using pagetest::TempDir;
@@ -44,7 +44,7 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
     const Case c = GetParam();
     TempDir dir;
     const std::size_t w = 37, h = 23;
-    const fs::path file = dir.path / "out.pdf";
+    const fs::path file = fs::path(dir.path()) / "out.pdf";
     PdfWriter::Options options;
     options.rowFilters = c.predictor ? PdfWriter::kAllRowFilters : 0;
     options.deterministic = true;
@@ -69,9 +69,9 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
         EXPECT_EQ(pdf.PageCount(), 3);
         ASSERT_TRUE(pdf.EndDocument());
         if (round == 0)
-            first = ReadAll(file);
+            first = ReadFile(file);
     }
-    EXPECT_EQ(first, ReadAll(file)) << "deterministic output differs";
+    EXPECT_EQ(first, ReadFile(file)) << "deterministic output differs";
 
     int status = -1;
     const std::string check = Shell("qpdf --check " + file.string(), &status);
@@ -117,7 +117,7 @@ TEST(PdfWriter, FlateOnlyWhereItPays) {
     for (std::size_t y = 100; y < h; y += 40)
         std::fill_n(text.begin() + y * w + 50, 900, 255);
     for (const auto *data : {&noise, &text}) {
-        const fs::path file = dir.path / "img.pdf";
+        const fs::path file = fs::path(dir.path()) / "img.pdf";
         {
             PdfWriter pdf;
             ASSERT_TRUE(pdf.BeginDocument(file));
@@ -140,7 +140,7 @@ TEST(PdfWriter, FlateOnlyWhereItPays) {
 
 TEST(PdfWriter, DocumentWithoutPagesIsValid) {
     TempDir dir;
-    const fs::path file = dir.path / "empty.pdf";
+    const fs::path file = fs::path(dir.path()) / "empty.pdf";
     PdfWriter pdf;
     ASSERT_TRUE(pdf.BeginDocument(file));
     ASSERT_TRUE(pdf.EndDocument());
@@ -156,8 +156,8 @@ TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead) {
     std::vector<std::uint8_t> data(118, 0);
     const PdfRect box{0, 0, 10, 10};
     EXPECT_FALSE(pdf.BeginPage(box)) << "no document yet";
-    EXPECT_FALSE(pdf.BeginDocument((dir.path / "missing" / "x.pdf").string()));
-    ASSERT_TRUE(pdf.BeginDocument((dir.path / "x.pdf").string()));
+    EXPECT_FALSE(pdf.BeginDocument((fs::path(dir.path()) / "missing" / "x.pdf").string()));
+    ASSERT_TRUE(pdf.BeginDocument((fs::path(dir.path()) / "x.pdf").string()));
     EXPECT_FALSE(pdf.DrawImage({data.data(), data.size(), 10, 10, 10}, box)) << "no page yet";
     ASSERT_TRUE(pdf.BeginPage(box));
     EXPECT_FALSE(pdf.BeginPage(box)) << "page already open";
@@ -173,13 +173,13 @@ TEST(PdfWriter, RefusesCallsOutOfOrderAndImagesItCannotRead) {
     ASSERT_TRUE(pdf.EndPage());
     EXPECT_FALSE(pdf.EndPage());
     ASSERT_TRUE(pdf.EndDocument());
-    EXPECT_EQ(Shell("qpdf --check " + (dir.path / "x.pdf").string()).find("ERROR"),
+    EXPECT_EQ(Shell("qpdf --check " + (fs::path(dir.path()) / "x.pdf").string()).find("ERROR"),
               std::string::npos);
 }
 
 TEST(PdfWriter, KeepsThePermissionsOfAnExistingFile) {
     TempDir dir;
-    const fs::path file = dir.path / "private.pdf";
+    const fs::path file = fs::path(dir.path()) / "private.pdf";
     std::ofstream(file).put('x');
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     PdfWriter pdf;
@@ -188,12 +188,12 @@ TEST(PdfWriter, KeepsThePermissionsOfAnExistingFile) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadAll(file).rfind("%PDF-1.4", 0), 0u);
+    EXPECT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
 }
 
 TEST(PdfWriter, UnfinishedDocumentIsClosedValid) {
     TempDir dir;
-    const fs::path file = dir.path / "open.pdf";
+    const fs::path file = fs::path(dir.path()) / "open.pdf";
     {
         PdfWriter pdf;
         ASSERT_TRUE(pdf.BeginDocument(file));

@@ -9,7 +9,10 @@
 #include "platform/identity.h"
 #include "platform/plist.h"
 #include "platform/preferences.h"
-#include "platform/tests/temp_env.h"
+#include "tests/support/test_support.h"
+
+using vl::test::ScopedEnv;
+using vl::test::TempDir;
 
 namespace {
 
@@ -27,8 +30,8 @@ class PreferencesTest : public ::testing::Test {
         vl::SetAdministratorTest({});
     }
     TempDir dir;
-    ScopedEnv user{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnv machine{"VL_SYSTEM_PREFERENCES_DIR", dir / "etc"};
+    ScopedEnv user{"XDG_CONFIG_HOME", dir.file("config")};
+    ScopedEnv machine{"VL_SYSTEM_PREFERENCES_DIR", dir.file("etc")};
 };
 
 // Runs fn in a child process; answers its exit status.
@@ -86,7 +89,7 @@ TEST_F(PreferencesTest, ValuesPersistPerKeyAcrossProcesses) {
     // The file is an XML property list of strings under the user's folder.
     std::string file =
         Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::current, PrefHost::current);
-    EXPECT_EQ(file.rfind(dir / "config/vantorel/ByHost/.GlobalPreferences.", 0), 0u) << file;
+    EXPECT_EQ(file.rfind(dir.file("config/vantorel/ByHost/.GlobalPreferences."), 0), 0u) << file;
     auto plist = vl::ReadPlistFile(file);
     ASSERT_TRUE(plist);
     EXPECT_EQ(plist->stringFor(kKey), "2");
@@ -110,7 +113,7 @@ TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
     EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
     EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
               std::nullopt);
-    EXPECT_FALSE(vl::FileExists(dir / "etc"));
+    EXPECT_FALSE(vl::FileExists(dir.file("etc")));
 
     vl::SetAdministratorTest([](const std::string &user) { return user == vl::LoginName(); });
     EXPECT_TRUE(
@@ -120,7 +123,7 @@ TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
     EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
               "1");
     EXPECT_EQ(Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::any, PrefHost::any),
-              dir / "etc/.GlobalPreferences.plist");
+              dir.file("etc/.GlobalPreferences.plist"));
     // The user's own domain is another store.
     EXPECT_EQ(
         Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
@@ -128,21 +131,21 @@ TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
 }
 
 TEST_F(PreferencesTest, FailedWritesKeepValuesPendingAndFilesIntact) {
-    ASSERT_TRUE(vl::CreateFolder(dir / "config"));
+    ASSERT_TRUE(vl::CreateFolder(dir.file("config")));
     ASSERT_TRUE(
-        vl::WriteFileAtomically(dir / "config/vantorel", "a file where the folder should be"));
+        vl::WriteFileAtomically(dir.file("config/vantorel"), "a file where the folder should be"));
     ASSERT_TRUE(
         Preferences::setValue("K", "v", "com.vantorel.test", PrefUser::current, PrefHost::any));
     EXPECT_FALSE(Preferences::synchronize("com.vantorel.test", PrefUser::current, PrefHost::any));
     EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any),
               "v");
-    ASSERT_TRUE(vl::RemoveItem(dir / "config/vantorel"));
+    ASSERT_TRUE(vl::RemoveItem(dir.file("config/vantorel")));
     EXPECT_TRUE(Preferences::synchronize("com.vantorel.test", PrefUser::current, PrefHost::any));
-    EXPECT_TRUE(vl::FileExists(dir / "config/vantorel/com.vantorel.test.plist"));
+    EXPECT_TRUE(vl::FileExists(dir.file("config/vantorel/com.vantorel.test.plist")));
 
     // A damaged file reads as empty and is replaced on the next write.
-    ASSERT_TRUE(
-        vl::WriteFileAtomically(dir / "config/vantorel/com.vantorel.test.plist", "<plist><dict>"));
+    ASSERT_TRUE(vl::WriteFileAtomically(dir.file("config/vantorel/com.vantorel.test.plist"),
+                                        "<plist><dict>"));
     EXPECT_EQ(Preferences::copyValue("K", "com.vantorel.test", PrefUser::current, PrefHost::any),
               std::nullopt);
 

@@ -52,11 +52,11 @@ void PrintTo(const Resolution &r, std::ostream *os) {
 class Cupsfilter : public testing::TestWithParam<Resolution> {
   protected:
     TempDir dir;
-    fs::path ppd = dir.path / "fax.ppd";
+    fs::path ppd = fs::path(dir.path()) / "fax.ppd";
 
     void SetUp() override {
         // The test PPD names the built filter by its path.
-        std::string text = ReadAll(std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd");
+        std::string text = ReadFile(std::string(VL_SOURCE_DIR) + "/ppd/vldirectfax.ppd");
         text = std::regex_replace(text, std::regex(" 0 job_filter\""),
                                   std::string(" 0 ") + JOB_FILTER + "\"");
         std::ofstream(ppd) << text;
@@ -114,8 +114,9 @@ long WrongPixels(const RasterPage &page, const std::vector<std::uint8_t> &px, un
 TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream) {
     const Resolution &r = GetParam();
     int status = -1;
-    const fs::path rasterFile = dir.path / "sample.ras", streamFile = dir.path / "stream.bin",
-                   pdf = dir.path / "pages.pdf";
+    const fs::path rasterFile = fs::path(dir.path()) / "sample.ras",
+                   streamFile = fs::path(dir.path()) / "stream.bin",
+                   pdf = fs::path(dir.path()) / "pages.pdf";
     std::string log = Run("application/vnd.cups-raster", rasterFile, &status);
     ASSERT_EQ(status, 0) << log;
     log = Run("printer/fax", streamFile, &status);
@@ -134,7 +135,7 @@ TEST_P(Cupsfilter, SamplePdfBecomesTheDeviceStream) {
     }
 
     // Header, PDF, trailer.
-    const Stream stream = Split(ReadAll(streamFile));
+    const Stream stream = Split(ReadFile(streamFile));
     ASSERT_EQ(stream.trailer, kTrailer);
     EXPECT_EQ(stream.header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);
     EXPECT_TRUE(Has(stream.header, r.header)) << stream.header;

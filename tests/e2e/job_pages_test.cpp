@@ -56,7 +56,7 @@ Job RunJobFilter(const fs::path &dir, const fs::path &input, const std::string &
     int status = 0;
     waitpid(pid, &status, 0);
     job.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    job.out = ReadAll(out);
+    job.out = ReadFile(out);
     fs::remove(out);
     return job;
 }
@@ -78,9 +78,9 @@ class JobPages : public testing::TestWithParam<JobCase> {};
 TEST_P(JobPages, HeaderPdfTrailer) {
     const JobCase &c = GetParam();
     TempDir dir;
-    const fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf";
+    const fs::path raster = fs::path(dir.path()) / "in.ras", pdf = fs::path(dir.path()) / "out.pdf";
     WriteRaster(raster, c.pages);
-    const Job job = RunJobFilter(dir.path, raster, c.withPpd ? kPpd : "");
+    const Job job = RunJobFilter(dir.path(), raster, c.withPpd ? kPpd : "");
     EXPECT_EQ(job.status, 0) << job.err;
     const Stream s = Split(job.out);
     EXPECT_EQ(s.header.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u)
@@ -97,7 +97,7 @@ TEST_P(JobPages, HeaderPdfTrailer) {
     }
     fs::remove(raster);
     fs::remove(pdf);
-    EXPECT_TRUE(fs::is_empty(dir.path)) << "temporary files left behind";
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "temporary files left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,9 +114,9 @@ TEST(JobPages, MissingLinesStayBlack) {
     TempDir dir;
     PageSpec shortPage;
     shortPage.linesWritten = 11;
-    const fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf";
+    const fs::path raster = fs::path(dir.path()) / "in.ras", pdf = fs::path(dir.path()) / "out.pdf";
     WriteRaster(raster, {shortPage});
-    const Job job = RunJobFilter(dir.path, raster, kPpd);
+    const Job job = RunJobFilter(dir.path(), raster, kPpd);
     std::ofstream(pdf, std::ios::binary) << Split(job.out).pdf;
     EXPECT_EQ(WrongPixels(pdf, 1, shortPage, 0, true, 11), 0) << job.err;
 }
@@ -125,10 +125,10 @@ TEST(JobPages, MissingLinesStayBlack) {
 // sent, then the trailer, and the job still ends with status 0.
 TEST(JobPages, TerminationMidPageSendsThePagesDone) {
     TempDir dir;
-    const fs::path raster = dir.path / "in.ras", pdf = dir.path / "out.pdf";
+    const fs::path raster = fs::path(dir.path()) / "in.ras", pdf = fs::path(dir.path()) / "out.pdf";
     WriteRaster(raster, std::vector<PageSpec>(6, PageSpec{1200, 4000}));
     bool sent = false;
-    const Job job = RunJobFilter(dir.path, raster, kPpd, [&](const std::string &err, pid_t pid) {
+    const Job job = RunJobFilter(dir.path(), raster, kPpd, [&](const std::string &err, pid_t pid) {
         if (!sent && Has(err, "INFO: Printing page 1, 3% complete"))
             sent = kill(pid, SIGTERM) == 0;
     });
@@ -150,7 +150,7 @@ TEST(JobPages, TerminationMidPageSendsThePagesDone) {
     EXPECT_TRUE(pages == begun - 1 || pages == begun) << pages << " of " << begun;
     fs::remove(raster);
     fs::remove(pdf);
-    EXPECT_TRUE(fs::is_empty(dir.path)) << "temporary files left behind";
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "temporary files left behind";
 }
 
 } // namespace

@@ -17,23 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace pagetest {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/pagetestXXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-inline std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using vl::test::ReadFile;
+using vl::test::TempDir;
 
 inline std::string Shell(const std::string &command, int *status = nullptr) {
     std::string out;
@@ -150,8 +141,8 @@ inline Output RunChild(const fs::path &dir, const fs::path &input,
     int status = 0;
     waitpid(pid, &status, 0);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    o.out = ReadAll(out);
-    o.err = ReadAll(err);
+    o.out = ReadFile(out);
+    o.err = ReadFile(err);
     fs::remove(out);
     fs::remove(err);
     return o;

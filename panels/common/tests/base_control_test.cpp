@@ -75,10 +75,10 @@ TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped) {
     const EncryptList secrets = {panel.view->findWidget(kPassword)};
     EXPECT_EQ(panel.SetValueToTicket(&settings, false, &secrets), 0);
 
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("TargetTicket")), "/97/44/98");
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("DigitsTicket")), "123");
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("CheckATicket")), "0");
-    auto secret = settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey"));
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("TargetTicket")), "/97/44/98");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("DigitsTicket")), "123");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("CheckATicket")), "0");
+    auto secret = settings.value(VL_TICKET_KEY("PasswordTicketKey"));
     ASSERT_TRUE(secret);
     EXPECT_EQ(secret->size(), 8u) << "4 bytes encrypted, base64 without any escape: " << *secret;
     unsigned char bytes[16], plain[16];
@@ -92,11 +92,11 @@ TEST_F(ControlTest, TicketTextsAreEscapedAndSecretsEncryptedNeverEscaped) {
     panel.view->findWidget(kPassword)->setText("");
     panel.SetValueFromUIToControl();
     EXPECT_EQ(panel.SetValueToTicket(&settings, false, &secrets), 0);
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey")), "");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("PasswordTicketKey")), "");
     panel.view->findWidget(kPassword)->setText("12");
     panel.SetValueFromUIToControl();
     EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey")), "12");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("PasswordTicketKey")), "12");
 }
 
 TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds) {
@@ -107,15 +107,15 @@ TEST_F(ControlTest, AnyUserPreferenceOfANonAdministratorIsNotStoredButSucceeds) 
 
     isAdmin = false;
     EXPECT_TRUE(panel.checkB->SetValueToPreference());
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckBReference"), vl::PrefUser::any), std::nullopt);
+    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckBReference"), vl::PrefUser::any), std::nullopt);
     EXPECT_EQ(panel.SetValueToPreference(), 0);
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckAReference")), "1")
+    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckAReference")), "1")
         << "the current user's own values are stored";
 
     isAdmin = true;
     EXPECT_TRUE(panel.checkB->SetValueToPreference());
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckBReference"), vl::PrefUser::any), "1");
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckBReference")), std::nullopt);
+    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckBReference"), vl::PrefUser::any), "1");
+    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckBReference")), std::nullopt);
 }
 
 TEST_F(ControlTest, TicketOnlyControlIsNeverStored) {
@@ -125,7 +125,7 @@ TEST_F(ControlTest, TicketOnlyControlIsNeverStored) {
     panel.SetValueFromUIToControl();
     EXPECT_TRUE(panel.password->SetValueToPreference());
     EXPECT_TRUE(panel.password->SetValueToTicket(&settings, false));
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("PasswordTicketKey")), "1234");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("PasswordTicketKey")), "1234");
     EXPECT_TRUE(panel.password->GetValueFromPreference())
         << "no stored value to read: nothing to do";
     EXPECT_EQ(panel.password->GetCommittedText(), "1234");
@@ -137,9 +137,8 @@ TEST_F(ControlTest, PrinterSettingsVariantKeepsTheValueInTheTicket) {
     driver.perform(*panel.view, {press(kCheckA)});
     panel.SetValueFromUIToControl();
     EXPECT_EQ(panel.SetValueToPreferenceWithPrinterSettings(), 0);
-    EXPECT_EQ(settings.value(std::string("TestQueue") + VL_PRINTSETTINGS_KEY("CheckAReference")),
-              "1");
-    EXPECT_EQ(Stored(VL_PRINTSETTINGS_KEY("CheckAReference")), std::nullopt);
+    EXPECT_EQ(settings.value(std::string("TestQueue") + VL_TICKET_KEY("CheckAReference")), "1");
+    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckAReference")), std::nullopt);
 
     panel.checkA->SetCommittedValue(0);
     panel.GetValueFromPreferenceWithPrinterSettings();

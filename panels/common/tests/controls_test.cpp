@@ -115,9 +115,9 @@ TEST_F(ConcreteControlTest, PPDPopupTakesThePPDDefaultAndMarksTheChoice) {
     panel.SetValueFromUIToControl();
     EXPECT_EQ(panel.staple->GetUISelectStr(), "Staple1");
     EXPECT_TRUE(panel.staple->SetValueToTicket(&settings, false));
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StapleTicket")), std::nullopt);
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("StapleTicket")), std::nullopt);
     EXPECT_TRUE(panel.staple->BaseSetValueToTicket(&settings, false));
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StapleTicket")), "2");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("StapleTicket")), "2");
 
     // A preset: the marked choice, agreed by the dialog, becomes the value.
     ppdMarkOption(ppd.ppd, "VLStaple", "Normal");
@@ -219,7 +219,7 @@ class ClockTest : public PanelTest {
         tz_.reset();
         tzset();
     }
-    std::optional<ScopedEnvironment> tz_;
+    std::optional<ScopedEnv> tz_;
 };
 
 TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime) {
@@ -242,7 +242,7 @@ TEST_F(ClockTest, TicketHoldsTheNextOccurrenceOfTheChosenTime) {
         panel.clock->SetControlValueToUI();
         panel.clock->GetValueFromUI();
         EXPECT_TRUE(panel.clock->SetValueToTicket(&settings, false));
-        EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey")), c.ticket);
+        EXPECT_EQ(settings.value(VL_TICKET_KEY("StartTimeTicketKey")), c.ticket);
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(ClockTest, TomorrowIsTheNextCalendarDayAcrossAShortDay) {
     panel.clock->SetControlValueToUI();
     panel.clock->GetValueFromUI();
     EXPECT_TRUE(panel.clock->SetValueToTicket(&settings, false));
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey")), "2026:03:08:08:00");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("StartTimeTicketKey")), "2026:03:08:08:00");
 }
 
 TEST_F(ClockTest, TimeSurvivesTheWidgetAndThePreferenceText) {
@@ -321,11 +321,11 @@ TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely) {
         const char *key;
         std::string stored;
     } stored[] = {
-        {VL_PRINTSETTINGS_KEY("PopupReference"), "-2147483648"},
-        {VL_PRINTSETTINGS_KEY("CheckAReference"), "99999999999999999999"},
-        {VL_PRINTSETTINGS_KEY("StapleReference"), "-99999999999999999999"},
-        {VL_PRINTSETTINGS_KEY("StartTimeReference"), "99:99"},
-        {VL_PRINTSETTINGS_KEY("TargetReference"), kanji},
+        {VL_TICKET_KEY("PopupReference"), "-2147483648"},
+        {VL_TICKET_KEY("CheckAReference"), "99999999999999999999"},
+        {VL_TICKET_KEY("StapleReference"), "-99999999999999999999"},
+        {VL_TICKET_KEY("StartTimeReference"), "99:99"},
+        {VL_TICKET_KEY("TargetReference"), kanji},
     };
     for (const auto &s : stored) {
         ASSERT_TRUE(vl::Preferences::setValue(std::string("TestQueue") + s.key, s.stored,
@@ -348,8 +348,8 @@ TEST_F(ConcreteControlTest, DamagedStoredValuesAreShownAndWrittenSafely) {
     EXPECT_EQ(panel.target->GetCommittedText(), (kanji + kanji).substr(0, 510));
     EXPECT_FALSE(panel.target->InvalidateDataAndReturnError());
     EXPECT_EQ(panel.SetValueToTicket(&settings, false), 0);
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("TargetTicket")), kanji.substr(0, 255));
-    EXPECT_EQ(settings.value(VL_PRINTSETTINGS_KEY("StartTimeTicketKey"))->substr(10), ":12:30");
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("TargetTicket")), kanji.substr(0, 255));
+    EXPECT_EQ(settings.value(VL_TICKET_KEY("StartTimeTicketKey"))->substr(10), ":12:30");
     EXPECT_EQ(panel.SetValueToPreference(), 0);
 
     // Malformed UTF-8 is carried without a crash and refused by the filter.

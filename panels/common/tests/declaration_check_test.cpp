@@ -20,8 +20,8 @@ namespace {
 // the wrong form, and an installable list naming an unknown tag.
 const ControlTagList badDisable[] = {{kCheckA, 999}};
 const CnstrnInfo badCnstrnInfo = {.disable = badDisable};
-const AccessInfo sharedAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("SharedTicket"),
-                                   VL_PRINTSETTINGS_KEY("SharedReference")};
+const AccessInfo sharedAcssInfo = {kValueInteger, VL_TICKET_KEY("SharedTicket"),
+                                   VL_TICKET_KEY("SharedReference")};
 const AccessInfo badFormAcssInfo = {kValueInteger, "SharedTicketValue", nullptr};
 const InstallableChoiceConstrain badInstallable[] = {{"True", {}}, {"False", {kCheckB, 998}}};
 const InstallableConstrainInfo badInstallableInfo = {badInstallable};

@@ -35,10 +35,10 @@ TEST_F(PanelPassTest, ControlWithoutWidgetIsDroppedAndGroupsComeFromCreatePanel)
 }
 
 TEST_F(PanelPassTest, ReadingPreferencesTakesTheDefaultWhereNothingIsStored) {
-    Store(VL_PRINTSETTINGS_KEY("CheckAReference"), "1");
-    Store(VL_PRINTSETTINGS_KEY("PopupReference"), "3");
-    Store(VL_PRINTSETTINGS_KEY("DigitsReference"), "42");
-    Store(VL_PRINTSETTINGS_KEY("ChildCheckReference"), "0");
+    Store(VL_TICKET_KEY("CheckAReference"), "1");
+    Store(VL_TICKET_KEY("PopupReference"), "3");
+    Store(VL_TICKET_KEY("DigitsReference"), "42");
+    Store(VL_TICKET_KEY("ChildCheckReference"), "0");
     TestPanel panel(&callback, bundle.get());
     Open(panel);
 

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "panels/common/tests/test_support.h"
+#include "panels/common/tests/framework_fixtures.h"
 #include "platform/identity.h"
+#include <filesystem>
 
 #include <algorithm>
 #include <sstream>
@@ -178,8 +179,8 @@ TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice) {
 }
 
 TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
-    TempFolder dir;
-    const std::string cachePath = dir / "quick.cache";
+    TempDir dir;
+    const std::string cachePath = dir.file("quick.cache");
     {
         PPDHandle h;
         const x_PDEConstr table[] = {{kPrintFeaturePDETiger, kAKeys},
@@ -189,7 +190,7 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
     }
     // A PPD whose attribute names the cache file; the loader matches the
     // attribute by prefix.
-    const std::string ppdPath = dir / "cached.ppd";
+    const std::string ppdPath = dir.file("cached.ppd");
     WriteFile(ppdPath, ReadFile(kFixturePPD) + "*VLQuickPPDCacheFile: \"" + cachePath + "\"\n");
     OpenPPD cached(ppdPath);
     ASSERT_NE(cached.ppd, nullptr);
@@ -232,18 +233,18 @@ TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD) {
          "*% Last Edit Date: Mar 07 2026"},
         {"no stamp", "*PPD-Adobe: \"4.3\"\n*X: \"1\"\n", ""},
     };
-    TempFolder dir;
+    TempDir dir;
     const x_PDEConstr none[] = {{nullptr, nullptr}};
     for (const auto &c : cases) {
-        WriteFile(dir / "stamp.ppd", c.ppd);
+        WriteFile(dir.file("stamp.ppd"), c.ppd);
         ConstraintHash hash;
-        CQuickVPPD writer(nullptr, &hash, none, (dir / "stamp.ppd").c_str());
+        CQuickVPPD writer(nullptr, &hash, none, (dir.file("stamp.ppd")).c_str());
         std::ostringstream out;
         out << writer;
         EXPECT_EQ(out.str(), c.stamp) << c.name;
     }
     ConstraintHash hash;
-    CQuickVPPD missing(nullptr, &hash, none, (dir / "missing.ppd").c_str());
+    CQuickVPPD missing(nullptr, &hash, none, (dir.file("missing.ppd")).c_str());
     std::ostringstream out;
     out << missing;
     EXPECT_EQ(out.str(), "") << "a PPD that does not open";
@@ -288,8 +289,8 @@ TEST(QuickVPPD, HostileCacheFilesLoadSafely) {
 // Odd UIConstraints: options or choices the PPD lacks, an option against
 // itself, options without qualifying choices, keyword case.
 TEST(QuickVPPD, OddConstraintsConvertWithoutHarm) {
-    TempFolder dir;
-    const std::string path = dir / "odd.ppd";
+    TempDir dir;
+    const std::string path = dir.file("odd.ppd");
     WriteFile(path, ReadFile(kFixturePPD) + "*UIConstraints: *AOpt On1 *AOpt On2\n"
                                             "*UIConstraints: *NoSuch *BOpt\n"
                                             "*UIConstraints: *BOpt *NoSuch X\n"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "panels/common/panel_framework.h"
-#include "panels/common/tests/test_support.h"
+#include "panels/common/tests/framework_fixtures.h"
 #include "platform/bundle.h"
 #include "platform/identity.h"
 #include "platform/nib.h"
@@ -50,11 +50,11 @@ enum : ControlTag {
 inline const ControlTagList checkADisable[] = {/* off */ {}, /* on */ {kTarget}};
 inline const CnstrnInfo checkACnstrnInfo = {.disable = checkADisable};
 inline const IniData checkAIniData = {.defaultValue = 0, .initialValue = -1, .title = "Check A"};
-inline const AccessInfo checkAAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("CheckATicket"),
-                                          VL_PRINTSETTINGS_KEY("CheckAReference")};
+inline const AccessInfo checkAAcssInfo = {kValueInteger, VL_TICKET_KEY("CheckATicket"),
+                                          VL_TICKET_KEY("CheckAReference")};
 inline const IniData checkBIniData = {.defaultValue = 0, .initialValue = -1, .title = "Check B"};
-inline const AccessInfo checkBAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("CheckBTicket"),
-                                          VL_PRINTSETTINGS_KEY("CheckBReference")};
+inline const AccessInfo checkBAcssInfo = {kValueInteger, VL_TICKET_KEY("CheckBTicket"),
+                                          VL_TICKET_KEY("CheckBReference")};
 
 inline const TextEditFilterData printableFltrData = {
     .byteFilter = {1, {{32, 126}}},
@@ -62,8 +62,8 @@ inline const TextEditFilterData printableFltrData = {
     .messageKey = nullptr,
 };
 inline const TextIniData targetIniData = {.defaultText = "", .minLength = 0, .maxLength = 40};
-inline const AccessInfo targetAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("TargetTicket"),
-                                          VL_PRINTSETTINGS_KEY("TargetReference")};
+inline const AccessInfo targetAcssInfo = {kValueText, VL_TICKET_KEY("TargetTicket"),
+                                          VL_TICKET_KEY("TargetReference")};
 
 // Pop-up: item 1 disables 31, item 2 disables 32 and hides 33, item 3 nothing.
 inline const char *const popupMenu[] = {"Menu One", "Menu Two", "Menu Three"};
@@ -71,12 +71,12 @@ inline const IniData popupIniData = {.defaultValue = 1, .initialValue = 0, .menu
 inline const ControlTagList popupDisable[] = {{kItem1Target}, {kItem2Target}, {}};
 inline const ControlTagList popupHide[] = {{}, {kItem2Hidden}, {}};
 inline const CnstrnInfo popupCnstrnInfo = {.disable = popupDisable, .hide = popupHide};
-inline const AccessInfo popupAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("PopupTicket"),
-                                         VL_PRINTSETTINGS_KEY("PopupReference")};
+inline const AccessInfo popupAcssInfo = {kValueInteger, VL_TICKET_KEY("PopupTicket"),
+                                         VL_TICKET_KEY("PopupReference")};
 
 inline const IniData stapleIniData = {.defaultValue = 1, .initialValue = -1};
-inline const AccessInfo stapleAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("StapleTicket"),
-                                          VL_PRINTSETTINGS_KEY("StapleReference")};
+inline const AccessInfo stapleAcssInfo = {kValueInteger, VL_TICKET_KEY("StapleTicket"),
+                                          VL_TICKET_KEY("StapleReference")};
 
 // Radio buttons: each disables its own target while on, and tells the other
 // to update when it changes.
@@ -85,15 +85,15 @@ inline const IniData radioOneIniData = {
 inline const ControlTagList radioOneDisable[] = {{}, {kRadioOneTarget}};
 inline const ControlTagList radioOneUpdate[] = {{kRadioTwo}};
 inline const CnstrnInfo radioOneCnstrnInfo = {.disable = radioOneDisable, .update = radioOneUpdate};
-inline const AccessInfo radioOneAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("RadioOneTicket"),
-                                            VL_PRINTSETTINGS_KEY("RadioOneReference")};
+inline const AccessInfo radioOneAcssInfo = {kValueInteger, VL_TICKET_KEY("RadioOneTicket"),
+                                            VL_TICKET_KEY("RadioOneReference")};
 inline const IniData radioTwoIniData = {
     .ownValue = 2, .defaultValue = 0, .initialValue = -1, .title = "Radio Two"};
 inline const ControlTagList radioTwoDisable[] = {{}, {kRadioTwoTarget}};
 inline const ControlTagList radioTwoUpdate[] = {{kRadioOne}};
 inline const CnstrnInfo radioTwoCnstrnInfo = {.disable = radioTwoDisable, .update = radioTwoUpdate};
-inline const AccessInfo radioTwoAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("RadioTwoTicket"),
-                                            VL_PRINTSETTINGS_KEY("RadioTwoReference")};
+inline const AccessInfo radioTwoAcssInfo = {kValueInteger, VL_TICKET_KEY("RadioTwoTicket"),
+                                            VL_TICKET_KEY("RadioTwoReference")};
 
 // 1 to 5 digits.
 inline const TextEditFilterData digitsFltrData = {
@@ -102,24 +102,22 @@ inline const TextEditFilterData digitsFltrData = {
     .messageKey = "Warning_Digits",
 };
 inline const TextIniData digitsIniData = {.defaultText = "", .minLength = 1, .maxLength = 5};
-inline const AccessInfo digitsAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("DigitsTicket"),
-                                          VL_PRINTSETTINGS_KEY("DigitsReference")};
+inline const AccessInfo digitsAcssInfo = {kValueText, VL_TICKET_KEY("DigitsTicket"),
+                                          VL_TICKET_KEY("DigitsReference")};
 
 // A secret: written to the ticket (encrypted), never stored.
 inline const TextIniData passwordIniData = {.defaultText = "", .minLength = 0, .maxLength = 12};
-inline const AccessInfo passwordAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("PasswordTicketKey"),
+inline const AccessInfo passwordAcssInfo = {kValueText, VL_TICKET_KEY("PasswordTicketKey"),
                                             nullptr};
 
 inline const ClockIniData clockIniData = {.defaultTime = {.hour = 12, .minute = 30}};
-inline const AccessInfo clockAcssInfo = {FourCC("date"), VL_PRINTSETTINGS_KEY("StartTimeTicketKey"),
-                                         VL_PRINTSETTINGS_KEY("StartTimeReference")};
+inline const AccessInfo clockAcssInfo = {FourCC("date"), VL_TICKET_KEY("StartTimeTicketKey"),
+                                         VL_TICKET_KEY("StartTimeReference")};
 
-inline const AccessInfo childTextAcssInfo = {kValueText, VL_PRINTSETTINGS_KEY("ChildTextTicket"),
-                                             nullptr};
+inline const AccessInfo childTextAcssInfo = {kValueText, VL_TICKET_KEY("ChildTextTicket"), nullptr};
 inline const IniData childCheckIniData = {.defaultValue = 1, .initialValue = -1};
-inline const AccessInfo childCheckAcssInfo = {kValueInteger,
-                                              VL_PRINTSETTINGS_KEY("ChildCheckTicket"),
-                                              VL_PRINTSETTINGS_KEY("ChildCheckReference")};
+inline const AccessInfo childCheckAcssInfo = {kValueInteger, VL_TICKET_KEY("ChildCheckTicket"),
+                                              VL_TICKET_KEY("ChildCheckReference")};
 
 // ---- The child window and the panel ------------------------------------------------
 
@@ -227,8 +225,8 @@ class TestPanel : public BasePrintPanel {
 class PanelTest : public ::testing::Test {
   protected:
     PanelTest()
-        : userPrefs_("XDG_CONFIG_HOME", dir / "user"),
-          machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir / "machine") {
+        : userPrefs_("XDG_CONFIG_HOME", dir.file("user")),
+          machinePrefs_("VL_SYSTEM_PREFERENCES_DIR", dir.file("machine")) {
         bundle = vl::Bundle::Open(FixturePath("FrameworkBundle"));
         session.setCurrentPrinter("TestQueue");
         vl::SetAdministratorTest([this](const std::string &) { return isAdmin; });
@@ -267,8 +265,8 @@ class PanelTest : public ::testing::Test {
                                           user, vl::PrefHost::current);
     }
 
-    TempFolder dir;
-    ScopedEnvironment userPrefs_, machinePrefs_;
+    TempDir dir;
+    ScopedEnv userPrefs_, machinePrefs_;
     std::unique_ptr<vl::Bundle> bundle;
     OpenPPD ppd{FixturePath("constraints.ppd")};
     ConstraintHash hash;

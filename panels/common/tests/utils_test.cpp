@@ -19,7 +19,10 @@
 #include "platform/log.h"
 #include "platform/plist.h"
 #include "platform/scripted_driver.h"
-#include "platform/tests/temp_env.h" // the platform tests' TempDir and ScopedEnv
+#include "tests/support/test_support.h"
+
+using vl::test::ScopedEnv;
+using vl::test::TempDir;
 
 namespace fs = std::filesystem;
 
@@ -247,7 +250,7 @@ class Help : public ::testing::Test {
     // A bundle with a help book in Resources/<helpFolder>.
     std::unique_ptr<vl::Bundle> MakeBundle(const std::string &name, const std::string &id,
                                            const std::string &helpFolder) {
-        const std::string dir = bundles_ / name;
+        const std::string dir = bundles_.file(name);
         fs::create_directories(dir + "/Resources/" + helpFolder);
         fs::create_directories(dir + "/Resources/en.lproj");
         std::ofstream(dir + "/Resources/" + helpFolder + "/Fax.htm") << "<html></html>";

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "panels/fax/abif_csv.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
 
@@ -61,26 +61,27 @@ TEST(CSVImport, HeaderRefusals) {
         std::string csv;
         int32_t status;
     } cases[] = {
-        {"4 header fields", "*VL,x,5,3\r\n", 0x20000108},
-        {"7 header fields", "*VL,x,5,3,a,b,c\r\n", 0x20000108},
-        {"empty file", "", 0x20000108},
-        {"data format 4", EwsCsv(4, 3, rows), 0x20000106},
-        {"data version 4", EwsCsv(5, 4, rows), 0x20000107},
-        {"format 3 version 2", EwsCsv(3, 2, rows), 0x20000107},
-        {"marker without star", EwsCsv(5, 3, rows, true, "VLXX"), 0x20000106},
+        {"4 header fields", "*VL,x,5,3\r\n", kABIF_CSVBadHeader},
+        {"7 header fields", "*VL,x,5,3,a,b,c\r\n", kABIF_CSVBadHeader},
+        {"empty file", "", kABIF_CSVBadHeader},
+        {"data format 4", EwsCsv(4, 3, rows), kABIF_CSVBadDataFormat},
+        {"data version 4", EwsCsv(5, 4, rows), kABIF_CSVBadDataVersion},
+        {"format 3 version 2", EwsCsv(3, 2, rows), kABIF_CSVBadDataVersion},
+        {"marker without star", EwsCsv(5, 3, rows, true, "VLXX"), kABIF_CSVBadDataFormat},
         {"star in fifth place", EwsCsv(5, 3, rows, true, "VLXX*"), 0},
-        {"column names of format 3 in format 5", EwsCsv(3, 3, rows).replace(6, 1, "5"), 0x20000106},
+        {"column names of format 3 in format 5", EwsCsv(3, 3, rows).replace(6, 1, "5"),
+         kABIF_CSVBadDataFormat},
         {"field count", EwsCsv(5, 3, rows).replace(EwsCsv(5, 3, rows).size() - 5, 0, ",extra"),
-         0x20000103},
+         kABIF_CSVBadRecord},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Import(c.csv).status, c.status) << c.name;
 
     int32_t format = 0, kind = 0;
     DataSet ds(ABIFData_Create());
-    EXPECT_EQ(Abif_Import(nullptr, nullptr, 2, ds.get(), &format, &kind), 0x20000006);
-    EXPECT_EQ(Abif_Import(nullptr, "/nonexistent.csv", 2, ds.get(), &format, &kind), 0x20000006);
-    EXPECT_EQ(Abif_Import(nullptr, "/tmp/x.csv", 2, nullptr, &format, &kind), 0x2000000a);
+    EXPECT_EQ(Abif_Import(nullptr, nullptr, 2, ds.get(), &format, &kind), kABIF_BadPath);
+    EXPECT_EQ(Abif_Import(nullptr, "/nonexistent.csv", 2, ds.get(), &format, &kind), kABIF_BadPath);
+    EXPECT_EQ(Abif_Import(nullptr, "/tmp/x.csv", 2, nullptr, &format, &kind), kABIF_NoDataSet);
     EXPECT_EQ(Abif_Import(nullptr, "/nonexistent.csv", 1, ds.get(), &format, &kind), 0);
 }
 
@@ -117,10 +118,10 @@ TEST(CSVImport, SkippedAddressTypesAndTheEndLine) {
     EXPECT_STREQ(recs[1].MFCN, "B");
 
     EXPECT_EQ(Import(EwsCsv(6, 3, {ifax6, FaxRow("A", "1")})).status, 0);
-    EXPECT_EQ(Import(EwsCsv(5, 3, {ifax6})).status, 0x20000103); // too long for format 5
+    EXPECT_EQ(Import(EwsCsv(5, 3, {ifax6})).status, kABIF_CSVBadRecord); // too long for format 5
     Row unknown = FaxRow("U", "1");
     unknown["MFADDRT"] = "PHONE";
-    EXPECT_EQ(Import(EwsCsv(5, 3, {unknown})).status, 0x20000103);
+    EXPECT_EQ(Import(EwsCsv(5, 3, {unknown})).status, kABIF_CSVBadRecord);
 
     // Lines after the "*" line are not read.
     ImportResult ended = Import(EwsCsv(5, 3, {FaxRow("A", "1")}) + "garbage,line\r\n");
@@ -142,14 +143,15 @@ TEST(CSVImport, FieldRules) {
         int32_t status;
     } cases[] = {
         {"secure 0, empty mailbox", with(fax, {{"MFMBOX", "0"}, {"MFMBOXID", ""}}), 0},
-        {"secure 1, empty mailbox", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", ""}}), 0x20000103},
+        {"secure 1, empty mailbox", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", ""}}),
+         kABIF_CSVBadRecord},
         {"secure 1, mailbox and passcode",
          with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("1234")}}), 0},
         {"secure 1, no passcode", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "999"}}), 0},
         {"secure 1, 3-digit passcode",
          with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "12"}, {"MFMBOXPS", EwsEncode("123")}}),
-         0x20000103},
-        {"mailbox 0", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "0"}}), 0x20000103},
+         kABIF_CSVBadRecord},
+        {"mailbox 0", with(fax, {{"MFMBOX", "1"}, {"MFMBOXID", "0"}}), kABIF_CSVBadRecord},
         {"relay",
          with(fax, {{"MFRLY", "1"},
                     {"MFRLYPRN", "1"},
@@ -157,45 +159,45 @@ TEST(CSVImport, FieldRules) {
                     {"MFRLYNUM", Base64Encode("0102")}}),
          0},
         {"relay without list", with(fax, {{"MFRLY", "1"}, {"MFRLYPRN", "1"}, {"MFRLYID", "9"}}),
-         0x20000103},
+         kABIF_CSVBadRecord},
         {"relay list with letter",
          with(fax, {{"MFRLY", "1"},
                     {"MFRLYPRN", "0"},
                     {"MFRLYID", "9"},
                     {"MFRLYNUM", Base64Encode("01a2")}}),
-         0x20000103},
+         kABIF_CSVBadRecord},
         {"relay station 100",
          with(fax, {{"MFRLY", "1"},
                     {"MFRLYPRN", "0"},
                     {"MFRLYID", "100"},
                     {"MFRLYNUM", Base64Encode("01")}}),
-         0x20000103},
-        {"line type 1", with(fax, {{"MFLINE", "1"}}), 0x20000103},
-        {"comm mode 3", with(fax, {{"MFCMODE", "3"}}), 0x20000103},
-        {"empty fax number", with(fax, {{"MFFAX", ""}}), 0x20000103},
-        {"bracket in fax number", with(fax, {{"MFFAX", "03[1]"}}), 0x20000103},
+         kABIF_CSVBadRecord},
+        {"line type 1", with(fax, {{"MFLINE", "1"}}), kABIF_CSVBadRecord},
+        {"comm mode 3", with(fax, {{"MFCMODE", "3"}}), kABIF_CSVBadRecord},
+        {"empty fax number", with(fax, {{"MFFAX", ""}}), kABIF_CSVBadRecord},
+        {"bracket in fax number", with(fax, {{"MFFAX", "03[1]"}}), kABIF_CSVBadRecord},
         {"F-code", with(fax, {{"MFFCODE", "12 #*"}, {"MFPCODE", EwsEncode("99#")}}), 0},
-        {"F-code with letter", with(fax, {{"MFFCODE", "12a"}}), 0x20000103},
-        {"password not decodable", with(fax, {{"MFPCODE", "!!"}}), 0x20000103},
-        {"19-byte name", with(fax, {{"MFCN", std::string(19, 'n')}}), 0x20000103},
-        {"control character in name", with(fax, {{"MFCN", "a\tb"}}), 0x20000103},
+        {"F-code with letter", with(fax, {{"MFFCODE", "12a"}}), kABIF_CSVBadRecord},
+        {"password not decodable", with(fax, {{"MFPCODE", "!!"}}), kABIF_CSVBadRecord},
+        {"19-byte name", with(fax, {{"MFCN", std::string(19, 'n')}}), kABIF_CSVBadRecord},
+        {"control character in name", with(fax, {{"MFCN", "a\tb"}}), kABIF_CSVBadRecord},
         {"Shift-JIS name", with(fax, {{"MFCN", "\x93\xfa\x96\x7b"}}), 0},
         {"IP fax ignores fax columns", with(ip, {{"MFCMODE", "9"}, {"MFLINE", "x"}}), 0},
-        {"IP fax comm mode 2", with(ip, {{"MFIPFAXCMODE", "2"}}), 0x20000103},
+        {"IP fax comm mode 2", with(ip, {{"MFIPFAXCMODE", "2"}}), kABIF_CSVBadRecord},
         {"IP fax secure",
          with(ip,
               {{"MFIPFAXMBOX", "1"}, {"MFIPFAXMBOXID", "5"}, {"MFIPFAXMBOXPS", EwsEncode("0000")}}),
          0},
-        {"IP fax secure without mailbox", with(ip, {{"MFIPFAXMBOX", "1"}}), 0x20000103},
-        {"IP fax address with DEL", with(ip, {{"MFIPFAX", "a\x7f"}}), 0x20000103},
-        {"empty IP fax address", with(ip, {{"MFIPFAX", ""}}), 0x20000103},
-        {"IP fax F-code with letter", with(ip, {{"MFIPFAXFCODE", "1a"}}), 0x20000103},
+        {"IP fax secure without mailbox", with(ip, {{"MFIPFAXMBOX", "1"}}), kABIF_CSVBadRecord},
+        {"IP fax address with DEL", with(ip, {{"MFIPFAX", "a\x7f"}}), kABIF_CSVBadRecord},
+        {"empty IP fax address", with(ip, {{"MFIPFAX", ""}}), kABIF_CSVBadRecord},
+        {"IP fax F-code with letter", with(ip, {{"MFIPFAXFCODE", "1a"}}), kABIF_CSVBadRecord},
         {"relay list of 41 bytes",
          with(fax, {{"MFRLY", "1"},
                     {"MFRLYPRN", "0"},
                     {"MFRLYID", "9"},
                     {"MFRLYNUM", Base64Encode(std::string(41, '1'))}}),
-         0x20000103},
+         kABIF_CSVBadRecord},
         {"IP fax relay",
          with(ip, {{"MFIPFAXRLY", "1"},
                    {"MFIPFAXRLYPRN", "0"},
@@ -207,14 +209,14 @@ TEST(CSVImport, FieldRules) {
                    {"MFIPFAXRLYPRN", "0"},
                    {"MFIPFAXRLYID", "9"},
                    {"MFIPFAXRLYNUM", Base64Encode("0x")}}),
-         0x20000103},
+         kABIF_CSVBadRecord},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Import(EwsCsv(3, 3, {c.row})).status, c.status) << c.name;
 
     // Format 6 names are UTF-8 and counted in characters.
     EXPECT_EQ(Import(EwsCsv(6, 3, {with(fax, {{"MFCN", "\xe6\x97\xa5\xe6\x9c\xac"}})})).status, 0);
-    EXPECT_EQ(Import(EwsCsv(6, 3, {with(fax, {{"MFCN", "\x93\xfa"}})})).status, 0x20000103);
+    EXPECT_EQ(Import(EwsCsv(6, 3, {with(fax, {{"MFCN", "\x93\xfa"}})})).status, kABIF_CSVBadRecord);
 }
 
 TEST(CSVImport, StoredSecretsAndRelayList) {
@@ -245,11 +247,11 @@ TEST(CSVImport, JobIdAndIntegrityChecks) {
                {"1a2B", 0},
                {"F0000001", 0},
                {"f0000001", 0},
-               {"00000000", 0x20000106},
-               {"ffffffff", 0x20000106},
-               {"FFFFffff", 0x20000106},
-               {"12345678A", 0x20000106},
-               {"xyz", 0x20000106}};
+               {"00000000", kABIF_CSVBadDataFormat},
+               {"ffffffff", kABIF_CSVBadDataFormat},
+               {"FFFFffff", kABIF_CSVBadDataFormat},
+               {"12345678A", kABIF_CSVBadDataFormat},
+               {"xyz", kABIF_CSVBadDataFormat}};
     for (auto &c : ids) {
         Row row = FaxRow("A", "1");
         row["MFMTID"] = c.id;
@@ -259,13 +261,13 @@ TEST(CSVImport, JobIdAndIntegrityChecks) {
     Row both = FaxRow("A", "1");
     both["MFIPFAX"] = "sip:a@b";
     both["MFENCSTR"] = "";
-    EXPECT_EQ(Import(EwsCsv(5, 3, {both})).status, 0x20000106);
+    EXPECT_EQ(Import(EwsCsv(5, 3, {both})).status, kABIF_CSVBadDataFormat);
     Row wrong = FaxRow("A", "1");
     wrong["MFENCSTR"] = Base64Encode("2\t");
-    EXPECT_EQ(Import(EwsCsv(5, 3, {wrong})).status, 0x20000106);
+    EXPECT_EQ(Import(EwsCsv(5, 3, {wrong})).status, kABIF_CSVBadDataFormat);
     Row none = FaxRow("A", "");
     none["MFENCSTR"] = "abcd";
-    EXPECT_EQ(Import(EwsCsv(6, 3, {none})).status, 0x20000106);
+    EXPECT_EQ(Import(EwsCsv(6, 3, {none})).status, kABIF_CSVBadDataFormat);
     Row plain = FaxRow("A", "1");
     plain["MFENCSTR"] = "";
     EXPECT_EQ(Import(EwsCsv(5, 3, {plain})).status, 0);
@@ -303,5 +305,5 @@ TEST(CSVImport, VsabfRecords) {
 
     std::string badNames = VsabfCsv(rows);
     badNames.replace(0, 3, "VtlAddressBook");
-    EXPECT_EQ(Import(badNames).status, 0x20000106);
+    EXPECT_EQ(Import(badNames).status, kABIF_CSVBadDataFormat);
 }

@@ -8,7 +8,7 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_secret.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -90,21 +90,21 @@ TEST(ABIFData, LimitsIndexesAndMissingDataSet) {
     std::vector<ABIF_MYFAX> many(9999, MakeIndividual("1"));
     EXPECT_EQ(ABIFData_Add_MyFax(ds.get(), 9999, many.data()), 0);
     ABIF_MYFAX extra = MakeIndividual("10000");
-    EXPECT_EQ(ABIFData_Add_MyFax(ds.get(), 1, &extra), 0x20000002);
+    EXPECT_EQ(ABIFData_Add_MyFax(ds.get(), 1, &extra), kABIF_LimitReached);
     EXPECT_EQ(ABIFData_GetCount_MyFax(ds.get()), 9999);
 
     ABIF_MYFAX out;
-    EXPECT_EQ(ABIFData_GetAt_MyFax(ds.get(), 9999, &out), 0x20000005);
-    EXPECT_EQ(ABIFData_GetAt_MyFax(ds.get(), -1, &out), 0x20000005);
-    EXPECT_EQ(ABIFData_Add_MyFaxGroup(ds.get(), -1, nullptr), 0x20000006);
-    EXPECT_EQ(ABIFData_GetAt_MyFax(nullptr, 0, &out), 0x2000000a);
+    EXPECT_EQ(ABIFData_GetAt_MyFax(ds.get(), 9999, &out), kABIF_IndexOutOfRange);
+    EXPECT_EQ(ABIFData_GetAt_MyFax(ds.get(), -1, &out), kABIF_IndexOutOfRange);
+    EXPECT_EQ(ABIFData_Add_MyFaxGroup(ds.get(), -1, nullptr), kABIF_BadPath);
+    EXPECT_EQ(ABIFData_GetAt_MyFax(nullptr, 0, &out), kABIF_NoDataSet);
     EXPECT_EQ(ABIFData_GetCount_GADFax(nullptr), 0);
-    EXPECT_EQ(ABIFData_SetLimit_MyFaxGroup(nullptr, 3), 0x2000000a);
+    EXPECT_EQ(ABIFData_SetLimit_MyFaxGroup(nullptr, 3), kABIF_NoDataSet);
 
     // A partial fit appends what fits.
     ASSERT_EQ(ABIFData_SetLimit_MyFaxGroup(ds.get(), 1), 0);
     ABIF_MYFAX_GROUP groups[2] = {MakeGroup("G1", {"1"}), MakeGroup("G2", {"1"})};
-    EXPECT_EQ(ABIFData_Add_MyFaxGroup(ds.get(), 2, groups), 0x20000002);
+    EXPECT_EQ(ABIFData_Add_MyFaxGroup(ds.get(), 2, groups), kABIF_LimitReached);
     EXPECT_EQ(ABIFData_GetCount_MyFaxGroup(ds.get()), 1);
 }
 
@@ -183,7 +183,7 @@ TEST(GAPFile, EmptyBookAndHeaderVersion) {
     for (std::string bad :
          {std::string(""), std::string("VANTOREL_DMP_ADDRESS_BOOK_VL_100\x04"),
           std::string("VANTOREL_DMP_ADDRESS_BOOK_VX_1000\x04"), kHeader.substr(0, 33)})
-        EXPECT_EQ(ReadGAP(bad, ds.get()), 0x20000008) << bad;
+        EXPECT_EQ(ReadGAP(bad, ds.get()), kABIF_BadFormat) << bad;
 
     // Without a data set the writer gives the header alone.
     std::string out;
@@ -233,7 +233,7 @@ TEST(GAPFile, RelayCountReadsThatManyDestinations) {
     EXPECT_STREQ(r.FCode, "55");
     // Two destinations for a count of 3 shifts the record and breaks its end.
     EXPECT_EQ(ReadGAP(kHeader + Individual("1", "0", "3", {"11", "22"}, "55"), ds.get()),
-              0x20000008);
+              kABIF_BadFormat);
 }
 
 TEST(GAPFile, LongFieldsAreCutAndBrokenStructureRefused) {
@@ -247,7 +247,7 @@ TEST(GAPFile, LongFieldsAreCutAndBrokenStructureRefused) {
     std::string good = Individual("1");
     for (std::string bad : {std::string("\x05"), good.substr(0, good.size() - 1),
                             good.substr(0, 10), good.substr(0, good.size() - 1) + "\x03"})
-        EXPECT_EQ(ReadGAP(kHeader + bad, ds.get()), 0x20000008);
+        EXPECT_EQ(ReadGAP(kHeader + bad, ds.get()), kABIF_BadFormat);
 }
 
 TEST(GAPFile, TooManyRecordsAreDroppedWhileReading) {
@@ -262,11 +262,12 @@ TEST(GAPFile, TooManyRecordsAreDroppedWhileReading) {
 TEST(GAPFile, PathsAndFailedWritesLeaveTheOldBook) {
     TempDir dir;
     DataSet ds = NewDataSet();
-    EXPECT_EQ(AbifGAPFile_Read(nullptr, ds.get(), 1), 0x20000006);
-    EXPECT_EQ(AbifGAPFile_Read(dir.file("x.gap").c_str(), nullptr, 1), 0x2000000a);
-    EXPECT_EQ(AbifGAPFile_Read(dir.file("missing.gap").c_str(), ds.get(), 1), 0x20000006);
-    EXPECT_EQ(AbifGAPFile_Read("/tmp/\xff.gap", ds.get(), 1), 0x20000006);
-    EXPECT_EQ(AbifGAPFile_Write(dir.file("no/such/dir.gap").c_str(), ds.get(), 4096), 0x20000102);
+    EXPECT_EQ(AbifGAPFile_Read(nullptr, ds.get(), 1), kABIF_BadPath);
+    EXPECT_EQ(AbifGAPFile_Read(dir.file("x.gap").c_str(), nullptr, 1), kABIF_NoDataSet);
+    EXPECT_EQ(AbifGAPFile_Read(dir.file("missing.gap").c_str(), ds.get(), 1), kABIF_BadPath);
+    EXPECT_EQ(AbifGAPFile_Read("/tmp/\xff.gap", ds.get(), 1), kABIF_BadPath);
+    EXPECT_EQ(AbifGAPFile_Write(dir.file("no/such/dir.gap").c_str(), ds.get(), 4096),
+              kABIF_IOError);
 
     std::string path = dir.file("book.gap");
     ABIF_MYFAX a = MakeIndividual("1");
@@ -327,14 +328,14 @@ TEST(GADFile, ReadsIndividualsAndGroups) {
 TEST(GADFile, HeaderMustMatchExactlyAndTagsAreChecked) {
     DataSet ds = NewDataSet();
     EXPECT_EQ(ReadGAD(GADBuilder().header(u"VANTOREL_AIO_ADDRESS_BOOK_1001").bytes, ds.get()),
-              0x20000008);
+              kABIF_BadFormat);
     EXPECT_EQ(ReadGAD(GADBuilder().header().bytes, ds.get()), 0);
     GADBuilder bad;
     bad.header().unit(1).unit(7).unit(5); // field end expected after the Id
-    EXPECT_EQ(ReadGAD(bad.bytes, ds.get()), 0x20000008);
-    EXPECT_EQ(ReadGAD(GADBuilder().header().unit(9).bytes, ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAD(bad.bytes, ds.get()), kABIF_BadFormat);
+    EXPECT_EQ(ReadGAD(GADBuilder().header().unit(9).bytes, ds.get()), kABIF_BadFormat);
     std::string truncated = GADBuilder().header().individual(1, u"a").bytes;
-    EXPECT_EQ(ReadGAD(truncated.substr(0, truncated.size() - 3), ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAD(truncated.substr(0, truncated.size() - 3), ds.get()), kABIF_BadFormat);
 }
 
 TEST(UniChar, ConversionsCutAndTerminate) {

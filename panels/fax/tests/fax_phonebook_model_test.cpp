@@ -3,11 +3,11 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_phonebook_model.h"
-#include "panels/fax/tests/test_support.h"
 #include "platform/folders.h"
 #include "platform/notification_center.h"
 #include "platform/plist.h"
 #include "platform/scripted_driver.h"
+#include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
 

@@ -6,7 +6,7 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_phonebook_model.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 namespace {
 
@@ -45,14 +45,14 @@ struct GapCase {
 
 TEST(HostileInput, PhoneBookFiles) {
     const GapCase cases[] = {
-        {"empty file", "", 0x20000008, 0},
-        {"header without its end", "VANTOREL_DMP_ADDRESS_BOOK_VL_1000", 0x20000008, 0},
-        {"header of 100000 bytes", std::string(100000, 'V') + "\x04", 0x20000008, 0},
-        {"unknown record tag", kHeader + "\x07", 0x20000008, 0},
-        {"record tag 0", kHeader + std::string(1, '\0'), 0x20000008, 0},
-        {"huge relay count", kHeader + Individual("1", "99999999999999999999999", 0), 0x20000008,
-         0},
-        {"relay count past the slots", kHeader + Individual("1", "122", 122), 0x20000008, 0},
+        {"empty file", "", kABIF_BadFormat, 0},
+        {"header without its end", "VANTOREL_DMP_ADDRESS_BOOK_VL_1000", kABIF_BadFormat, 0},
+        {"header of 100000 bytes", std::string(100000, 'V') + "\x04", kABIF_BadFormat, 0},
+        {"unknown record tag", kHeader + "\x07", kABIF_BadFormat, 0},
+        {"record tag 0", kHeader + std::string(1, '\0'), kABIF_BadFormat, 0},
+        {"huge relay count", kHeader + Individual("1", "99999999999999999999999", 0),
+         kABIF_BadFormat, 0},
+        {"relay count past the slots", kHeader + Individual("1", "122", 122), kABIF_BadFormat, 0},
         {"every relay slot", kHeader + Individual("1", "121", 121), 0, 1},
         {"negative relay count", kHeader + Individual("1", "-5", 0), 0, 1},
         {"fields of 100000 bytes", kHeader + Individual("1", "0", 0, std::string(100000, 'a')), 0,
@@ -60,8 +60,8 @@ TEST(HostileInput, PhoneBookFiles) {
         {"password that is not base64", kHeader + Individual("1", "0", 0, "x", "%%%%"), 0, 1},
         {"password of 5000 base64 bytes",
          kHeader + Individual("1", "0", 0, "x", std::string(5000, 'A')), 0, 1},
-        {"huge member count", kHeader + Group("4294967296000", 0), 0x20000008, 0},
-        {"member count past the slots", kHeader + Group("52", 52), 0x20000008, 0},
+        {"huge member count", kHeader + Group("4294967296000", 0), kABIF_BadFormat, 0},
+        {"member count past the slots", kHeader + Group("52", 52), kABIF_BadFormat, 0},
         {"negative member count", kHeader + Group("-1", 0), 0, 0},
     };
     for (const GapCase &c : cases) {
@@ -75,7 +75,7 @@ TEST(HostileInput, PhoneBookFiles) {
     for (size_t n = kHeader.size() + 1; n < book.size(); ++n) {
         DataSet ds(ABIFData_Create());
         bool atRecordEnd = n == kHeader.size() + Individual("1", "2", 2).size();
-        EXPECT_EQ(ReadGAP(book.substr(0, n), ds.get()), atRecordEnd ? 0 : 0x20000008) << n;
+        EXPECT_EQ(ReadGAP(book.substr(0, n), ds.get()), atRecordEnd ? 0 : kABIF_BadFormat) << n;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(HostileInput, AddressBookFiles) {
     for (size_t n = 0; n < book.size(); ++n) {
         DataSet ds(ABIFData_Create());
         int32_t status = ReadGAD(book.substr(0, n), ds.get());
-        EXPECT_TRUE(status == 0 || status == 0x20000008) << n;
+        EXPECT_TRUE(status == 0 || status == kABIF_BadFormat) << n;
     }
 
     // A member count of 65535 with few members present, and with all of them.
@@ -92,7 +92,7 @@ TEST(HostileInput, AddressBookFiles) {
     shortGroup.header().unit(2).unit(1).unit(3).text(u"g").time(0).unit(3).unit(65535).unit(3);
     shortGroup.unit(1).unit(3).unit(4);
     DataSet ds(ABIFData_Create());
-    EXPECT_EQ(ReadGAD(shortGroup.bytes, ds.get()), 0x20000008);
+    EXPECT_EQ(ReadGAD(shortGroup.bytes, ds.get()), kABIF_BadFormat);
     std::vector<uint16_t> all(65535, 1);
     ds.reset(ABIFData_Create());
     EXPECT_EQ(ReadGAD(GADBuilder().header().group(1, u"g", all).bytes, ds.get()), 0);
@@ -110,9 +110,10 @@ TEST(HostileInput, AddressBookFiles) {
                           .text(std::u16string(5000, u'x'), false)
                           .bytes,
                       ds.get()),
-              0x20000008);
-    EXPECT_EQ(ReadGAD(GADBuilder().header(std::u16string(300, u'V')).bytes, ds.get()), 0x20000008);
-    EXPECT_EQ(ReadGAD(GADBuilder().header().bytes + "\x01", ds.get()), 0x20000008);
+              kABIF_BadFormat);
+    EXPECT_EQ(ReadGAD(GADBuilder().header(std::u16string(300, u'V')).bytes, ds.get()),
+              kABIF_BadFormat);
+    EXPECT_EQ(ReadGAD(GADBuilder().header().bytes + "\x01", ds.get()), kABIF_BadFormat);
 }
 
 struct CSVCase {
@@ -131,16 +132,17 @@ TEST(HostileInput, CSVFiles) {
     badRelay["MFRLYID"] = "1";
     badRelay["MFRLYNUM"] = "!!!!";
     const CSVCase cases[] = {
-        {"empty file", "", 0x20000108},
-        {"only line ends", "\r\r\n\n\r", 0x20000108},
-        {"unclosed quote", "\"*VL,x,5,3,y\r\n", 0x20000108},
-        {"huge data format", "*VL,x,99999999999999999999999,3,y\r\n", 0x20000106},
-        {"negative data version", "*VL,x,5,-3,y\r\n", 0x20000107},
-        {"header without column names", "*VL,x,5,3,y\r\n", 0x20000106},
-        {"record of 100000 fields", ewsHead + std::string(100000, ',') + "\r\n", 0x20000103},
-        {"field of 100000 bytes", ewsHead + std::string(100000, 'a') + "\r\n", 0x20000103},
-        {"NUL bytes", ewsHead + std::string(200, '\0') + "\r\n", 0x20000103},
-        {"relay list that is not base64", EwsCsv(5, 3, {badRelay}), 0x20000103},
+        {"empty file", "", kABIF_CSVBadHeader},
+        {"only line ends", "\r\r\n\n\r", kABIF_CSVBadHeader},
+        {"unclosed quote", "\"*VL,x,5,3,y\r\n", kABIF_CSVBadHeader},
+        {"huge data format", "*VL,x,99999999999999999999999,3,y\r\n", kABIF_CSVBadDataFormat},
+        {"negative data version", "*VL,x,5,-3,y\r\n", kABIF_CSVBadDataVersion},
+        {"header without column names", "*VL,x,5,3,y\r\n", kABIF_CSVBadDataFormat},
+        {"record of 100000 fields", ewsHead + std::string(100000, ',') + "\r\n",
+         kABIF_CSVBadRecord},
+        {"field of 100000 bytes", ewsHead + std::string(100000, 'a') + "\r\n", kABIF_CSVBadRecord},
+        {"NUL bytes", ewsHead + std::string(200, '\0') + "\r\n", kABIF_CSVBadRecord},
+        {"relay list that is not base64", EwsCsv(5, 3, {badRelay}), kABIF_CSVBadRecord},
         {"VSABF header and short lines", fax_test::VsabfCsv({}) + "a\n,\n\"\n", 0},
     };
     fax_test::TempDir dir;

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 
 #include "panels/fax/abif_file.h"
-#include "panels/fax/tests/test_support.h"
+#include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
 

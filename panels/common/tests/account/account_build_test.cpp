@@ -4,22 +4,22 @@
 
 #include "panels/common/base_print_panel.h"
 #include "panels/common/controls_basic.h"
-#include "panels/common/tests/test_support.h"
+#include "panels/common/tests/framework_fixtures.h"
 #include "platform/identity.h"
 #include "platform/preferences.h"
 
 namespace {
 
 const IniData kIniData = {.defaultValue = 0, .initialValue = -1};
-const AccessInfo kAcssInfo = {kValueInteger, VL_PRINTSETTINGS_KEY("AccountCheckTicket"),
-                              VL_PRINTSETTINGS_KEY("AccountCheckReference")};
+const AccessInfo kAcssInfo = {kValueInteger, VL_TICKET_KEY("AccountCheckTicket"),
+                              VL_TICKET_KEY("AccountCheckReference")};
 
 } // namespace
 
 TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F) {
     EXPECT_EQ(kPluginBuild, PluginBuild::AccountPanels);
-    TempFolder dir;
-    ScopedEnvironment user("XDG_CONFIG_HOME", dir.path());
+    TempDir dir;
+    ScopedEnv user("XDG_CONFIG_HOME", dir.path());
     vl::Window window("W");
     window.addWidget(vl::WidgetKind::checkBox, 1);
     vl::PrintSession session;

@@ -12,32 +12,13 @@
 
 #include "panels/fax/abif_csv.h"
 #include "panels/fax/fax_secret.h"
+#include "tests/support/test_support.h"
 
 namespace fax_test {
 
-class TempDir {
-  public:
-    TempDir() {
-        char templ[] = "/tmp/fax_tests.XXXXXX";
-        path_ = mkdtemp(templ);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-    const std::filesystem::path &path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::string &path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using vl::test::ReadFile;
+using vl::test::TempDir;
+using vl::test::WriteFile;
 
 // The CSV secret form: base64 with ROT13 letters.
 inline std::string EwsEncode(std::string_view plain) {
@@ -172,16 +153,8 @@ namespace fax_test {
 class UserFolders {
   public:
     UserFolders() {
-        save("XDG_DATA_HOME", data_);
-        save("XDG_CONFIG_HOME", config_);
-        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
         std::filesystem::create_directories(dir_.file("data"));
         std::filesystem::create_directories(dir_.file("config"));
-    }
-    ~UserFolders() {
-        restore("XDG_DATA_HOME", data_);
-        restore("XDG_CONFIG_HOME", config_);
     }
     std::string bookFolder() const { return dir_.file("data/Vantorel/VL/MFP_D-FAX"); }
     std::string defaultBook() const { return bookFolder() + "/default.gap"; }
@@ -191,18 +164,9 @@ class UserFolders {
     const TempDir &dir() const { return dir_; }
 
   private:
-    static void save(const char *name, std::optional<std::string> &slot) {
-        if (const char *v = getenv(name))
-            slot = v;
-    }
-    static void restore(const char *name, const std::optional<std::string> &slot) {
-        if (slot)
-            setenv(name, slot->c_str(), 1);
-        else
-            unsetenv(name);
-    }
     TempDir dir_;
-    std::optional<std::string> data_, config_;
+    vl::test::ScopedEnv data_{"XDG_DATA_HOME", dir_.file("data")};
+    vl::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.file("config")};
 };
 
 } // namespace fax_test
