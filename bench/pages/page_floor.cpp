@@ -1,5 +1,5 @@
-// Reads a CUPS raster and writes each page as one PDF image, with nothing
-// else around it: the floor the filter's two passes are measured against.
+// Reads a CUPS raster and writes each page as one PDF image, on one thread,
+// with nothing else around it: the floor the filter is measured against.
 //   page_floor [-l level] [-f filters] [-r] raster out.pdf
 //   -f  PNG row filters to choose from, as a bit mask (1 << type; 0: none,
 //       4: Up only, 31: all)   -r  read the raster only
@@ -39,13 +39,15 @@ int main(int argc, char **argv) {
     if (!readOnly && !pdf.BeginDocument(argv[optind + 1]))
         return 1;
     cups_page_header2_t h;
+    std::unique_ptr<unsigned char[]> page;
+    std::size_t capacity = 0;
     while (cupsRasterReadHeader2(ras, &h)) {
         const std::size_t size =
             (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the row filters
-        auto page = std::make_unique_for_overwrite<unsigned char[]>(size);
-        for (unsigned y = 0; y < h.cupsHeight; ++y)
-            cupsRasterReadPixels(ras, page.get() + std::size_t(y) * h.cupsBytesPerLine,
-                                 h.cupsBytesPerLine);
+        if (size > capacity) // one buffer for all pages, as the filter keeps its own
+            page = std::make_unique_for_overwrite<unsigned char[]>(capacity = size);
+        // The whole page in one call: one read of the file when uncompressed.
+        cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
         if (readOnly)
             continue;
         PdfRect box{0, 0, double(h.PageSize[0]), double(h.PageSize[1])};
