@@ -246,8 +246,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PageShapes,
 // Nothing of the PDF waits in a temporary file: the pages go to stdout as
 // they are done, and the temporary folder stays empty while they do.
 TEST_F(PageRun, PagesGoStraightToStdout) {
-    PageSpec noise{600, 600};
-    WriteRaster(raster, std::vector<PageSpec>(4, noise));
+    // Noise, stored as it is: the pipe fills long before the last page.
+    {
+        const int fd = open(raster.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        cups_raster_t *r = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
+        cups_page_header2_t h{};
+        h.HWResolution[0] = h.HWResolution[1] = 72;
+        h.PageSize[0] = h.PageSize[1] = h.cupsWidth = h.cupsHeight = h.cupsBytesPerLine = 1200;
+        h.NumCopies = h.cupsNumColors = 1;
+        h.cupsBitsPerColor = h.cupsBitsPerPixel = 8;
+        h.cupsColorSpace = CUPS_CSPACE_K;
+        std::vector<std::uint8_t> line(1200);
+        std::uint32_t seed = 7;
+        for (int p = 0; p < 4; ++p) {
+            cupsRasterWriteHeader2(r, &h);
+            for (int y = 0; y < 1200; ++y) {
+                for (auto &b : line)
+                    b = std::uint8_t((seed = seed * 1103515245 + 12345) >> 23);
+                cupsRasterWritePixels(r, line.data(), 1200);
+            }
+        }
+        cupsRasterClose(r);
+        close(fd);
+    }
     fs::create_directory(tmp);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -275,6 +296,7 @@ TEST_F(PageRun, PagesGoStraightToStdout) {
         rest.append(first, std::size_t(n));
     close(out[0]);
     waitpid(pid, nullptr, 0);
+    EXPECT_GT(rest.size(), 3u * 1200 * 1200); // all four pages came
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
