@@ -106,10 +106,10 @@ bool Faxable(const PageHeader &p) {
            p.bytesPerLine == p.width;
 }
 
-// No larger than the limits in pixels, whatever its format; lines of at most
-// 8 bytes a pixel.
+// Not empty and no larger than the limits in pixels, whatever its format;
+// lines of at most 8 bytes a pixel.
 bool WithinLimits(const PageHeader &p, const PageLimits &limits) {
-    return p.width <= limits.maxSide && p.height <= limits.maxSide &&
+    return p.width > 0 && p.height > 0 && p.width <= limits.maxSide && p.height <= limits.maxSide &&
            std::uint64_t(p.width) * p.height <= limits.maxPixels &&
            p.bytesPerLine <= 8ull * p.width;
 }
