@@ -70,6 +70,10 @@ QtWindow *QtDriver::currentWindow() const {
     return sessions_.empty() ? nullptr : sessions_.back().mirror;
 }
 
+QTextBrowser *QtDriver::helpViewer() const {
+    return helpViewer_.data();
+}
+
 void QtDriver::checkStop() {
     if (!sessions_.empty() && sessions_.back().window->modalStopRequested())
         sessions_.back().loop->exit();

@@ -49,7 +49,7 @@ class QtDriver : public UIDriver {
 
     // The mirror of the innermost running modal window; nullptr when none.
     QtWindow *currentWindow() const;
-    QTextBrowser *helpViewer() const { return helpViewer_; }
+    QTextBrowser *helpViewer() const; // the last help viewer shown, if still open
     int beeps() const { return beeps_; }
 
   private:

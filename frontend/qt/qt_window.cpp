@@ -328,8 +328,17 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
         break;
     }
     case WidgetKind::label:
-        if (what == WidgetChange::text || what == WidgetChange::title)
-            static_cast<QLabel *>(view)->setText(Q(ShownText(w)));
+        if (what == WidgetChange::text || what == WidgetChange::title) {
+            // A path longer than its label loses its middle, never its end;
+            // the whole text stays in the tool tip.
+            auto *l = static_cast<QLabel *>(view);
+            QString text = Q(ShownText(w));
+            QString shown = text;
+            if (!l->wordWrap() && text.startsWith('/'))
+                shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
+            l->setText(shown);
+            l->setToolTip(shown == text ? QString() : text);
+        }
         break;
     case WidgetKind::box:
         if (what == WidgetChange::title)

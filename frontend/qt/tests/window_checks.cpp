@@ -100,6 +100,9 @@ std::vector<std::string> CheckLayout(const QtWindow &window, const LayoutRules &
         QString t = QString::fromStdString(text);
         const QFontMetrics fm = view.fontMetrics();
         auto *label = qobject_cast<const QLabel *>(&view);
+        // Paths are shown shortened in the middle, as file names are.
+        if (label && !label->wordWrap() && t.startsWith('/'))
+            t = label->text();
         if (label && label->wordWrap()) {
             QRect need = fm.boundingRect(QRect(0, 0, view.width(), 100000), Qt::TextWordWrap, t);
             if (need.height() > view.height())
