@@ -1,0 +1,216 @@
+// Phone book model: the phone book check.
+#include "panels/fax/fax_phonebook_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "panels/common/controls_text.h"
+#include "panels/common/pde_text.h"
+#include "panels/fax/abif_csv.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_internal.h"
+#include "platform/bundle.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
+#include "platform/notification_center.h"
+#include "platform/plist.h"
+#include "platform/text_encoding.h"
+#include "platform/ui_driver.h"
+
+using namespace vl::phonebook_detail;
+
+// ---- The phone book check -----------------------------------------------------------------------
+
+namespace {
+
+// Why an individual fails, or empty.
+std::string IndividualFault(const Record &e) {
+    const std::string &name = e.text(Name_Key);
+    if (!name.empty() && IsBlank(name))
+        return "name is only spaces";
+    if (!FaxPhonebookModel::checkStrIsValidate(name, nameIniData, nameutf8FltrData))
+        return "name is not valid";
+    const std::string &type = e.text(AddressType_Key);
+    const std::string &address = e.text(Address_Key);
+    if (!IsDigitsOnly(type))
+        return "address type is not a number";
+    int64_t t = LeadingNumber(type);
+    if (t == 0 && !FaxPhonebookModel::checkStrIsValidate(address, faxIniData, faxFltrData))
+        return "fax number is empty or not valid";
+    if (t == 4 && !FaxPhonebookModel::checkStrIsValidate(address, sipFaxIniData, faxFltrData))
+        return "IP fax address is empty or not valid";
+    if (t != 0 && t != 4)
+        return "address type is neither 0 nor 4";
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Company_Key), companyIniData,
+                                               companyutf8FltrData))
+        return "company is not valid";
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Memo_Key), memoIniData, memoFltrData))
+        return "memo is not valid";
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Tel_Key), telIniData, telFltrData))
+        return "telephone is not valid";
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Email_Key), mailIniData, mailFltrData))
+        return "e-mail is not valid";
+    auto digitsAtMost = [&](const char *key, int64_t max) {
+        return IsDigitsOnly(e.text(key)) && LeadingNumber(e.text(key)) <= max;
+    };
+    if (!digitsAtMost(CommMode_Key, 2))
+        return "communication mode is not 0 to 2";
+    if (e.text(TimeStamp_Key).size() != 12)
+        return "time stamp is not 12 characters";
+    if (!digitsAtMost(LineType_Key, 1))
+        return "line type is not 0 or 1";
+    if (!digitsAtMost(SecureorRelay_Key, 2))
+        return "secure/relay setting is not 0 to 2";
+    int64_t secureOrRelay = LeadingNumber(e.text(SecureorRelay_Key));
+
+    const std::string &mailbox = e.text(MailBoxId_Key);
+    if (!IsAllDigits(mailbox))
+        return "mailbox number is not a number";
+    if (!mailbox.empty()) {
+        int64_t v = LeadingNumber(mailbox);
+        if (!FaxPhonebookModel::checkStrIsValidate(mailbox, mailboxIDIniData, mailboxIDFltrData) ||
+            v < mailboxIDInputScale[0] || v > mailboxIDInputScale[1] || mailbox.size() >= 4)
+            return "mailbox number is not 1 to 999";
+    } else if (secureOrRelay == 1) {
+        return "secure send without mailbox number";
+    }
+    const std::string &passcode = e.text(MailBoxPassword_Key);
+    if (!FaxPhonebookModel::checkStrIsValidate(passcode, mailboxPasscodeIniData,
+                                               mailboxPasscodeFltrData) ||
+        (passcode.size() != 0 && passcode.size() != 4))
+        return "mailbox passcode is not 4 digits";
+    if (!digitsAtMost(Rlyprn_Key, 1))
+        return "relay print setting is not 0 or 1";
+
+    const std::string &station = e.text(RlyID_Key);
+    if (!IsAllDigits(station))
+        return "relay station is not a number";
+    if (!station.empty()) {
+        int64_t v = LeadingNumber(station);
+        if (!FaxPhonebookModel::checkStrIsValidate(station, relayStationIDIniData,
+                                                   relayStationIDFltrData) ||
+            v < relayStationIDInputScale[0] || v > relayStationIDInputScale[1] ||
+            station.size() >= 3)
+            return "relay station is not 1 to 99";
+    } else if (secureOrRelay == 2) {
+        return "relay send without relay station";
+    }
+    const std::string &relayCount = e.text(RlyNum_Key);
+    int64_t relays = LeadingNumber(relayCount);
+    if (!IsAllDigits(relayCount) || relays > 20 || (relays == 0 && secureOrRelay == 2))
+        return "relay destination count is not valid";
+    if (const Record::List *dests = e.list(RlyDestList_Key)) {
+        if (static_cast<int64_t>(dests->size()) != relays)
+            return "relay destination list does not match its count";
+        for (const std::string &d : *dests)
+            if (d.empty() || d.find_first_not_of("0123456789#*") != std::string::npos)
+                return "relay destination is not valid";
+    }
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(FCode_Key), fCodeIniData, fCodeFltrData))
+        return "F-code is not valid";
+    if (!FaxPhonebookModel::checkStrIsValidate(e.text(FCodePassword_Key), passwordIniData,
+                                               passwordFltrData))
+        return "F-code password is not valid";
+    return {};
+}
+
+std::string GroupFault(const Record &g) {
+    const std::string &name = g.text(GroupName_Key);
+    if (IsBlank(name) ||
+        !FaxPhonebookModel::checkStrIsValidate(name, groupNameEditIniData, groupNameEditFltrData))
+        return "group name is empty or not valid";
+    if (g.text(TimeStamp_Key).size() != 12)
+        return "time stamp is not 12 characters";
+    const std::string &count = g.text(EntryNum_Key);
+    int64_t n = LeadingNumber(count);
+    if (count.empty() || n > kMaxPhonebookGroupMembers)
+        return "member count is empty or above 50";
+    if (const Record::List *members = g.list(EntryList_Key)) {
+        if (static_cast<int64_t>(members->size()) != n)
+            return "member list does not match its count";
+        for (const std::string &m : *members)
+            if (m.empty() || m.find_first_not_of("0123456789#") != std::string::npos)
+                return "member Id is not valid";
+    }
+    return {};
+}
+
+bool IsGroupIdText(const std::string &id) {
+    return id.size() > 1 && id[0] == 'G' && IsAllDigits(id.substr(1));
+}
+
+} // namespace
+
+std::optional<FaxPhonebookModel::Fault> FaxPhonebookModel::firstFault() const {
+    std::unordered_set<int64_t> numbers(m_DFaxAddrs.size() * 2);
+    std::unordered_set<std::string_view> texts(m_DFaxAddrs.size() * 2);
+    for (size_t i = 0; i < m_DFaxAddrs.size(); ++i) {
+        const Record &e = m_DFaxAddrs[i];
+        const std::string &id = e.text(Id_Key);
+        if (texts.count(id))
+            return Fault{true, i, true, "Id " + id + " is used twice"};
+        int64_t v = LeadingNumber(id);
+        if (v == 0)
+            return Fault{true, i, false, "Id is 0 or not a number"};
+        if (numbers.count(v))
+            return Fault{true, i, false, "Id " + id + " is used twice"};
+        if (std::string why = IndividualFault(e); !why.empty())
+            return Fault{true, i, false, why};
+        numbers.insert(v);
+        texts.insert(id);
+    }
+    numbers.clear();
+    texts.clear();
+    for (size_t i = 0; i < m_DFaxGroups.size(); ++i) {
+        const Record &g = m_DFaxGroups[i];
+        const std::string &id = g.text(Id_Key);
+        if (texts.count(id))
+            return Fault{false, i, true, "group Id " + id + " is used twice"};
+        if (!IsGroupIdText(id))
+            return Fault{false, i, false, "group Id is not G and a number"};
+        int64_t v = LeadingNumber(id.substr(1));
+        if (numbers.count(v))
+            return Fault{false, i, false, "group Id " + id + " is used twice"};
+        if (std::string why = GroupFault(g); !why.empty())
+            return Fault{false, i, false, why};
+        numbers.insert(v);
+        texts.insert(id);
+    }
+    return std::nullopt;
+}
+
+std::string FaxPhonebookModel::describeFirstFault() const {
+    auto fault = firstFault();
+    if (!fault)
+        return {};
+    const Record &r = fault->individual ? m_DFaxAddrs[fault->index] : m_DFaxGroups[fault->index];
+    return std::string(fault->individual ? "individual" : "group") + " " +
+           std::to_string(fault->index + 1) + " (Id \"" + r.text(Id_Key) + "\"): " + fault->reason;
+}
+
+bool FaxPhonebookModel::checkGAPIsValidate() {
+    auto fault = firstFault();
+    if (!fault)
+        return true;
+    if (fault->duplicateIdText) {
+        // The repeated entry and all after it are dropped; for individuals the group walk then
+        // fails at its first group, so only a book without groups keeps the entries before it.
+        if (fault->individual) {
+            for (size_t i = fault->index; i < m_DFaxAddrs.size(); ++i) {
+                auto it = m_idValues.find(LeadingNumber(m_DFaxAddrs[i].text(Id_Key)));
+                if (it != m_idValues.end())
+                    m_idValues.erase(it);
+            }
+            m_DFaxAddrs.resize(fault->index);
+            m_PhoneBookIDs.resize(fault->index);
+            if (!m_DFaxGroups.empty())
+                clearPhonebookData();
+        } else {
+            m_DFaxGroups.resize(fault->index);
+        }
+        return false;
+    }
+    clearPhonebookData();
+    return false;
+}
