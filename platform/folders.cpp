@@ -91,16 +91,20 @@ std::optional<std::string> ReadWholeFile(const std::string &path) {
 }
 
 bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
+    // Keep the usual permissions of a new file rather than mkstemp's 0600.
+    mode_t mask = umask(0);
+    umask(mask);
+    return WriteFileAtomically(path, bytes, 0666 & ~mask);
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsigned mode) {
     if (path.empty())
         return false;
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    // Keep the usual permissions of a new file rather than mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, mode_t(mode));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);

@@ -102,6 +102,22 @@ BaseControl *BasePrintPanel::GetPanelControl(ControlTag tag) const {
     return nullptr;
 }
 
+void BasePrintPanel::SycValueFromUI() {
+    for (auto &control : fCtrlGroupArray) {
+        if (control->GetControlPtr())
+            control->GetValueFromUI();
+    }
+}
+
+bool BasePrintPanel::ValidateUserPane() {
+    SycValueFromUI();
+    for (auto &control : fCtrlGroupArray) {
+        if (!control->PreInvalidateData() || !control->InvalidateData())
+            return false;
+    }
+    return true;
+}
+
 std::string BasePrintPanel::Localized(const std::string &key, bool defaultTable) const {
     if (!pdeBundleRef)
         return kNoTranslation;
@@ -302,7 +318,8 @@ int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(),
                                         int (BasePrintPanel::*pass)()) {
     int answer = 0;
     for (auto &control : fCtrlGroupArray)
-        answer = ((*control).*write)() ? 0 : 1;
+        if (!((*control).*write)())
+            answer = 1;
     if (int status = ForEachWindow([pass](BasePrintPanel &w) { return (w.*pass)(); }))
         return status;
     return answer;
@@ -436,13 +453,6 @@ void PopupWinInPanel::DeactivateWindow() {
         return;
     windowRef->stopModal();
     windowRef->close();
-}
-
-void PopupWinInPanel::SycValueFromUI() {
-    for (auto &control : fCtrlGroupArray) {
-        if (control->GetControlPtr())
-            control->GetValueFromUI();
-    }
 }
 
 const std::string &PopupWinInPanel::GetCurrentPrinterString() const {

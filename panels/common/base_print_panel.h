@@ -91,8 +91,9 @@ class BasePrintPanel : public vl::PDEPanel {
     }
 
     // The first control whose widget has this tag: own controls, installable
-    // controls, then each child window (recursively); nullptr when none.
-    BaseControl *GetPanelControl(ControlTag tag) const;
+    // controls, then each child window (recursively); nullptr when none. A
+    // window that reaches controls of another window overrides it.
+    virtual BaseControl *GetPanelControl(ControlTag tag) const;
 
     // ---- Accessors -------------------------------------------------------------------
     void SetPanelControlPtr(vl::Window *window) { windowRef = window; }
@@ -165,8 +166,8 @@ class BasePrintPanel : public vl::PDEPanel {
     virtual bool GetValueFromPreset();
     virtual int SetCurrentValueToUI();
     virtual int SetValueFromUIToControl();
-    // 1 when the last control visited answered NO, else 0; a failing child
-    // window's answer wins.
+    // 1 when any control answered NO (every control is still visited), else
+    // 0; a failing child window's answer wins.
     virtual int SetValueToPreference();
     virtual int SetValueToPreferenceWithPrinterSettings();
     // With a list: the encrypting chooser; without: the plain writer.
@@ -177,6 +178,12 @@ class BasePrintPanel : public vl::PDEPanel {
     virtual int ResetControlStatus();
     virtual int ResetCurrentControlStatus();
     virtual int GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order);
+    // GetValueFromUI on every own control that has a widget.
+    void SycValueFromUI();
+    // SycValueFromUI, then PreInvalidateData and InvalidateData on each own
+    // control in order; NO at the first failure (that control has shown its
+    // alert).
+    virtual bool ValidateUserPane();
     virtual int Open();
     virtual int Close();
     virtual void pdeTerminate();
@@ -249,8 +256,6 @@ class PopupWinInPanel : public BasePrintPanel {
     virtual int ActivateWindow();
     // Ends the modal session and closes the window.
     virtual void DeactivateWindow();
-    // GetValueFromUI on every control that has a widget.
-    void SycValueFromUI();
     const std::string &GetCurrentPrinterString() const override;
     bool IsActived() const { return isActived; }
     void ChangeActivedStatus() { isActived = true; }
