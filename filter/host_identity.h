@@ -23,7 +23,3 @@ bool getHostAddress(const char *name, char *out, size_t size);
 // address that is neither loopback nor "fe80::1" is kept unless a later one
 // replaces it. Empty when none qualifies.
 std::string MyPrintAddressArray(const std::vector<std::string> &addresses);
-
-// "192.168.1.10" gives "IC0A8010A"; "2001:db8::1" gives "6" and 32 hex
-// digits in the letter case of the text. Anything else gives "".
-std::string EncodeIPAddress(std::string_view text);

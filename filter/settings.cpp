@@ -9,7 +9,7 @@ FilterSettings LoadFilterSettings(const std::string &configFolder) {
     s.jobCopyFlagFile = configFolder + "/vljobcopy";
     s.jobCopyFolder = "/tmp";
     s.specialPageFolder = "/var/spool/vantorel/specialpage";
-    s.messageFolder = "/usr/share/vantorel/job_filter";
+    s.messageFolder = VL_MESSAGE_FOLDER;
 
     const auto conf = vl::ReadConfigFile(vl::JoinPath(configFolder, "job_filter.conf"));
     for (auto [key, field] : {std::pair{"JobCopyFolder", &s.jobCopyFolder},

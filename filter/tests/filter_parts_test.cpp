@@ -1,4 +1,4 @@
-// The filter's parts called directly: address encoding and choice, ticket
+// The filter's parts called directly: address choice, ticket
 // text decoding and conversion, name checks, the row builder, settings and
 // the message table.
 #include <gtest/gtest.h>
@@ -15,33 +15,6 @@
 #include "filter/ticket.h"
 
 namespace {
-
-TEST(HostIdentity, EncodeIPAddress) {
-    struct {
-        const char *text, *encoded;
-    } cases[] = {
-        {"192.168.1.10", "IC0A8010A"},
-        {"10.0.0.5", "I0A000005"},
-        {"0.0.0.0", "I00000000"},
-        {"256.1.1.1", ""},
-        {"1000.1.1.1", ""},
-        {"1.2.3", ""},
-        {"1.2.3.4.5", ""},
-        {"1.2.x.4", ""},
-        {"2001:db8::1", "620010db8000000000000000000000001"},
-        {"2001:DB8::A", "620010DB800000000000000000000000A"}, // the text's letter case
-        {"fe80::1%eth0", "6fe800000000000000000000000000001"},
-        {"::", "600000000000000000000000000000000"},
-        {"1:2:3:4:5:6:7:8", "600010002000300040005000600070008"},
-        {"1::2::3", ""},
-        {"1:2:3:4:5:6:7:8:9", ""},
-        {"12345::1", ""},
-        {"localhost", ""},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(EncodeIPAddress(c.text), c.encoded) << c.text;
-}
 
 TEST(HostIdentity, AddressChoice) {
     using List = std::vector<std::string>;

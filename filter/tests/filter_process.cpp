@@ -1,5 +1,6 @@
 #include "filter/tests/filter_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -67,6 +68,14 @@ FilterRun RunFilter(const FilterCall &call) {
         args.push_back(call.rasterFile);
     std::vector<std::string> env = {"PPD=" + SourcePath("ppd/vldirectfax.ppd")};
     env.insert(env.end(), call.env.begin(), call.env.end());
+    // The filter never reads the machine's own settings: the test's folder
+    // goes along unless the call names one.
+    const char *machine = getenv("VL_SYSTEM_PREFERENCES_DIR");
+    const bool named = std::any_of(env.begin(), env.end(), [](const std::string &e) {
+        return e.starts_with("VL_SYSTEM_PREFERENCES_DIR=");
+    });
+    if (machine && !named)
+        env.push_back(std::string("VL_SYSTEM_PREFERENCES_DIR=") + machine);
 
     pid_t pid = fork();
     if (pid == 0) {

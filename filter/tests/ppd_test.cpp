@@ -141,9 +141,11 @@ TEST(DriverPpd, CupsfilterDrivesTheFilterWithItsOptionString) {
     // to the system's filters and ours.
     TempDir dir;
     std::filesystem::create_directory(dir.file("filter"));
+    // The built filter wins over an installed one of the same name.
     for (const auto &entry : std::filesystem::directory_iterator("/usr/lib/cups/filter"))
-        std::filesystem::create_symlink(entry.path(),
-                                        dir.file("filter/" + entry.path().filename().string()));
+        if (entry.path().filename() != "job_filter")
+            std::filesystem::create_symlink(entry.path(),
+                                            dir.file("filter/" + entry.path().filename().string()));
     std::filesystem::create_symlink(FilterPath(), dir.file("filter/job_filter"));
     dir.write("cups-files.conf", "ServerBin " + dir.path() + "\n");
     dir.write("page.txt", "Fax page\n");

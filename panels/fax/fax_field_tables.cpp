@@ -13,6 +13,7 @@ constexpr InputFilterData kCodeChars = {4, {{' ', ' '}, {'#', '#'}, {'*', '*'}, 
 } // namespace
 
 const TextIniData nameIniData = {.minLength = 0, .maxLength = 40};
+const TextIniData recipientNameIniData = {.minLength = 0, .maxLength = 18};
 const TextIniData faxIniData = {.minLength = 1, .maxLength = 100};
 const TextIniData sipFaxIniData = {.minLength = 1, .maxLength = 128};
 const TextIniData companyIniData = {.minLength = 0, .maxLength = 59};
@@ -26,17 +27,31 @@ const TextIniData fCodeIniData = {.minLength = 0, .maxLength = 20};
 const TextIniData passwordIniData = {.minLength = 0, .maxLength = 20};
 const TextIniData groupNameEditIniData = {.minLength = 1, .maxLength = 40};
 
-const TextEditFilterData nameFltrData = {.characterFilter = kNameChars};
-const TextEditFilterData nameutf8FltrData = {.characterFilter = kUTF8NameChars};
-const TextEditFilterData faxFltrData = {.characterFilter = kFaxChars};
-const TextEditFilterData companyFltrData = {.characterFilter = kNameChars};
-const TextEditFilterData companyutf8FltrData = {.characterFilter = kUTF8NameChars};
-const TextEditFilterData memoFltrData = {.characterFilter = kNameChars};
-const TextEditFilterData telFltrData = {.characterFilter = kNameChars};
-const TextEditFilterData mailFltrData = {.characterFilter = kMailChars};
-const TextEditFilterData mailboxIDFltrData = {.characterFilter = kDigits};
-const TextEditFilterData mailboxPasscodeFltrData = {.characterFilter = kDigits};
-const TextEditFilterData relayStationIDFltrData = {.characterFilter = kDigits};
-const TextEditFilterData fCodeFltrData = {.characterFilter = kCodeChars};
-const TextEditFilterData passwordFltrData = {.characterFilter = kCodeChars};
-const TextEditFilterData groupNameEditFltrData = {.characterFilter = kNameChars};
+const TextEditFilterData nameFltrData = {.characterFilter = kNameChars,
+                                         .messageKey = "Warning_Invalid_Input_Name_ID"};
+const TextEditFilterData nameutf8FltrData = {.characterFilter = kUTF8NameChars,
+                                             .messageKey = "Warning_Invalid_Input_Name_ID"};
+const TextEditFilterData faxFltrData = {.characterFilter = kFaxChars,
+                                        .messageKey = "Warning_Invalid_Input_Number_ID"};
+const TextEditFilterData companyFltrData = {.characterFilter = kNameChars,
+                                            .messageKey = "Warning_Invalid_Input_Company_ID"};
+const TextEditFilterData companyutf8FltrData = {.characterFilter = kUTF8NameChars,
+                                                .messageKey = "Warning_Invalid_Input_Company_ID"};
+const TextEditFilterData memoFltrData = {.characterFilter = kNameChars,
+                                         .messageKey = "Warning_Invalid_Input_Memo_ID"};
+const TextEditFilterData telFltrData = {.characterFilter = kNameChars,
+                                        .messageKey = "Warning_Invalid_Input_Tel_ID"};
+const TextEditFilterData mailFltrData = {.characterFilter = kMailChars,
+                                         .messageKey = "Warning_Invalid_Input_Email_ID"};
+const TextEditFilterData mailboxIDFltrData = {.characterFilter = kDigits,
+                                              .messageKey = "Warning_Invalid_Input_Digits_ID"};
+const TextEditFilterData mailboxPasscodeFltrData = {
+    .characterFilter = kDigits, .messageKey = "Warning_Invalid_Input_Digits_ID"};
+const TextEditFilterData relayStationIDFltrData = {.characterFilter = kDigits,
+                                                   .messageKey = "Warning_Invalid_Input_Digits_ID"};
+const TextEditFilterData fCodeFltrData = {.characterFilter = kCodeChars,
+                                          .messageKey = "Warning_Invalid_Input_Code_ID"};
+const TextEditFilterData passwordFltrData = {.characterFilter = kCodeChars,
+                                             .messageKey = "Warning_Invalid_Input_Code_ID"};
+const TextEditFilterData groupNameEditFltrData = {.characterFilter = kNameChars,
+                                                  .messageKey = "Warning_Invalid_Input_Name_ID"};

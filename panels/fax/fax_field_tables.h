@@ -4,9 +4,10 @@
 
 #include "panels/common/declaration_tables.h"
 
-extern const TextIniData nameIniData, faxIniData, sipFaxIniData, companyIniData, memoIniData,
-    telIniData, mailIniData, mailboxIDIniData, mailboxPasscodeIniData, relayStationIDIniData,
-    fCodeIniData, passwordIniData, groupNameEditIniData;
+// recipientNameIniData: the name of a job recipient (0 to 18).
+extern const TextIniData nameIniData, recipientNameIniData, faxIniData, sipFaxIniData,
+    companyIniData, memoIniData, telIniData, mailIniData, mailboxIDIniData, mailboxPasscodeIniData,
+    relayStationIDIniData, fCodeIniData, passwordIniData, groupNameEditIniData;
 
 // The "utf8" filters hold the phone book's own names; the others also what address books hold.
 extern const TextEditFilterData nameFltrData, nameutf8FltrData, faxFltrData, companyFltrData,

@@ -9,6 +9,7 @@
 #include "platform/dates.h"
 #include "platform/folders.h"
 #include "platform/identity.h"
+#include "platform/ip_address.h"
 #include "platform/log.h"
 #include "platform/notification_center.h"
 #include "platform/plist.h"
@@ -302,6 +303,37 @@ TEST(TextEncoding, UTF16CodeUnits) {
     EXPECT_EQ(vl::UTF8ToUTF16("\xFF"), std::nullopt);
     EXPECT_EQ(vl::UTF16ToUTF8(std::u16string{0xD800}), std::nullopt);
     EXPECT_EQ(vl::UTF8ToUTF16(""), std::u16string());
+}
+
+} // namespace
+
+namespace {
+
+TEST(IPAddress, EncodeIPAddress) {
+    struct {
+        const char *text, *encoded;
+    } cases[] = {
+        {"192.168.1.10", "IC0A8010A"},
+        {"10.0.0.5", "I0A000005"},
+        {"0.0.0.0", "I00000000"},
+        {"256.1.1.1", ""},
+        {"1000.1.1.1", ""},
+        {"1.2.3", ""},
+        {"1.2.3.4.5", ""},
+        {"1.2.x.4", ""},
+        {"2001:db8::1", "620010db8000000000000000000000001"},
+        {"2001:DB8::A", "620010DB800000000000000000000000A"}, // the text's letter case
+        {"fe80::1%eth0", "6fe800000000000000000000000000001"},
+        {"::", "600000000000000000000000000000000"},
+        {"1:2:3:4:5:6:7:8", "600010002000300040005000600070008"},
+        {"1::2::3", ""},
+        {"1:2:3:4:5:6:7:8:9", ""},
+        {"12345::1", ""},
+        {"localhost", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vl::EncodeIPAddress(c.text), c.encoded) << c.text;
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+#include "host/print_host.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/log.h"
+#include "platform/plugin_loader.h"
+
+namespace vl {
+
+// The dialog's side for the panels: marks choices in the PPD and remembers
+// them for the job's options.
+class PrintHost::Callback : public BasicPDECallback {
+  public:
+    using BasicPDECallback::BasicPDECallback;
+    bool willChangePPDOptionKeyValue(const std::string &option,
+                                     const std::string &choice) override {
+        if (!BasicPDECallback::willChangePPDOptionKeyValue(option, choice))
+            return false;
+        auto found = std::find_if(marked.begin(), marked.end(),
+                                  [&](const auto &entry) { return entry.first == option; });
+        if (found != marked.end())
+            found->second = choice;
+        else
+            marked.emplace_back(option, choice);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> marked;
+};
+
+std::vector<std::string> PlugInFolders() {
+    std::vector<std::string> folders;
+    if (const char *path = std::getenv("VL_PLUGIN_PATH"); path && *path) {
+        std::string list = path;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t colon = list.find(':', start);
+            std::string folder =
+                list.substr(start, colon == std::string::npos ? colon : colon - start);
+            if (!folder.empty())
+                folders.push_back(folder);
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+        return folders;
+    }
+    return {VL_PLUGIN_INSTALL_DIR};
+}
+
+PrintHost::PrintHost() = default;
+
+PrintHost::~PrintHost() {
+    // Panels go before their plug-ins, plug-ins before their bundles.
+    panels_.clear();
+    plugins_.clear();
+}
+
+bool PrintHost::open(const PrintTarget &target, std::string *error) {
+    auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    target_ = target;
+    std::string printerId;
+    if (!target.queue.empty()) {
+        // The scheduler hands out the queue's PPD as a temporary file.
+        const char *file = cupsGetPPD2(CUPS_HTTP_DEFAULT, target.queue.c_str());
+        if (!file)
+            return fail("cannot reach the printer queue \"" + target.queue +
+                        "\": " + cupsLastErrorString());
+        ppd_ = OpenPPDFile(file);
+        unlink(file);
+        printerId = target.queue;
+    } else {
+        ppd_ = OpenPPDFile(target.ppdPath);
+        printerId = std::filesystem::path(target.ppdPath).stem().string();
+    }
+    if (!ppd_)
+        return fail("cannot read the PPD of " +
+                    (target.queue.empty() ? target.ppdPath : "queue " + target.queue));
+    session_.setCurrentPrinter(target.printerId.value_or(printerId));
+    session_.setDestinationType(DestinationType::printer);
+    callback_ = std::make_unique<Callback>(&session_, &settings_, ppd_.get());
+
+    for (const std::string &folder : PlugInFolders()) {
+        std::error_code ec;
+        std::vector<std::string> bundles;
+        for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".plugin")
+                bundles.push_back(entry.path().string());
+        std::sort(bundles.begin(), bundles.end());
+        for (const std::string &path : bundles) {
+            std::string why;
+            auto plugin = LoadedPlugIn::Load(path, &why);
+            if (!plugin) {
+                Log("print host: plug-in " + path + " not loaded: " + why);
+                continue;
+            }
+            for (auto &panel : plugin->plugIn().PDEPanelsForType(kPrintDialogPDEType, *callback_))
+                panels_.push_back(std::move(panel));
+            plugins_.push_back(std::move(plugin));
+        }
+    }
+    for (auto &panel : panels_) {
+        std::string why;
+        if (!panel->restoreValuesAndReturnError(&why))
+            return fail("panel \"" + panel->panelName() + "\" cannot start" +
+                        (why.empty() ? "" : ": " + why));
+    }
+    return true;
+}
+
+PDEPanel *PrintHost::panelOfKind(const std::string &kind) const {
+    for (const auto &panel : panels_)
+        if (panel->panelKind() == kind)
+            return panel.get();
+    return nullptr;
+}
+
+bool PrintHost::print(std::string *error) {
+    for (auto &panel : panels_) {
+        if (!panel->shouldPrint()) {
+            if (error)
+                *error = "the print was stopped in \"" + panel->panelName() + "\"";
+            return false;
+        }
+    }
+    for (auto &panel : panels_) {
+        std::string why;
+        if (!panel->saveValuesAndReturnError(&why)) {
+            if (error)
+                *error = "\"" + panel->panelName() + "\" cannot save its settings" +
+                         (why.empty() ? "" : ": " + why);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> PrintHost::jobOptions() const {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const PrintSettings::Entry &entry : settings_.entries())
+        options.emplace_back(entry.key, entry.value);
+    if (callback_)
+        for (const auto &choice : callback_->marked)
+            options.push_back(choice);
+    return options;
+}
+
+int PrintHost::submit(const std::string &file, const std::string &title, std::string *error) {
+    if (target_.queue.empty()) {
+        if (error)
+            *error = "no printer queue to send to (a PPD file alone cannot take a job)";
+        return 0;
+    }
+    cups_option_t *options = nullptr;
+    int count = 0;
+    for (const auto &[name, value] : jobOptions())
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    count = cupsAddOption("job-hold-until", "no-hold", count, &options);
+    int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.queue.c_str(), file.c_str(), title.c_str(),
+                             count, options);
+    cupsFreeOptions(count, options);
+    if (job <= 0 && error)
+        *error = std::string("the queue refused the job: ") + cupsLastErrorString();
+    return job > 0 ? job : 0;
+}
+
+} // namespace vl

@@ -1,0 +1,194 @@
+// vlfax send as a process: what it refuses, and the options of a dry run
+// read by job_filter.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "filter/tests/filter_process.h"
+#include "panels/common/base_control.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct VlfaxRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs vlfax with the build tree's plug-ins and private preference folders.
+class VlfaxTest : public ::testing::Test {
+  protected:
+    std::string PPD(const std::map<std::string, std::string> &defaults = {}) {
+        std::string text = vl::test::ReadFile(vl::test::SourcePath("ppd/vldirectfax.ppd"));
+        for (const auto &[option, choice] : defaults) {
+            std::string line = "*Default" + option + ": ";
+            size_t at = text.find(line);
+            EXPECT_NE(at, std::string::npos) << option;
+            text.replace(at, text.find('\n', at) - at, line + choice);
+        }
+        return dir.write("queue.ppd", text);
+    }
+
+    VlfaxRun Vlfax(const std::vector<std::string> &args) {
+        std::string command =
+            "env VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
+            " XDG_DATA_HOME=" + dir.file("data") +
+            " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") +
+            " CUPS_SERVER=" + dir.file("no-cupsd.sock") + " " VLFAX_PATH " send";
+        for (const std::string &a : args) {
+            std::string quoted = "'";
+            for (char c : a)
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            command += " " + quoted + "'";
+        }
+        command += " 2>" + dir.file("err");
+        VlfaxRun run;
+        FILE *pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            run.out.append(buffer, n);
+        int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = vl::test::ReadFile(dir.file("err"));
+        return run;
+    }
+
+    vl::test::TempDir dir;
+};
+
+TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
+    struct Case {
+        const char *name;
+        std::map<std::string, std::string> ppd;
+        std::vector<std::string> args;
+        int status;
+        const char *message; // a part of standard error
+    } cases[] = {
+        {"bad number", {}, {"--to", "03[12]"}, 1, "does not accept \"03[12]\""},
+        {"spaces only", {}, {"--to", "Tanaka <   >"}, 1, "consists of spaces only"},
+        {"name too long",
+         {},
+         {"--to", "A name that is far too long <123>"},
+         1,
+         "does not accept \"A name that is far too long\""},
+        {"speed dial out of range",
+         {},
+         {"--speed-dial", "501"},
+         1,
+         "Speed-dial numbers go from 1 to 500"},
+        {"speed-dial-only queue",
+         {{"VLResAddress", "SpeedDial"}},
+         {"--to", "123"},
+         1,
+         "does not accept fax number recipients"},
+        {"phone-book-only queue",
+         {{"VLResAddress", "Phonebook"}},
+         {"--to", "123"},
+         1,
+         "from the phone book only"},
+        {"IP fax without the kit",
+         {},
+         {"--ipfax", "10.0.0.1"},
+         1,
+         "does not accept IP fax recipients"},
+        {"one-recipient queue",
+         {{"VLResMulAd", "On"}},
+         {"--to", "1", "--to", "2"},
+         1,
+         "the list already holds one"},
+        {"duplicate", {}, {"--to", "A <1>", "--to", "A <1>"}, 1, "is already in the list"},
+        {"re-entry without --confirm",
+         {{"VLReEnter", "On"}},
+         {"--to", "123"},
+         1,
+         "repeat the number of \"123\" with --confirm"},
+        {"re-entry wrong",
+         {{"VLReEnter", "On"}},
+         {"--to", "123", "--confirm", "124"},
+         1,
+         "The numbers do not match"},
+        {"no recipient", {}, {}, 2, "no recipient"},
+        {"bad resolution", {}, {"--to", "1", "--resolution", "best"}, 2, "--resolution takes"},
+        {"bad delay", {}, {"--to", "1", "--delay", "24:00"}, 2, "--delay takes"},
+        {"--confirm first", {}, {"--confirm", "1", "--to", "1"}, 2, "--confirm repeats"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--ppd", PPD(c.ppd), "--dry-run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        VlfaxRun run = Vlfax(args);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    // A queue no scheduler answers for, and a job without a queue.
+    VlfaxRun unreachable =
+        Vlfax({"--printer", "fax", "--to", "1", dir.write("doc.pdf", "%PDF-1.4")});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_NE(unreachable.err.find("cannot reach the printer queue \"fax\""), std::string::npos)
+        << unreachable.err;
+    EXPECT_EQ(Vlfax({"--ppd", PPD(), "--to", "1", "doc.pdf"}).status, 2);
+}
+
+TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
+    VlfaxRun run =
+        Vlfax({"--ppd", PPD({{"VLReEnter", "On"}}), "--dry-run", "--to", "Tanaka <0312345678>",
+               "--confirm", "0312345678", "--speed-dial", "7", "--confirm", "7", "--resolution",
+               "superfine", "--report", "off", "--header", "off"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "com.vantorel.kqd.printsettings.DFFaxResolutionPopupListTicket=3\n"
+                       "com.vantorel.kqd.printsettings.DFTransmissionReportPopupListTicket=3\n"
+                       "com.vantorel.kqd.printsettings.DFaxSendHeaderTicket=0\n"
+                       "com.vantorel.kqd.printsettings.DFRecipientListCountTicket=2\n"
+                       "com.vantorel.kqd.printsettings.DFRecipientPaperSizeTicket=A4\n"
+                       "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket0="
+                       "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n"
+                       "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket1=" +
+                           SlashDecimalEscape("FAEN='0007'{}comment") +
+                           "\n"
+                           "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
+                           "VLFaxResolution=SuperFine\n");
+}
+
+TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
+    VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <0312345678>", "--to",
+                          "O'Brien <+44 20, 7946>", "--speed-dial", "12*", "--delay", "07:45"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The lines as CUPS options.
+    std::string options;
+    std::vector<std::string> items;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        ASSERT_NE(eq, std::string::npos) << line;
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (name.find("DFRecipientListItemKeyTicket") != std::string::npos)
+            items.push_back(value);
+        options += name + "='" + value + "' ";
+    }
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].substr(0, 4), "/70/") << "a quote or comma forces the escape";
+
+    vl::test::TempDir work;
+    std::string raster = work.file("page.ras");
+    WriteSampleRaster(raster, 170, 220, 20);
+    FilterRun filter = RunFilter({.options = options, .rasterFile = raster});
+    ASSERT_EQ(filter.status, 0) << filter.err;
+    std::vector<std::string> recipients;
+    std::istringstream stream(filter.out);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("@PJL SET JOBATTR=\"@FAEN=", 0) == 0)
+            recipients.push_back(line);
+    std::string name = "O'Brien";
+    EXPECT_EQ(recipients,
+              (std::vector<std::string>{
+                  "@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\"\r",
+                  "@PJL SET JOBATTR=\"@FAEN=+44 20, 7946{20}{30}{7TydCcmllbg==}{}comment\"\r",
+                  "@PJL SET JOBATTR=\"@FAEN='012*'{}comment\"\r"}));
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+// vlfax send. Sections: arguments; the command-line driver; scripts for the
+// panel and the windows; the run.
+#include "host/vlfax_send.h"
+
+#include <deque>
+#include <optional>
+#include <ostream>
+
+#include "host/print_host.h"
+#include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_recipient_windows.h"
+#include "platform/dates.h"
+#include "platform/scripted_driver.h"
+
+namespace vl {
+
+namespace {
+
+// ---- Arguments ----------------------------------------------------------------------
+
+struct Recipient {
+    int category = kFaxCategoryFax;
+    std::string name, number;
+    std::optional<std::string> confirm; // the number typed a second time
+};
+
+struct Request {
+    std::vector<Recipient> recipients;
+    std::optional<int> resolution, report, header; // item indexes / check state
+    std::optional<std::string> resolutionChoice;
+    std::optional<std::pair<int, int>> delay;
+    std::string queue, ppd, file, title;
+    bool dryRun = false;
+};
+
+const char *const kUsage =
+    "  --to NUMBER | --to \"NAME <NUMBER>\"      a fax number\n"
+    "  --ipfax ADDRESS | --ipfax \"NAME <ADDRESS>\" an IP fax address\n"
+    "  --speed-dial NUMBER                     a speed-dial number of the device\n"
+    "  --confirm NUMBER                        the preceding number typed again, for\n"
+    "                                          queues that ask for every number twice\n"
+    "  --resolution normal|fine|superfine|ultrafine\n"
+    "  --report on|onerror|off                 transmission report\n"
+    "  --header on|off                         send header\n"
+    "  --delay HH:MM                           send later (today, or tomorrow when past)\n"
+    "  --printer QUEUE | --ppd FILE            the fax queue, or a PPD (with --dry-run)\n"
+    "  --title TITLE                           the job's title\n"
+    "  --dry-run                               print the job's options, send nothing\n";
+
+// "NAME <NUMBER>" or "NUMBER".
+Recipient ParseRecipient(int category, const std::string &text) {
+    Recipient r;
+    r.category = category;
+    size_t open = text.rfind('<');
+    if (open != std::string::npos && text.size() > open + 1 && text.back() == '>') {
+        r.number = text.substr(open + 1, text.size() - open - 2);
+        r.name = text.substr(0, open);
+        while (!r.name.empty() && r.name.back() == ' ')
+            r.name.pop_back();
+    } else {
+        r.number = text;
+    }
+    return r;
+}
+
+std::optional<int> Choice(const std::string &value, std::initializer_list<const char *> words) {
+    int i = 0;
+    for (const char *w : words) {
+        if (value == w)
+            return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Empty on success, else the usage error.
+std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&](std::string *out) {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--dry-run") {
+            req.dryRun = true;
+        } else if (a.rfind("--", 0) == 0 && !value(&v)) {
+            return a + " needs a value";
+        } else if (a == "--to") {
+            req.recipients.push_back(ParseRecipient(kFaxCategoryFax, v));
+        } else if (a == "--ipfax") {
+            req.recipients.push_back(ParseRecipient(kFaxCategoryIPFax, v));
+        } else if (a == "--speed-dial") {
+            req.recipients.push_back(ParseRecipient(kFaxCategorySpeedDial, v));
+        } else if (a == "--confirm") {
+            if (req.recipients.empty() || req.recipients.back().confirm)
+                return "--confirm repeats the number of the --to, --ipfax or --speed-dial before "
+                       "it";
+            req.recipients.back().confirm = v;
+        } else if (a == "--resolution") {
+            static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
+            auto c = Choice(v, {"normal", "fine", "superfine", "ultrafine"});
+            if (!c)
+                return "--resolution takes normal, fine, superfine or ultrafine";
+            req.resolutionChoice = kChoices[*c];
+        } else if (a == "--report") {
+            if (!(req.report = Choice(v, {"on", "onerror", "off"})))
+                return "--report takes on, onerror or off";
+        } else if (a == "--header") {
+            auto c = Choice(v, {"off", "on"});
+            if (!c)
+                return "--header takes on or off";
+            req.header = *c;
+        } else if (a == "--delay") {
+            int h = -1, m = -1;
+            char extra = 0;
+            if (std::sscanf(v.c_str(), "%2d:%2d%c", &h, &m, &extra) != 2 || v.size() != 5 ||
+                h < 0 || h > 23 || m < 0 || m > 59)
+                return "--delay takes a time HH:MM (00:00 to 23:59)";
+            req.delay = {h, m};
+        } else if (a == "--printer") {
+            req.queue = v;
+        } else if (a == "--ppd") {
+            req.ppd = v;
+        } else if (a == "--title") {
+            req.title = v;
+        } else if (a.rfind("--", 0) == 0) {
+            return "unknown option " + a;
+        } else if (req.file.empty()) {
+            req.file = a;
+        } else {
+            return "one document at a time";
+        }
+    }
+    if (req.recipients.empty())
+        return "no recipient: give --to, --ipfax or --speed-dial";
+    if (req.queue.empty() == req.ppd.empty())
+        return "give either --printer QUEUE or --ppd FILE";
+    if (!req.dryRun && req.ppd.size())
+        return "--ppd can only be used with --dry-run: a job needs a queue";
+    if (!req.dryRun && req.file.empty())
+        return "no document to send";
+    return {};
+}
+
+// ---- The command-line driver ------------------------------------------------------------
+
+// Plays the scripts; the first alert, refused keystroke or unexpected window
+// ends every open window and is kept as the reason.
+class CommandLineDriver : public ScriptedDriver {
+  public:
+    int runModal(Window &window) override {
+        if (!errors.empty()) {
+            window.beginModalSession();
+            window.stopModal(kModalResponseAbort);
+            return window.endModalSession();
+        }
+        if (window.name() == kNumberConfirmWindowName) {
+            if (!pendingConfirm) {
+                fail("this queue asks for every fax number twice: repeat the number of \"" + field +
+                     "\" with --confirm NUMBER");
+                window.beginModalSession();
+                window.stopModal(kModalResponseAbort);
+                return window.endModalSession();
+            }
+            onWindow(window.name(),
+                     {script::type(kNCNumberEdit, *pendingConfirm), script::press(kNCOkButton)});
+        }
+        open_.push_back(&window);
+        int code = ScriptedDriver::runModal(window);
+        open_.pop_back();
+        return code;
+    }
+    int runAlert(const Alert &alert) override {
+        std::string text = alert.message;
+        if (!alert.informativeText.empty())
+            text += (text.empty() ? "" : ": ") + alert.informativeText;
+        fail(text);
+        return alert.buttons.empty() ? 0 : int(alert.buttons.size()) - 1; // the cancelling one
+    }
+    void beep() override {
+        fail("the recipient window does not accept \"" + field +
+             "\" (a character it refuses, or too long)");
+    }
+    void fail(const std::string &why) {
+        if (errors.empty())
+            errors.push_back(why);
+        for (Window *w : open_)
+            w->close();
+    }
+
+    std::vector<std::string> errors;
+    std::string field; // what is being typed, for messages
+    std::optional<std::string> pendingConfirm;
+
+  private:
+    std::vector<Window *> open_;
+};
+
+// ---- Scripts -------------------------------------------------------------------------------
+
+const char *CategoryName(int category) {
+    switch (category) {
+    case kFaxCategorySpeedDial:
+        return "speed-dial";
+    case kFaxCategoryIPFax:
+        return "IP fax";
+    default:
+        return "fax number";
+    }
+}
+
+std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const Recipient &r) {
+    using namespace script;
+    std::vector<ScriptAction> steps;
+    steps.push_back(check([&driver, r](Window &w) {
+        driver.field = r.number;
+        driver.pendingConfirm = r.confirm;
+        Widget *popup = w.findWidget(kDFCategoryPopup);
+        if (!w.findWidget(kDFAddToButton)->isEnabled()) {
+            driver.fail("this queue takes recipients from the phone book only");
+        } else if (!popup->isItemSelectable(r.category) ||
+                   (!popup->isEnabled() && popup->indexOfSelectedItem() != r.category)) {
+            driver.fail(std::string("this queue does not accept ") + CategoryName(r.category) +
+                        " recipients");
+        } else if (popup->indexOfSelectedItem() != r.category) {
+            popup->selectItem(r.category);
+            popup->sendAction();
+        }
+    }));
+    if (r.category != kFaxCategorySpeedDial) {
+        steps.push_back(check([&driver, r](Window &) { driver.field = r.name; }));
+        steps.push_back(type(kDFNameEdit, r.name));
+        steps.push_back(check([&driver, r](Window &) { driver.field = r.number; }));
+        steps.push_back(type(kDFFaxNumberEdit, r.number));
+    } else {
+        steps.push_back(type(kDFSpeedDialEdit, r.number));
+    }
+    steps.push_back(press(kDFAddToButton));
+    return steps;
+}
+
+// The panel's settings, set on its view as a person would.
+std::string SetPanelSettings(ScriptedDriver &driver, PDEPanel &panel, const Request &req) {
+    Window *view = panel.panelView();
+    if (!view)
+        return "the fax settings panel has no view";
+    std::vector<ScriptAction> actions;
+    if (req.resolutionChoice) {
+        int index = view->findWidget(kDFResolutionPopup)
+                        ->indexOfItemWithRepresentedObject(*req.resolutionChoice);
+        if (index < 0)
+            return "this queue has no resolution " + *req.resolutionChoice;
+        actions.push_back(script::pick(kDFResolutionPopup, index));
+    }
+    if (req.report)
+        actions.push_back(script::pick(kDFReportPopup, *req.report));
+    if (req.header && view->findWidget(kDFSendHeaderCheck)->intValue() != *req.header)
+        actions.push_back(script::press(kDFSendHeaderCheck));
+    driver.perform(*view, actions);
+    return driver.problems();
+}
+
+} // namespace
+
+const char *FaxSendUsage() {
+    return kUsage;
+}
+
+// ---- The run --------------------------------------------------------------------------------
+
+int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    Request req;
+    if (std::string usage = ParseArguments(args, req); !usage.empty()) {
+        err << "vlfax send: " << usage << "\n" << kUsage;
+        return 2;
+    }
+    CommandLineDriver driver;
+    ScopedUIDriver use(driver);
+    PrintHost host;
+    std::string error;
+    if (!host.open({.queue = req.queue, .ppdPath = req.ppd}, &error)) {
+        err << "vlfax: " << error << "\n";
+        return 1;
+    }
+    PDEPanel *panel = host.panelOfKind(kDirectFaxKind);
+    if (!panel) {
+        err << "vlfax: " << (req.queue.empty() ? req.ppd : req.queue)
+            << " is not a fax queue of this driver (no fax panel)\n";
+        return 1;
+    }
+    if (std::string problem = SetPanelSettings(driver, *panel, req); !problem.empty()) {
+        err << "vlfax: the fax settings were not taken: " << problem;
+        return 1;
+    }
+
+    std::vector<ScriptAction> recipients;
+    for (const Recipient &r : req.recipients) {
+        auto steps = RecipientSteps(driver, r);
+        recipients.insert(recipients.end(), steps.begin(), steps.end());
+    }
+    recipients.push_back(script::press(kDFOkButton));
+    driver.onWindow(kRecipientWindowName, recipients);
+    std::vector<ScriptAction> confirmation;
+    if (req.delay) {
+        GregorianDate at = LocalGregorianDate(Now());
+        at.hour = static_cast<int8_t>(req.delay->first);
+        at.minute = static_cast<int8_t>(req.delay->second);
+        at.second = 0;
+        confirmation.push_back(script::press(kJCDelayedSendCheck));
+        confirmation.push_back(script::setDate(kJCTimePicker, DateFromLocalGregorian(at)));
+    }
+    confirmation.push_back(script::press(kJCOkButton));
+    driver.onWindow(kJobConfirmationWindowName, confirmation);
+
+    bool printed = host.print(&error);
+    if (!driver.errors.empty()) {
+        err << "vlfax: " << driver.errors.front() << "\n";
+        return 1;
+    }
+    if (!printed || !driver.problems().empty()) {
+        err << "vlfax: " << (printed ? "the recipient window did not take the input" : error)
+            << "\n"
+            << driver.problems();
+        return 1;
+    }
+    if (req.dryRun) {
+        for (const auto &[name, value] : host.jobOptions())
+            out << name << "=" << value << "\n";
+        return 0;
+    }
+    int job = host.submit(req.file, req.title.empty() ? req.file : req.title, &error);
+    if (!job) {
+        err << "vlfax: " << error << "\n";
+        return 1;
+    }
+    out << req.queue << "-" << job << "\n";
+    return 0;
+}
+
+} // namespace vl

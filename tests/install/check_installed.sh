@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the build tree into a temporary DESTDIR and runs the installed
+# programs from there, so that a missing install rule (a message table, a
+# bundle resource, a library path) fails here rather than on a user's machine.
+#   check_installed.sh BUILD_DIR SOURCE_DIR FILTER_DIR DATA_DIR BIN_DIR
+set -eu
+build=$1 src=$2 filterdir=$3 datadir=$4 bindir=$5
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "installed copy: $*" >&2; exit 1; }
+
+DESTDIR="$root" cmake --install "$build" >/dev/null
+# Nothing of the build tree may be reachable: the installed programs must find
+# their library through their own run path.
+unset LD_LIBRARY_PATH
+
+filter="$root$filterdir/job_filter"
+[ -x "$filter" ] || fail "no job_filter in $filterdir"
+messages="$root$datadir/vantorel/job_filter"
+[ -f "$messages/ja.lproj/Localizable.strings" ] || fail "no message table in $messages"
+[ -f "$root$datadir/ppd/vantorel/vldirectfax.ppd" ] || fail "no PPD"
+
+# The installed filter turns the sample raster into a device job.
+mkdir -p "$root/etc" "$root/home"
+printf 'MessageFolder=%s\nJobCopyFolder=%s\n' "$messages" "$root/home" > "$root/etc/job_filter.conf"
+options=$(tr '\n' ' ' < "$src/tests/fixtures/filter/sample.options")
+VL_SYSTEM_PREFERENCES_DIR="$root/etc" PPD="$root$datadir/ppd/vantorel/vldirectfax.ppd" \
+  "$filter" 1 user title 1 "$options" "$src/tests/fixtures/filter/sample.ras" \
+  > "$root/job.bin" 2> "$root/job.log" || fail "job_filter failed: $(cat "$root/job.log")"
+grep -q '%PDF-' "$root/job.bin" || fail "job_filter wrote no PDF"
+grep -q '@PJL' "$root/job.bin" || fail "job_filter wrote no PJL"
+
+# The installed tools start and find what they need.
+export XDG_CONFIG_HOME="$root/home/config" XDG_DATA_HOME="$root/home/data"
+"$root$bindir/vlphonebook" list >/dev/null || fail "vlphonebook list failed"
+if [ -e "$build/host/vlfax" ]; then
+  "$root$bindir/vlfax" --help >/dev/null || fail "vlfax --help failed"
+fi
+echo "installed copy: job_filter, message tables, PPD and tools work from $root"
