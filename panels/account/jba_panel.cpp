@@ -9,14 +9,9 @@
 #include "panels/common/pde_utils.h"
 #include "platform/bundle.h"
 #include "platform/identity.h"
+#include "platform/ip_address.h"
 #include "platform/nib.h"
 #include "platform/print_settings.h"
-#if __has_include("platform/ip_address.h")
-#include "platform/ip_address.h"
-using vl::EncodeIPAddress;
-#else
-#include "filter/host_identity.h" // EncodeIPAddress, shared with the filter
-#endif
 
 namespace {
 
@@ -444,7 +439,7 @@ void GetClientIPAddress(std::string *host, std::string *address) {
         char text[NI_MAXHOST];
         if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
             0)
-            *address = EncodeIPAddress(text);
+            *address = vl::EncodeIPAddress(text);
     }
     freeaddrinfo(list);
 }

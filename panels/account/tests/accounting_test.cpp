@@ -2,12 +2,7 @@
 // ticket information helpers.
 #include "panels/account/tests/account_fixture.h"
 #include "panels/common/ticket_cipher.h"
-#if __has_include("platform/ip_address.h")
 #include "platform/ip_address.h"
-using vl::EncodeIPAddress;
-#else
-#include "filter/host_identity.h"
-#endif
 
 namespace account_test {
 namespace {
@@ -246,8 +241,8 @@ TEST(AccountTicketInformation, ComputerNameForms) {
 }
 
 TEST(AccountTicketInformation, AddressForms) {
-    EXPECT_EQ(EncodeIPAddress("192.168.1.10"), "IC0A8010A");
-    EXPECT_EQ(EncodeIPAddress("1.2.3"), "");
+    EXPECT_EQ(vl::EncodeIPAddress("192.168.1.10"), "IC0A8010A");
+    EXPECT_EQ(vl::EncodeIPAddress("1.2.3"), "");
     std::string host, address;
     GetClientIPAddress(&host, &address);
     EXPECT_FALSE(host.empty());
