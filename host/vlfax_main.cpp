@@ -7,6 +7,10 @@
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << "usage: vlfax send [options] [FILE]\n" << vl::FaxSendUsage();
+        return 0;
+    }
     if (args.empty() || args[0] != "send") {
         std::cerr << "usage: vlfax send [options] [FILE]\n" << vl::FaxSendUsage();
         return 2;
