@@ -471,7 +471,9 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
         report.written = model.resaveFaxPhonebookData();
         if (!report.written) {
             // The book in memory goes back to what the file still holds.
-            report.fileError = "the phone book could not be saved";
+            report.fileError = model.saveRefusal().empty()
+                                   ? "the phone book could not be saved"
+                                   : "the phone book was not saved: " + model.saveRefusal();
             model.clearPhonebookData();
             for (const Record &r : people)
                 model.addAddrsFromPBByType(r, kFaxRecordIndividual);
