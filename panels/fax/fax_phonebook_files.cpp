@@ -104,10 +104,12 @@ bool FaxPhonebookModel::reloadFrom(const std::string &path) {
     return true;
 }
 
-bool FaxPhonebookModel::readMyFaxFile(const std::string &path) {
+bool FaxPhonebookModel::readMyFaxFile(const std::string &path, bool *valid) {
     if (!reloadFrom(path))
         return false;
-    (void)checkGAPIsValidate();
+    bool checked = checkGAPIsValidate();
+    if (valid)
+        *valid = checked;
     return true;
 }
 

@@ -56,8 +56,9 @@ class FaxPhonebookModel {
     std::string addFaxRecordsToPBByType(Record entry, int recordType);
     bool replaceFaxRecordsFromPBByID(const Record &entry, int recordType);
     bool delectFaxRecordsFromPB(const std::vector<Record> *entries);
-    bool checkDuplicate(const Record &entry, int recordType) const;
-    const Record *CheckDuplication(const Record &entry) const;
+    // skipId: the entry being edited, left out of the comparison.
+    bool checkDuplicate(const Record &entry, int recordType, const std::string &skipId = {}) const;
+    const Record *CheckDuplication(const Record &entry, const std::string &skipId = {}) const;
     bool checkDuplicateID(int n, const std::string &id, int fileType, int recordType) const;
     static bool checkStrIsValidate(const std::string &text, const TextIniData &iniData,
                                    const TextEditFilterData &filterData);
@@ -72,7 +73,9 @@ class FaxPhonebookModel {
     void usePhonebookFile(std::optional<std::string> path) { m_pinnedPath = std::move(path); }
 
     static ABIFDataPtr readMyFaxFileFromABIF(const std::string &path, int fileType);
-    bool readMyFaxFile(const std::string &path);
+    // Reads and checks a phone book file; false when it cannot be read. The
+    // check's result goes to *valid (a book that fails it is emptied).
+    bool readMyFaxFile(const std::string &path, bool *valid = nullptr);
     bool initialFaxPhoneBook();
     bool initialFaxPhoneBookForSandbox();
     bool saveMyFaxData();
