@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     for (const std::string &a : rest) {
         if (a == "--")
             break; // file names follow (the desktop entry passes them so)
-        recipients |= a == "--to" || a == "--ipfax" || a == "--speed-dial";
+        recipients |= a == "--to" || a == "--ipfax" || a == "--speed-dial" || a == "--book";
     }
     try {
         if (!recipients && vl::HasDisplay())
