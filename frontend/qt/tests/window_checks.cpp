@@ -151,7 +151,10 @@ std::vector<std::string> CheckLayout(const QtWindow &window, const LayoutRules &
         for (size_t j = i + 1; j < shown.size(); ++j) {
             const auto &[a, va] = shown[i];
             const auto &[b, vb] = shown[j];
-            if (IsContainer(a->kind()) || IsContainer(b->kind()))
+            // Boxes frame others; widgets stacked on the very same frame are
+            // alternates the panel code shows one at a time (clear or masked).
+            if (IsContainer(a->kind()) || IsContainer(b->kind()) ||
+                va->geometry() == vb->geometry())
                 continue;
             if (va->geometry().intersects(vb->geometry()))
                 problems.push_back(Describe(*a) + " and " + Describe(*b) + " overlap");

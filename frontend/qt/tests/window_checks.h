@@ -24,9 +24,9 @@ std::set<std::string> LocalisationKeys(const Bundle &bundle);
 
 // The window must be shown. Checks: every visible text fits its widget (font
 // metrics), no widget lies outside the window or over another (boxes and
-// plain views frame others), no localisation key is shown, the Tab key visits
-// the controls in the nib's order (next-key-view links applied), and, where
-// asked, every control has an accessible name.
+// plain views frame others; two on the very same frame are alternates), no localisation key is
+// shown, the Tab key visits the controls in the nib's order (next-key-view links applied), and,
+// where asked, every control has an accessible name.
 std::vector<std::string> CheckLayout(const QtWindow &window, const LayoutRules &rules);
 
 // The controls in the order the Tab key visits them, as tags.
