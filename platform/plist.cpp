@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -138,90 +140,114 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(const std::string &in) {
 
 // ---- reading -------------------------------------------------------------
 
-bool ReadNode(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth) {
-    if (depth > 512) {
-        error = "nesting too deep";
-        return false;
-    }
-    std::string name = node.name();
-    if (name == "string") {
-        out = PlistValue(std::string(node.child_value()));
-    } else if (name == "integer") {
-        const char *text = node.child_value();
-        char *end = nullptr;
-        errno = 0;
-        long long v = strtoll(text, &end, 10);
-        while (end && (*end == ' ' || *end == '\n' || *end == '\t' || *end == '\r'))
-            ++end;
-        if (end == text || *end || errno == ERANGE) {
-            error = "bad integer";
-            return false;
-        }
-        out = PlistValue(static_cast<std::int64_t>(v));
-    } else if (name == "real") {
-        const char *text = node.child_value();
-        char *end = nullptr;
-        double v = strtod(text, &end);
-        if (end == text || *end) {
-            error = "bad real";
-            return false;
-        }
-        out = PlistValue(v);
-    } else if (name == "true" || name == "false") {
-        out = PlistValue(name == "true");
-    } else if (name == "date") {
-        auto d = ParsePlistDate(node.child_value());
-        if (!d) {
-            error = "bad date";
-            return false;
-        }
-        out = PlistValue(*d);
-    } else if (name == "data") {
-        auto d = DecodeBase64(node.child_value());
-        if (!d) {
-            error = "bad data";
-            return false;
-        }
-        out = PlistValue(std::move(*d));
-    } else if (name == "array") {
-        PlistValue::Array a;
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            a.emplace_back();
-            if (!ReadNode(c, a.back(), error, depth + 1))
-                return false;
-        }
-        out = PlistValue(std::move(a));
-    } else if (name == "dict") {
-        PlistValue::Dict d;
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            if (std::string(c.name()) != "key") {
-                error = "dict entry without key";
-                return false;
-            }
-            std::string key = c.child_value();
-            pugi::xml_node v = c.next_sibling();
-            while (v && v.type() != pugi::node_element)
-                v = v.next_sibling();
-            if (!v) {
-                error = "key without value";
-                return false;
-            }
-            PlistValue value;
-            if (!ReadNode(v, value, error, depth + 1))
-                return false;
-            d[key] = std::move(value);
-            c = v;
-        }
-        out = PlistValue(std::move(d));
-    } else {
-        error = "unknown element <" + name + ">";
-        return false;
-    }
+bool ReadNode(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth);
+
+// One reader per element kind; each sets `error` when it refuses the element.
+using ElementReader = bool (*)(const pugi::xml_node &, PlistValue &, std::string &, int);
+
+bool Fail(std::string &error, std::string why) {
+    error = std::move(why);
+    return false;
+}
+
+bool ReadString(const pugi::xml_node &node, PlistValue &out, std::string &, int) {
+    out = PlistValue(std::string(node.child_value()));
     return true;
+}
+
+bool ReadInteger(const pugi::xml_node &node, PlistValue &out, std::string &error, int) {
+    const char *text = node.child_value();
+    char *end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    while (end && (*end == ' ' || *end == '\n' || *end == '\t' || *end == '\r'))
+        ++end;
+    if (end == text || *end || errno == ERANGE)
+        return Fail(error, "bad integer");
+    out = PlistValue(static_cast<std::int64_t>(v));
+    return true;
+}
+
+bool ReadReal(const pugi::xml_node &node, PlistValue &out, std::string &error, int) {
+    const char *text = node.child_value();
+    char *end = nullptr;
+    double v = strtod(text, &end);
+    if (end == text || *end)
+        return Fail(error, "bad real");
+    out = PlistValue(v);
+    return true;
+}
+
+bool ReadBoolean(const pugi::xml_node &node, PlistValue &out, std::string &, int) {
+    out = PlistValue(std::string_view(node.name()) == "true");
+    return true;
+}
+
+bool ReadDate(const pugi::xml_node &node, PlistValue &out, std::string &error, int) {
+    auto d = ParsePlistDate(node.child_value());
+    if (!d)
+        return Fail(error, "bad date");
+    out = PlistValue(*d);
+    return true;
+}
+
+bool ReadData(const pugi::xml_node &node, PlistValue &out, std::string &error, int) {
+    auto d = DecodeBase64(node.child_value());
+    if (!d)
+        return Fail(error, "bad data");
+    out = PlistValue(std::move(*d));
+    return true;
+}
+
+bool ReadArray(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth) {
+    PlistValue::Array a;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        a.emplace_back();
+        if (!ReadNode(c, a.back(), error, depth + 1))
+            return false;
+    }
+    out = PlistValue(std::move(a));
+    return true;
+}
+
+// <key> elements each followed by their value element.
+bool ReadDict(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth) {
+    PlistValue::Dict d;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (std::string_view(c.name()) != "key")
+            return Fail(error, "dict entry without key");
+        pugi::xml_node v = c.next_sibling();
+        while (v && v.type() != pugi::node_element)
+            v = v.next_sibling();
+        if (!v)
+            return Fail(error, "key without value");
+        PlistValue value;
+        if (!ReadNode(v, value, error, depth + 1))
+            return false;
+        d[c.child_value()] = std::move(value);
+        c = v;
+    }
+    out = PlistValue(std::move(d));
+    return true;
+}
+
+bool ReadNode(const pugi::xml_node &node, PlistValue &out, std::string &error, int depth) {
+    static constexpr std::pair<std::string_view, ElementReader> kReaders[] = {
+        {"string", ReadString}, {"integer", ReadInteger}, {"real", ReadReal},
+        {"true", ReadBoolean},  {"false", ReadBoolean},   {"date", ReadDate},
+        {"data", ReadData},     {"array", ReadArray},     {"dict", ReadDict},
+    };
+    if (depth > 512)
+        return Fail(error, "nesting too deep");
+    const std::string_view name = node.name();
+    for (const auto &[element, read] : kReaders)
+        if (element == name)
+            return read(node, out, error, depth);
+    return Fail(error, "unknown element <" + std::string(name) + ">");
 }
 
 // ---- writing -------------------------------------------------------------

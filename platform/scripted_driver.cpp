@@ -187,8 +187,91 @@ void ScriptedDriver::perform(Window &window, const std::vector<ScriptAction> &ac
         play(window, action);
 }
 
+namespace {
+
+using K = ScriptAction::Kind;
+
+// Which widget kinds each action is played on.
+bool ActsOn(K kind, WidgetKind w) {
+    switch (kind) {
+    case K::type:
+    case K::enter:
+        return w == WidgetKind::textField || w == WidgetKind::secureTextField ||
+               w == WidgetKind::searchField;
+    case K::pick:
+    case K::pickTitle:
+        return w == WidgetKind::popUp;
+    case K::press:
+        return w == WidgetKind::checkBox || w == WidgetKind::radio || w == WidgetKind::button;
+    case K::select:
+    case K::doubleClick:
+        return w == WidgetKind::tableView;
+    case K::setDate:
+        return w == WidgetKind::timePicker;
+    case K::close:
+    case K::check:
+        return false;
+    }
+    return false;
+}
+
+size_t UTF8Length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// One UTF-8 character at a time, as a person types; the formatter vets each edit.
+void TypeText(Window &window, Widget &w, const std::string &text) {
+    window.makeFirstResponder(&w);
+    w.setText("");
+    w.sendTextDidChange();
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = UTF8Length(static_cast<unsigned char>(text[i]));
+        std::string proposed = w.text() + text.substr(i, n);
+        i += n;
+        if (w.formatter() && !w.formatter()->isPartialStringValid(proposed))
+            continue;
+        w.setText(proposed);
+        w.sendTextDidChange();
+    }
+    if (w.kind() == WidgetKind::searchField)
+        w.sendAction();
+}
+
+// Empty when played, else why not.
+std::string PickItem(Widget &w, const ScriptAction &action) {
+    const int index = action.kind == K::pick ? action.index : w.indexOfItemWithTitle(action.text);
+    if (!w.isItemSelectable(index))
+        return "no such item, or the item is disabled";
+    w.selectItem(index);
+    w.sendAction();
+    return {};
+}
+
+void Press(Widget &w) {
+    if (w.kind() == WidgetKind::checkBox)
+        w.setIntValue(w.intValue() ? 0 : 1);
+    else if (w.kind() == WidgetKind::radio)
+        w.setIntValue(1);
+    w.sendAction();
+}
+
+std::string SelectRows(Widget &w, const ScriptAction &action) {
+    const std::vector<int> rows =
+        action.kind == K::select ? action.rows : std::vector<int>{action.index};
+    for (int r : rows)
+        if (r < 0 || r >= static_cast<int>(w.rows().size()))
+            return "no row " + std::to_string(r);
+    w.selectRows(rows);
+    if (action.kind == K::select)
+        w.sendAction();
+    else
+        w.sendDoubleAction();
+    return {};
+}
+
+} // namespace
+
 void ScriptedDriver::play(Window &window, const ScriptAction &action) {
-    using K = ScriptAction::Kind;
     if (action.kind == K::check) {
         if (action.check)
             action.check(window);
@@ -198,111 +281,44 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
         window.close();
         return;
     }
+    const std::string where = action.describe() + " in window \"" + window.name() + "\": ";
     Widget *w = window.findWidget(action.tag);
-    const std::string where = " in window \"" + window.name() + "\"";
-    if (!w) {
-        note(action.describe() + where + ": no widget with that tag");
-        return;
-    }
-    if (w->isHidden() || !w->isEnabled()) {
-        note(action.describe() + where + ": widget is " + (w->isHidden() ? "hidden" : "disabled"));
-        return;
-    }
-    auto wrongKind = [&] {
-        note(action.describe() + where + ": not for a " + WidgetKindName(w->kind()));
-    };
+    if (!w)
+        return note(where + "no widget with that tag");
+    if (w->isHidden() || !w->isEnabled())
+        return note(where + "widget is " + (w->isHidden() ? "hidden" : "disabled"));
+    if (!ActsOn(action.kind, w->kind()))
+        return note(where + "not for a " + WidgetKindName(w->kind()));
+
+    std::string problem;
     switch (action.kind) {
-    case K::type: {
-        if (w->kind() != WidgetKind::textField && w->kind() != WidgetKind::secureTextField &&
-            w->kind() != WidgetKind::searchField)
-            return wrongKind();
-        window.makeFirstResponder(w);
-        w->setText("");
-        w->sendTextDidChange();
-        // One UTF-8 character at a time, as a person types.
-        const std::string &t = action.text;
-        for (size_t i = 0; i < t.size();) {
-            size_t n = 1;
-            unsigned char c = static_cast<unsigned char>(t[i]);
-            if (c >= 0xF0)
-                n = 4;
-            else if (c >= 0xE0)
-                n = 3;
-            else if (c >= 0xC0)
-                n = 2;
-            std::string proposed = w->text() + t.substr(i, n);
-            i += n;
-            if (w->formatter() && !w->formatter()->isPartialStringValid(proposed))
-                continue;
-            w->setText(proposed);
-            w->sendTextDidChange();
-        }
-        if (w->kind() == WidgetKind::searchField)
-            w->sendAction();
-        return;
-    }
+    case K::type:
+        TypeText(window, *w, action.text);
+        break;
     case K::enter:
-        if (w->kind() != WidgetKind::textField && w->kind() != WidgetKind::secureTextField &&
-            w->kind() != WidgetKind::searchField)
-            return wrongKind();
         w->sendAction();
-        return;
+        break;
     case K::pick:
-    case K::pickTitle: {
-        if (w->kind() != WidgetKind::popUp)
-            return wrongKind();
-        int index = action.kind == K::pick ? action.index : w->indexOfItemWithTitle(action.text);
-        if (!w->isItemSelectable(index)) {
-            note(action.describe() + where + ": no such item, or the item is disabled");
-            return;
-        }
-        w->selectItem(index);
-        w->sendAction();
-        return;
-    }
+    case K::pickTitle:
+        problem = PickItem(*w, action);
+        break;
     case K::press:
-        switch (w->kind()) {
-        case WidgetKind::checkBox:
-            w->setIntValue(w->intValue() ? 0 : 1);
-            break;
-        case WidgetKind::radio:
-            w->setIntValue(1);
-            break;
-        case WidgetKind::button:
-            break;
-        default:
-            return wrongKind();
-        }
-        w->sendAction();
-        return;
+        Press(*w);
+        break;
     case K::select:
-    case K::doubleClick: {
-        if (w->kind() != WidgetKind::tableView)
-            return wrongKind();
-        std::vector<int> rows =
-            action.kind == K::select ? action.rows : std::vector<int>{action.index};
-        for (int r : rows)
-            if (r < 0 || r >= static_cast<int>(w->rows().size())) {
-                note(action.describe() + where + ": no row " + std::to_string(r));
-                return;
-            }
-        w->selectRows(rows);
-        if (action.kind == K::select)
-            w->sendAction();
-        else
-            w->sendDoubleAction();
-        return;
-    }
+    case K::doubleClick:
+        problem = SelectRows(*w, action);
+        break;
     case K::setDate:
-        if (w->kind() != WidgetKind::timePicker)
-            return wrongKind();
         w->setDateValue(action.date);
         w->sendAction();
-        return;
+        break;
     case K::close:
     case K::check:
-        return;
+        break;
     }
+    if (!problem.empty())
+        note(where + problem);
 }
 
 int ScriptedDriver::runAlert(const Alert &alert) {

@@ -214,3 +214,9 @@ bool FaxPhonebookModel::checkGAPIsValidate() {
     clearPhonebookData();
     return false;
 }
+
+std::string FaxPhonebookModel::describeEntryFault(const Record &entry, int recordType) {
+    if (recordType == kFaxRecordIndividual)
+        return IndividualFault(entry);
+    return recordType == kFaxRecordGroup ? GroupFault(entry) : "not an entry";
+}

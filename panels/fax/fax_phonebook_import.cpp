@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "panels/common/controls_text.h"
+#include "panels/common/pde_alert.h"
 #include "panels/common/pde_text.h"
 #include "panels/fax/abif_csv.h"
 #include "panels/fax/abif_file.h"
-#include "panels/fax/fax_messages.h"
 #include "panels/fax/fax_phonebook_internal.h"
 #include "platform/bundle.h"
 #include "platform/dates.h"

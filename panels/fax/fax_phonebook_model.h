@@ -91,6 +91,8 @@ class FaxPhonebookModel {
     bool checkGAPIsValidate();
     // The first fault of the book, without changing it; empty when the book is valid.
     std::string describeFirstFault() const;
+    // Why one entry would fail the check on its own (its Id aside); empty when it passes.
+    static std::string describeEntryFault(const Record &entry, int recordType);
     void clearPhonebookData();
 
     // ---- Import

@@ -7,11 +7,11 @@
 #include <cctype>
 
 #include "panels/common/controls_clock.h"
+#include "panels/common/pde_alert.h"
 #include "panels/common/pde_ppd.h"
 #include "panels/common/pde_text.h"
 #include "panels/common/pde_utils.h"
 #include "panels/fax/fax_field_tables.h"
-#include "panels/fax/fax_messages.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_text.h"
 #include "platform/bundle.h"
@@ -511,19 +511,19 @@ void FaxRecipientWindowsClass::OnOK() {
         }
         if (secure + fcode + password > 0) {
             auto part = [&](int count, const char *key) {
-                return count ? vl::Localized(bundle, key, table) : std::string();
+                return count ? vl::LocalizedOrKey(bundle, key, table) : std::string();
             };
             vl::Alert alert;
             alert.style = vl::AlertStyle::warning;
-            alert.title = vl::Localized(bundle, "Warning_String_Title_ID", table);
+            alert.title = vl::LocalizedOrKey(bundle, "Warning_String_Title_ID", table);
             alert.message = alert.title;
             alert.informativeText =
-                vl::FormatWith(vl::Localized(bundle, "Warning_Content_ID", table),
+                vl::FormatWith(vl::LocalizedOrKey(bundle, "Warning_Content_ID", table),
                                {part(secure, "Warning_Secure_Send_Content_ID"),
                                 part(fcode, "Warning_F_Code_Content_ID"),
                                 part(password, "Warning_Password_Content_ID")});
-            alert.buttons = {vl::Localized(bundle, "OK Button Ctrl", table),
-                             vl::Localized(bundle, "Cancel Button Ctrl", table)};
+            alert.buttons = {vl::LocalizedOrKey(bundle, "OK Button Ctrl", table),
+                             vl::LocalizedOrKey(bundle, "Cancel Button Ctrl", table)};
             if (vl::RunAlert(alert) != vl::kAlertFirstButton)
                 return;
         }

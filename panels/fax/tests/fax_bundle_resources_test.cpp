@@ -18,7 +18,7 @@ namespace {
 const char *const kSources[] = {
     "panels/fax/direct_fax_panel.cpp",       "panels/fax/fax_recipient_windows.cpp",
     "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
-    "panels/fax/fax_field_tables.cpp",       "panels/fax/fax_messages.cpp",
+    "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
     "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
     "panels/fax/fax_phonebook_import.cpp",
 };

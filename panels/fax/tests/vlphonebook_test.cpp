@@ -91,10 +91,14 @@ TEST(VlPhonebook, ImportsEveryKindIntoABookFile) {
     EXPECT_EQ(ReadFile(book), std::string(kGAPFileMagic) + "\x04");
     EXPECT_EQ(Tool(folders, "new " + book).status, 1);
 
-    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "ews_format5.csv").out,
-              "4 imported\n");
-    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv").out,
-              "2 imported\n");
+    // CSV imports print the report of every entry.
+    ToolRun ews = Tool(folders, "import --book " + book + " " + kFixtures + "ews_format5.csv");
+    EXPECT_NE(ews.out.find("\"Sato\": added: fax 0311112222 as Id 1\n"), std::string::npos)
+        << ews.out;
+    EXPECT_NE(ews.out.find("\n4 added, 0 groups added"), std::string::npos) << ews.out;
+    EXPECT_NE(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv")
+                  .out.find("\n2 added, 0 groups added"),
+              std::string::npos);
     EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "office.fad").out,
               "3 imported\n");
     ToolRun again = Tool(folders, "import --book " + book + " " + kFixtures + "office.fad");

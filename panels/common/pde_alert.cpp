@@ -1,4 +1,4 @@
-#include "panels/fax/fax_messages.h"
+#include "panels/common/pde_alert.h"
 
 #include <cstring>
 
@@ -7,11 +7,6 @@
 
 namespace vl {
 
-namespace {
-constexpr const char *kOKButton = "OK Button Ctrl";
-} // namespace
-
-// Replaces %d, %i, %ld, %u and %@ in order by the arguments; without any, the arguments follow.
 std::string FormatWith(const std::string &format, const std::vector<std::string> &args) {
     std::string out;
     size_t next = 0;
@@ -44,30 +39,27 @@ std::string FormatWith(const std::string &format, const std::vector<std::string>
     return out;
 }
 
-std::string Localized(const vl::Bundle *bundle, const std::string &key) {
-    return bundle ? bundle->localizedString(key, key) : key;
-}
-
-std::string Localized(const vl::Bundle *bundle, const std::string &key, const std::string &table) {
+std::string LocalizedOrKey(const Bundle *bundle, const std::string &key, const std::string &table) {
     return bundle ? bundle->localizedString(key, key, table) : key;
 }
 
-int ShowCriticalAlert(const vl::Bundle *bundle, const std::string &titleKey,
+int ShowCriticalAlert(const Bundle *bundle, const std::string &titleKey,
                       const std::string &contentKey, const std::vector<std::string> &args,
                       const std::vector<std::string> &buttonKeys, const std::string &table) {
-    vl::Alert alert;
-    alert.style = vl::AlertStyle::critical;
-    alert.title = Localized(bundle, titleKey, table);
+    Alert alert;
+    alert.style = AlertStyle::critical;
+    alert.title = LocalizedOrKey(bundle, titleKey, table);
     alert.message = alert.title;
-    alert.informativeText = FormatWith(Localized(bundle, contentKey, table), args);
+    alert.informativeText = FormatWith(LocalizedOrKey(bundle, contentKey, table), args);
     for (const std::string &key : buttonKeys)
-        alert.buttons.push_back(Localized(bundle, key, table));
-    return vl::RunAlert(alert);
+        alert.buttons.push_back(LocalizedOrKey(bundle, key, table));
+    return RunAlert(alert);
 }
 
-void ShowCriticalAlert(const vl::Bundle *bundle, const std::string &titleKey,
-                       const std::string &contentKey, const std::vector<std::string> &args) {
-    ShowCriticalAlert(bundle, titleKey, contentKey, args, {kOKButton}, {});
+void ShowCriticalAlert(const Bundle *bundle, const std::string &titleKey,
+                       const std::string &contentKey, const std::vector<std::string> &args,
+                       const std::string &table) {
+    ShowCriticalAlert(bundle, titleKey, contentKey, args, {"OK Button Ctrl"}, table);
 }
 
 } // namespace vl
