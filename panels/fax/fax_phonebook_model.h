@@ -83,6 +83,9 @@ class FaxPhonebookModel {
     bool resaveFaxPhonebookData();
     bool resaveFaxPhonebookDataForSandbox();
     static bool createEmptyFaxPhoneBook(const std::string &path);
+    // Why the last save wrote nothing because the book would not read back valid; empty
+    // otherwise (also after a failed write).
+    const std::string &saveRefusal() const { return m_saveRefusal; }
     void postFaxPhonebookChanged(const std::string &name);
     void postFaxPhonebookChangedForSandbox(const std::string &name);
 
@@ -142,4 +145,5 @@ class FaxPhonebookModel {
     std::optional<std::vector<Record>> m_GADFaxAddrs;
     std::optional<std::vector<Record>> m_GADFaxGroups;
     std::optional<std::string> m_pinnedPath;
+    std::string m_saveRefusal;
 };

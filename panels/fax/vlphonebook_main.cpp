@@ -97,6 +97,12 @@ int Refuse(const std::string &reason) {
     return 1;
 }
 
+std::string SaveFailure(const FaxPhonebookModel &model) {
+    if (!model.saveRefusal().empty())
+        return "the phone book was not saved: " + model.saveRefusal();
+    return "the phone book could not be saved";
+}
+
 struct Options {
     std::string command;
     std::optional<std::string> book;
@@ -309,7 +315,7 @@ int Add(FaxPhonebookModel &model, const Options &o) {
     if (std::string fault = model.describeFirstFault(); !fault.empty())
         return Refuse("not added: " + fault);
     if (!model.resaveFaxPhonebookData())
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     std::cout << id << "\n";
     return 0;
 }
@@ -329,7 +335,7 @@ int Delete(FaxPhonebookModel &model, const Options &o) {
         gone.push_back(r);
     }
     if (!model.delectFaxRecordsFromPB(&gone))
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     return 0;
 }
 
@@ -364,7 +370,7 @@ int Import(FaxPhonebookModel &model, const Options &o) {
     if (std::string fault = model.describeFirstFault(); !fault.empty())
         return Refuse("not imported: " + fault);
     if (!model.resaveFaxPhonebookData())
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     std::cout << model.getFaxCountByType(kFaxRecordIndividual) +
                      model.getFaxCountByType(kFaxRecordGroup) - before
               << " imported\n";
