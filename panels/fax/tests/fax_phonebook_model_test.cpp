@@ -434,10 +434,23 @@ TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
     EXPECT_FALSE(book.model.checkDuplicate(g, kFaxRecordGroup, idG));
     ASSERT_TRUE(book.model.saveMyFaxData());
 
-    // A book that reads and passes its check; a missing one does not read.
+    // A readable book that fails the check: read, but not valid.
     bool valid = false;
     EXPECT_TRUE(book.model.readMyFaxFile(book.folders.defaultBook(), &valid));
     EXPECT_TRUE(valid);
+    FaxPhonebookModel broken;
+    for (const char *id : {"1", "1"}) {
+        Record e = Individual("n", "1");
+        e.set(Id_Key, id);
+        broken.addAddrsFromPBByType(e, kFaxRecordIndividual);
+    }
+    // Saves refuse such a book, so it is written below the model.
+    std::string path = book.folders.dir().file("broken.gap");
+    ABIFDataPtr ds(ABIFData_Create());
+    ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 0), kABIF_NoErr);
+    EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
+    EXPECT_FALSE(valid);
     EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
 }
 
