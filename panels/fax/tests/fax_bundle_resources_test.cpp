@@ -19,7 +19,7 @@ const char *const kSources[] = {
     "panels/fax/direct_fax_panel.cpp",       "panels/fax/fax_recipient_windows.cpp",
     "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
     "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
-    "panels/fax/device_option_panel.cpp",
+    "panels/fax/device_option_panel.cpp",    "panels/fax/comm_settings_window.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -69,7 +69,8 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
     };
     std::string headers = ReadFile(VL_SOURCE_DIR "/panels/fax/fax_recipient_windows.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h");
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h");
     static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|OPT)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
