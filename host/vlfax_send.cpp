@@ -16,10 +16,13 @@ namespace vl {
 
 namespace {
 
+constexpr int kFromPhonebook = -1;
+
 // ---- Arguments ----------------------------------------------------------------------
 
 struct Recipient {
-    int category = kFaxCategoryFax;
+    int category = kFaxCategoryFax; // or kFromPhonebook
+    std::string entry;              // a phone book entry's Id or name
     std::string name, number;
     std::optional<std::string> confirm; // the number typed a second time
 };
@@ -29,7 +32,7 @@ struct Request {
     std::optional<int> resolution, report, header; // item indexes / check state
     std::optional<std::string> resolutionChoice;
     std::optional<std::pair<int, int>> delay;
-    std::string queue, ppd, file, title;
+    std::string queue, ppd, file, title, phonebook;
     bool dryRun = false;
 };
 
@@ -37,6 +40,9 @@ const char *const kUsage =
     "  --to NUMBER | --to \"NAME <NUMBER>\"      a fax number\n"
     "  --ipfax ADDRESS | --ipfax \"NAME <ADDRESS>\" an IP fax address\n"
     "  --speed-dial NUMBER                     a speed-dial number of the device\n"
+    "  --book ID-OR-NAME                       an individual or group of the phone book\n"
+    "  --phonebook FILE                        the phone book to pick from; like Open in\n"
+    "                                          the phone book window, it becomes current\n"
     "  --confirm NUMBER                        the preceding number typed again, for\n"
     "                                          queues that ask for every number twice\n"
     "  --resolution normal|fine|superfine|ultrafine\n"
@@ -94,8 +100,16 @@ std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
             req.recipients.push_back(ParseRecipient(kFaxCategoryIPFax, v));
         } else if (a == "--speed-dial") {
             req.recipients.push_back(ParseRecipient(kFaxCategorySpeedDial, v));
+        } else if (a == "--book") {
+            Recipient r;
+            r.category = kFromPhonebook;
+            r.entry = v;
+            req.recipients.push_back(r);
+        } else if (a == "--phonebook") {
+            req.phonebook = v;
         } else if (a == "--confirm") {
-            if (req.recipients.empty() || req.recipients.back().confirm)
+            if (req.recipients.empty() || req.recipients.back().confirm ||
+                req.recipients.back().category == kFromPhonebook)
                 return "--confirm repeats the number of the --to, --ipfax or --speed-dial before "
                        "it";
             req.recipients.back().confirm = v;
@@ -135,7 +149,7 @@ std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
         }
     }
     if (req.recipients.empty())
-        return "no recipient: give --to, --ipfax or --speed-dial";
+        return "no recipient: give --to, --ipfax, --speed-dial or --book";
     if (req.queue.empty() == req.ppd.empty())
         return "give either --printer QUEUE or --ppd FILE";
     if (!req.dryRun && req.ppd.size())
@@ -212,9 +226,47 @@ const char *CategoryName(int category) {
     }
 }
 
-std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const Recipient &r) {
+// Picks a phone book entry by Id or name in the selection window.
+std::vector<ScriptAction> PhonebookSteps(CommandLineDriver &driver, const Recipient &r) {
+    using namespace script;
+    return {check([&driver, r](Window &w) {
+                Widget *list = w.findWidget(kPBBookList);
+                int found = -1;
+                for (size_t i = 0; i < list->rows().size() && found < 0; ++i) {
+                    const auto &row = list->rows()[i];
+                    if ((row.size() > 0 && row[0] == r.entry) ||
+                        (row.size() > 1 && row[1] == r.entry))
+                        found = int(i);
+                }
+                if (found < 0)
+                    driver.fail("no entry \"" + r.entry + "\" in the phone book");
+                else
+                    list->selectRows({found});
+            }),
+            press(kPBAddToListButton), press(kPBOkButton)};
+}
+
+std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const Recipient &r,
+                                         const std::string &phonebook, bool &bookOpened) {
     using namespace script;
     std::vector<ScriptAction> steps;
+    if (r.category == kFromPhonebook) {
+        steps.push_back(check([&driver](Window &w) {
+            if (!w.findWidget(kDFLookUpButton)->isEnabled())
+                driver.fail("this queue does not take phone book entries");
+        }));
+        std::vector<ScriptAction> inBook;
+        if (!phonebook.empty() && !bookOpened) {
+            inBook.push_back(press(kPBOpenButton));
+            driver.answerPanel(phonebook);
+            bookOpened = true;
+        }
+        auto pick = PhonebookSteps(driver, r);
+        inBook.insert(inBook.end(), pick.begin(), pick.end());
+        driver.onWindow(kPhonebookWindowName, inBook);
+        steps.push_back(press(kDFLookUpButton));
+        return steps;
+    }
     steps.push_back(check([&driver, r](Window &w) {
         driver.field = r.number;
         driver.pendingConfirm = r.confirm;
@@ -297,8 +349,9 @@ int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ost
     }
 
     std::vector<ScriptAction> recipients;
+    bool bookOpened = false;
     for (const Recipient &r : req.recipients) {
-        auto steps = RecipientSteps(driver, r);
+        auto steps = RecipientSteps(driver, r, req.phonebook, bookOpened);
         recipients.insert(recipients.end(), steps.begin(), steps.end());
     }
     recipients.push_back(script::press(kDFOkButton));

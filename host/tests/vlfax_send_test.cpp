@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -56,6 +57,29 @@ class VlfaxTest : public ::testing::Test {
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.err = vl::test::ReadFile(dir.file("err"));
         return run;
+    }
+
+    // A phone book of Sato (1), Ito (2) and the group Sales (G1) of both.
+    std::string Book() {
+        std::string path = dir.file("office.gap");
+        if (std::filesystem::exists(path))
+            return path;
+        std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+        std::string quiet = " >/dev/null";
+        EXPECT_EQ(std::system((tool + " new " + path + quiet).c_str()), 0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " Name=Sato Address=0611112222 AddressType=0" + quiet)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " Name=Ito Address=0622223333 AddressType=0" + quiet)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " --group GroupName=Sales EntryList=1,2" + quiet)
+                                  .c_str()),
+                  0);
+        return path;
     }
 
     vl::test::TempDir dir;
@@ -112,6 +136,21 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
          {"--to", "123", "--confirm", "124"},
          1,
          "The numbers do not match"},
+        {"unknown phone book entry",
+         {},
+         {"--phonebook", Book(), "--book", "Nobody"},
+         1,
+         "no entry \"Nobody\" in the phone book"},
+        {"phone book on a speed-dial-only queue",
+         {{"VLResAddress", "SpeedDial"}},
+         {"--phonebook", Book(), "--book", "Sato"},
+         1,
+         "does not take phone book entries"},
+        {"not a phone book",
+         {},
+         {"--phonebook", dir.write("bad.gap", "junk"), "--book", "Sato"},
+         1,
+         "not a valid phone book"},
         {"no recipient", {}, {}, 2, "no recipient"},
         {"bad resolution", {}, {"--to", "1", "--resolution", "best"}, 2, "--resolution takes"},
         {"bad delay", {}, {"--to", "1", "--delay", "24:00"}, 2, "--delay takes"},
@@ -152,6 +191,21 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
                            "VLFaxResolution=SuperFine\n");
+}
+
+TEST_F(VlfaxTest, PhonebookEntriesAndTypedRecipientsInOrder) {
+    VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--phonebook", Book(), "--book", "Sato",
+                          "--to", "Tanaka <0312345678>", "--book", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *item :
+         {"ItemKeyTicket0=FAEN=0611112222{20}{30}{7U2F0bw==}{}comment\n",
+          "ItemKeyTicket1=FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n",
+          "ItemKeyTicket2=FAEN=0622223333{20}{30}{7SXRv}{}comment\n", "ListCountTicket=3\n"})
+        EXPECT_NE(run.out.find(item), std::string::npos) << item << "\n" << run.out;
+    // A group stands for its members; the book just opened is now the current one.
+    run = Vlfax({"--ppd", PPD(), "--dry-run", "--book", "Sales"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ListCountTicket=2\n"), std::string::npos) << run.out;
 }
 
 TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {

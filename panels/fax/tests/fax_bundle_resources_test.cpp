@@ -20,6 +20,8 @@ const char *const kSources[] = {
     "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
     "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
     "panels/fax/device_option_panel.cpp",    "panels/fax/comm_settings_window.cpp",
+    "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
+    "panels/fax/fax_phonebook_import.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -64,6 +66,7 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"JC", {"RecipientSetting_Default00", "FaxJobConfirmation"}},
         {"NC", {"RecipientSetting_Default00", "FaxNumberConfirmation"}},
         {"CS", {"RecipientSetting_Default00", "FaxCommunicationSettings"}},
+        {"PB", {"Phonebook_Default00", "Phonebook_Default00"}},
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
@@ -71,7 +74,7 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h");
-    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|OPT)(\w+) = (\d+),)re");
+    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|OPT)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
         std::string prefix = (*it)[1];
