@@ -179,7 +179,20 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                "--confirm", "0312345678", "--speed-dial", "7", "--confirm", "7", "--resolution",
                "superfine", "--report", "off", "--header", "off"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "com.vantorel.kqd.printsettings.DFFaxResolutionPopupListTicket=3\n"
+    // The device options panel writes the printer's fax hardware for the filter.
+    EXPECT_EQ(run.out, "com.vantorel.kqd.printsettings.DeviceOptionFaxModuleTypePopupListTicket=2\n"
+                       "com.vantorel.kqd.printsettings.DeviceOptionISDNG4TypePopupListTicket=2\n"
+                       "com.vantorel.kqd.printsettings."
+                       "DeviceOptionOutsideExtensionKitPopupListTicket=2\n"
+                       "com.vantorel.kqd.printsettings."
+                       "DeviceOptionPhonebookExpansionKitPopupListTicket=1\n"
+                       "com.vantorel.kqd.printsettings.DeviceOptionOutlineNumberEtxtTicket=\n"
+                       "com.vantorel.kqd.printsettings.DeviceOptionInlineNumberEtxtTicket=\n"
+                       "com.vantorel.kqd.printsettings."
+                       "DeviceOptionPortSettingOutsideLinePopupListTicket=2\n"
+                       "com.vantorel.kqd.printsettings."
+                       "DeviceOptionPortSettingExtensionPopupListTicket=2\n"
+                       "com.vantorel.kqd.printsettings.DFFaxResolutionPopupListTicket=3\n"
                        "com.vantorel.kqd.printsettings.DFTransmissionReportPopupListTicket=3\n"
                        "com.vantorel.kqd.printsettings.DFaxSendHeaderTicket=0\n"
                        "com.vantorel.kqd.printsettings.DFRecipientListCountTicket=2\n"
@@ -190,7 +203,8 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                            SlashDecimalEscape("FAEN='0007'{}comment") +
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
-                           "VLFaxResolution=SuperFine\n");
+                           "VLFaxResolution=SuperFine\n"
+                           "VLFaxModule=FaxMini\n");
 }
 
 TEST_F(VlfaxTest, PhonebookEntriesAndTypedRecipientsInOrder) {

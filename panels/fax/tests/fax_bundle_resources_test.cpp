@@ -29,7 +29,7 @@ const char *const kSources[] = {
 std::set<std::string> KeysIn(const std::string &text) {
     static const std::regex literal(R"re("([A-Z][A-Za-z0-9_ ().-]*)")re");
     static const std::regex key(
-        R"re(.*_ID|.* (Ctrl|String|Item|Text|Mode|On|Off)|Fax Category .*|Title of .*|.* PDE Title|Warning\d+|Warning_.*|Port Setting .*)re");
+        R"re(.*_ID|.* (Ctrl|String|Item|Text|Mode|On|Off)|Fax Category .*|Title of .*|.* PDE Title|Warning\d+|Warning_CoverPage_Setting|Warning_DeviceOptions|Port Setting .*)re");
     std::set<std::string> keys;
     for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
         std::string s = (*it)[1];
