@@ -464,11 +464,22 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
         file = ReadLdif(*bytes);
     else
         file = ReadCsvCards(path);
+    std::vector<Record> people = *model.getAddrsByType(kFaxRecordIndividual);
+    std::vector<Record> groups = *model.getAddrsByType(kFaxRecordGroup);
     report = AddExchangeCards(model, file);
     if (report.accepted() && !dryRun) {
         report.written = model.resaveFaxPhonebookData();
-        if (!report.written)
-            report.fileError = "the phone book could not be saved";
+        if (!report.written) {
+            // The book in memory goes back to what the file still holds.
+            report.fileError = model.saveRefusal().empty()
+                                   ? "the phone book could not be saved"
+                                   : "the phone book was not saved: " + model.saveRefusal();
+            model.clearPhonebookData();
+            for (const Record &r : people)
+                model.addAddrsFromPBByType(r, kFaxRecordIndividual);
+            for (const Record &r : groups)
+                model.addAddrsFromPBByType(r, kFaxRecordGroup);
+        }
     }
     return report;
 }

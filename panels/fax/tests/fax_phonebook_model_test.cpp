@@ -444,10 +444,11 @@ TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
         e.set(Id_Key, id);
         broken.addAddrsFromPBByType(e, kFaxRecordIndividual);
     }
+    // Saves refuse such a book, so it is written below the model.
     std::string path = book.folders.dir().file("broken.gap");
-    broken.usePhonebookFile(path);
-    ASSERT_TRUE(FaxPhonebookModel::createEmptyFaxPhoneBook(path));
-    ASSERT_TRUE(broken.saveMyFaxData());
+    ABIFDataPtr ds(ABIFData_Create());
+    ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 0), kABIF_NoErr);
     EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
     EXPECT_FALSE(valid);
     EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
