@@ -446,8 +446,11 @@ TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
     }
     std::string path = book.folders.dir().file("broken.gap");
     broken.usePhonebookFile(path);
-    ASSERT_TRUE(FaxPhonebookModel::createEmptyFaxPhoneBook(path));
-    ASSERT_TRUE(broken.saveMyFaxData());
+    // The model refuses to save a book that fails its check: write the records directly.
+    EXPECT_FALSE(broken.saveMyFaxData());
+    ABIFDataPtr ds(ABIFData_Create());
+    ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 0), 0);
     EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
     EXPECT_FALSE(valid);
     EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
