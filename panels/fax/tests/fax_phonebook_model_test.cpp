@@ -445,9 +445,10 @@ TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
         broken.addAddrsFromPBByType(e, kFaxRecordIndividual);
     }
     std::string path = book.folders.dir().file("broken.gap");
-    broken.usePhonebookFile(path);
-    ASSERT_TRUE(FaxPhonebookModel::createEmptyFaxPhoneBook(path));
-    ASSERT_TRUE(broken.saveMyFaxData());
+    // Saves refuse a failing book, so it goes through the file layer.
+    ABIFDataPtr ds(ABIFData_Create());
+    ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 4096), kABIF_NoErr);
     EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
     EXPECT_FALSE(valid);
     EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
