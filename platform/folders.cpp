@@ -106,6 +106,13 @@ void SetAtomicWriteStepHook(AtomicWriteStepHook hook) {
 }
 
 bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
+    // Keep the usual permissions of a new file rather than mkstemp's 0600.
+    mode_t mask = umask(0);
+    umask(mask);
+    return WriteFileAtomically(path, bytes, 0666 & ~mask);
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsigned mode) {
     if (path.empty())
         return false;
     std::string tmp = path + ".XXXXXX";
@@ -113,10 +120,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
     if (fd < 0)
         return false;
     Step("created");
-    // Keep the usual permissions of a new file rather than mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, mode_t(mode));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);

@@ -444,11 +444,11 @@ TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
         e.set(Id_Key, id);
         broken.addAddrsFromPBByType(e, kFaxRecordIndividual);
     }
+    // Saves refuse such a book, so it is written below the model.
     std::string path = book.folders.dir().file("broken.gap");
-    // Saves refuse a failing book, so it goes through the file layer.
     ABIFDataPtr ds(ABIFData_Create());
     ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
-    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 4096), kABIF_NoErr);
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 0), kABIF_NoErr);
     EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
     EXPECT_FALSE(valid);
     EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
