@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/fax_dialog.h"
 #include "host/vlfax_send.h"
 
 int main(int argc, char **argv) {
@@ -15,8 +16,18 @@ int main(int argc, char **argv) {
         std::cerr << "usage: vlfax send [options] [FILE]\n" << vl::FaxSendUsage();
         return 2;
     }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    // Recipients on the command line, or no screen: the command line; else the dialog.
+    bool recipients = false;
+    for (const std::string &a : rest) {
+        if (a == "--")
+            break; // file names follow (the desktop entry passes them so)
+        recipients |= a == "--to" || a == "--ipfax" || a == "--speed-dial" || a == "--book";
+    }
     try {
-        return vl::RunFaxSend({args.begin() + 1, args.end()}, std::cout, std::cerr);
+        if (!recipients && vl::HasDisplay())
+            return vl::RunFaxDialog(rest, std::cout, std::cerr);
+        return vl::RunFaxSend(rest, std::cout, std::cerr);
     } catch (const std::exception &e) {
         std::cerr << "vlfax: " << e.what() << "\n";
         return 1;

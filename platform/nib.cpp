@@ -81,6 +81,10 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
         std::string wname = wn.attribute("name").value();
         auto window =
             std::make_unique<Window>(wname.empty() ? name : wname, wn.attribute("title").value());
+        Rect windowFrame;
+        if (!ParseFrame(wn.attribute("frame").value(), windowFrame))
+            return fail("bad frame of window \"" + window->name() + "\"");
+        window->setFrame(windowFrame);
         for (pugi::xml_node gn : wn.children("widget")) {
             std::string kindName = gn.attribute("kind").value();
             auto kind = KindFromName(kindName);

@@ -10,6 +10,8 @@
 //     </window>
 //   </nib>
 //
+// Frames are "x y width height" in pixels; a widget's frame counts from the
+// top-left corner of its window's content, y downwards.
 // kind is a WidgetKindName; tag, frame, title, text, value, enabled, hidden
 // and autoenables (pop-ups: whether item enabled flags are ignored, default
 // true) are optional. A window without a name takes the nib's name. Nib

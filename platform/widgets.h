@@ -200,6 +200,10 @@ class Window {
     const std::string &name() const { return name_; }
     const std::string &title() const { return title_; }
     void setTitle(std::string title);
+    // The content area as the nib gives it. Widget frames count from its
+    // top-left corner, y downwards. Empty when the code built the window.
+    const Rect &frame() const { return frame_; }
+    void setFrame(Rect frame) { frame_ = frame; }
 
     // Takes ownership; answers the added widget. Widgets stay for the
     // window's life, in the order added.
@@ -238,6 +242,7 @@ class Window {
   private:
     friend class Widget;
     std::string name_, title_;
+    Rect frame_;
     std::vector<std::unique_ptr<Widget>> widgets_;
     Widget *firstResponder_ = nullptr;
     WindowObserver *observer_ = nullptr;

@@ -76,12 +76,13 @@ class VlfaxTest : public ::testing::Test {
         return dir.write("queue.ppd", text);
     }
 
+    // Without a display: the command line, never the dialog.
     VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {}) {
-        std::string command =
-            "env VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
-            " XDG_DATA_HOME=" + dir.file("data") +
-            " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") +
-            " CUPS_SERVER=" + dir.file("no-cupsd.sock") + " " VLFAX_PATH " send";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                              "VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" +
+                              dir.file("config") + " XDG_DATA_HOME=" + dir.file("data") +
+                              " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") +
+                              " CUPS_SERVER=" + dir.file("no-cupsd.sock") + " " VLFAX_PATH " send";
         for (const std::string &a : args) {
             std::string quoted = "'";
             for (char c : a)

@@ -42,6 +42,8 @@ class RecipientWindowTest : public ::testing::Test {
 TEST_F(RecipientWindowTest, NibBuildsWidgetsWithTheirInitialState) {
     EXPECT_EQ(window->name(), "Recipients");
     EXPECT_EQ(window->title(), "Recipients");
+    EXPECT_EQ(window->frame().width, 480);
+    EXPECT_EQ(window->frame().height, 320);
     ASSERT_EQ(window->widgets().size(), 7u);
     vl::Widget *popUp = window->findWidget(3);
     ASSERT_TRUE(popUp);
@@ -223,6 +225,7 @@ TEST(Nib, MalformedNibsAreRefusedWithAReason) {
         {"<nib><window><widget kind='popUp'><item enabled='2'/></widget></window></nib>",
          "bad item"},
         {"<nib><window><widget kind='button' frame='1 2 3 4 5'/></window></nib>", "bad frame"},
+        {"<nib><window frame='0 0 wide 300'/></nib>", "bad frame of window"},
     };
     for (const Case &c : cases) {
         std::string error;

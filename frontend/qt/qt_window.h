@@ -1,0 +1,67 @@
+// A headless window shown in Qt widgets: one Qt widget a headless widget,
+// placed at the nib's frame, kept in step with the headless state through
+// the WindowObserver calls, and turning a person's clicks and typing back
+// into the headless widget's own state change and action. The panel code
+// runs unchanged and never sees Qt.
+//
+// Ownership: the QtWindow borrows the headless window, which must outlive it;
+// it installs itself as the window's observer and puts the previous observer
+// back when destroyed.
+//
+// Threads: the GUI thread only (as the headless toolkit).
+#pragma once
+
+#include <QWidget>
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/widgets.h"
+
+class QLabel;
+
+namespace vl {
+
+class QtWindow : public QWidget, public WindowObserver {
+  public:
+    // A fixed-size content widget of the window's frame (or of what its
+    // widgets cover when it has none); parent may be a dialog or a tab.
+    explicit QtWindow(Window &window, QWidget *parent = nullptr);
+    ~QtWindow() override;
+
+    Window &headless() const { return window_; }
+    // The Qt widget mirroring a headless one (nullptr if not ours), and back.
+    QWidget *viewFor(const Widget &widget) const;
+    Widget *widgetFor(const QWidget *view) const;
+    QWidget *viewForTag(int tag) const;
+
+    // Keyboard order: the nib's order, then the headless next-key-view links.
+    // Done when the window is shown; call again after changing the links.
+    void applyKeyViewOrder();
+    // Accessible names from each control's title or the label beside it.
+    void applyAccessibleNames();
+
+    void widgetChanged(Widget &widget, WidgetChange what) override;
+    void windowChanged(Window &window) override;
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    QWidget *build(Widget &widget);
+    void sync(Widget &widget, QWidget *view, WidgetChange what);
+    void syncAll(Widget &widget, QWidget *view);
+    void connectActions(Widget &widget, QWidget *view);
+    void focusChanged(QWidget *now);
+    QLabel *labelBeside(const Widget &control) const;
+
+    Window &window_;
+    WindowObserver *previousObserver_;
+    std::vector<std::pair<Widget *, QWidget *>> mirrors_; // nib order
+    std::unordered_map<const Widget *, QWidget *> views_;
+    std::unordered_map<const QWidget *, Widget *> widgets_;
+    int syncing_ = 0; // > 0 while Qt is set from the headless state
+    QMetaObject::Connection focusConnection_;
+};
+
+} // namespace vl
