@@ -3,22 +3,44 @@
 #include <string>
 #include <vector>
 
+#include "host/fax_agent.h"
+#include "host/queue_setup.h"
 #include "host/vlfax_send.h"
+
+namespace {
+
+void Usage(std::ostream &out) {
+    out << "usage: vlfax send [options] [FILE]\n"
+        << vl::FaxSendUsage() << "       vlfax setup-queue QUEUE [options]\n"
+        << vl::SetupQueueUsage() << "       vlfax agent [options]\n"
+        << vl::FaxAgentUsage();
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: vlfax send [options] [FILE]\n" << vl::FaxSendUsage();
+        Usage(std::cout);
         return 0;
     }
-    if (args.empty() || args[0] != "send") {
-        std::cerr << "usage: vlfax send [options] [FILE]\n" << vl::FaxSendUsage();
-        return 2;
-    }
     try {
-        return vl::RunFaxSend({args.begin() + 1, args.end()}, std::cout, std::cerr);
+        std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+        if (!args.empty() && args[0] == "send")
+            return vl::RunFaxSend(rest, std::cout, std::cerr);
+        if (!args.empty() && args[0] == "setup-queue")
+            return vl::RunSetupQueue(rest, std::cout, std::cerr);
+        if (!args.empty() && args[0] == "agent") {
+            // The windows need a desktop front end; without one no job may be
+            // answered (a job must never be sent or cancelled unasked).
+            std::cerr << "vlfax agent: the fax windows need the desktop front end; held jobs "
+                         "stay held\n";
+            return 1;
+        }
     } catch (const std::exception &e) {
         std::cerr << "vlfax: " << e.what() << "\n";
         return 1;
     }
+    Usage(std::cerr);
+    return 2;
 }
