@@ -1,37 +1,28 @@
-// The two passes of the page output, joined by the document record file:
-//   DOCUMENT / AUTHOR s / TITLE s / PAGE x y w h / RASTER w h depth [colorspace]
-//   / LINE n + n raw bytes / ENDPAGE
-// each record line ending in LF, no end record.
+// CUPS raster pages to one PDF document, in one pass: the main thread reads
+// page N + 1 while one worker thread compresses and writes page N.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-// Buffer size of the temporary files and of the copy to stdout.
-constexpr std::size_t kBlock = 1 << 20;
+#include <cups/ppd.h>
 
-// A CUPS temporary file (owner-only), closed and removed when the holder goes.
-struct TempFile {
-    char path[1024] = "";
-    int fd = -1;
-    TempFile();
-    ~TempFile();
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
+namespace vl {
+
+// What one page may claim. A page beyond it is refused from its header,
+// before anything is allocated for it. The defaults are the fixed ceiling.
+struct PageLimits {
+    std::uint32_t maxSide = 30000;          // pixels, either direction
+    std::uint64_t maxPixels = 256ull << 20; // width x height (one byte a pixel)
 };
 
-// The PDF pass: reads the record file and writes the PDF to stdout.
-void CreatePDFDocument(const char *recordFilePath, int argc, char **argv);
+// The largest page the PPD offers, in either orientation, at the highest
+// resolution it names, with a margin; never above the fixed ceiling.
+PageLimits PageLimitsFromPpd(ppd_file_t *ppd);
 
-// Frees a page's raster buffer once the image is done with it.
-void ProviderReleaseData(void *info, const void *data);
+// Reads CUPS raster pages from `rasterFd` (-1: none, the document stays
+// empty) and writes them as one PDF document to `pdfFd` as they are done,
+// never seeking. Messages go to stderr in CUPS filter form. Returns the pages
+// in the document, or -1 when it could not be written.
+int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits);
 
-// Longest record line, LF included.
-constexpr std::size_t kMaxRecordLine = 1023;
-
-// Writes one record line; control characters in the value (a job title with
-// a line break) become blanks and the line is cut to kMaxRecordLine, so a
-// value can never start a record of its own. Returns false on a write error.
-bool WriteRecord(std::FILE *file, const char *keyword, const std::string &value = {});
+} // namespace vl

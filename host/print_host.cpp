@@ -49,7 +49,18 @@ std::vector<std::string> PlugInFolders() {
         }
         return folders;
     }
-    return {VL_PLUGIN_INSTALL_DIR};
+    // Beside the running program first (an installed tree that was moved),
+    // then where the plug-ins were installed.
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path beside =
+            (self.parent_path() / VL_PLUGIN_RELATIVE_DIR).lexically_normal();
+        if (beside != std::filesystem::path(VL_PLUGIN_INSTALL_DIR))
+            folders.push_back(beside.string());
+    }
+    folders.push_back(VL_PLUGIN_INSTALL_DIR);
+    return folders;
 }
 
 PrintHost::PrintHost() = default;

@@ -14,8 +14,8 @@
 //
 // Plug-in bundles ("*.plugin" folders) are looked for in the folders of
 // $VL_PLUGIN_PATH (colon-separated; tests point it at the build tree), else
-// in the install folder. Each is loaded through the platform's loader and
-// asked for panels of the print dialog type; panels keep the order of the
+// in the install folder as seen from the running program, then as installed. Each is loaded through
+// the platform's loader and asked for panels of the print dialog type; panels keep the order of the
 // folders, then of the bundle names, then of the plug-in's answer.
 //
 // The UI driver: every window and alert of the panels goes through the UI

@@ -10,10 +10,17 @@ namespace vl {
 
 namespace {
 
+// A time the calendar cannot show (a corrupt file's, or NaN) is taken as the epoch: converting
+// it to time_t would overflow, and localtime_r fails past the years an int holds.
 struct tm LocalTm(Date at) {
-    time_t t = static_cast<time_t>(std::floor(at.secondsSince1970));
+    double seconds = std::floor(at.secondsSince1970);
+    constexpr double kLimit = 67767976233316800.0; // about the year 2^31 - 1
+    time_t t = seconds > -kLimit && seconds < kLimit ? static_cast<time_t>(seconds) : 0;
     struct tm tm {};
-    localtime_r(&t, &tm);
+    if (!localtime_r(&t, &tm)) {
+        t = 0;
+        localtime_r(&t, &tm);
+    }
     return tm;
 }
 

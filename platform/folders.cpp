@@ -1,9 +1,11 @@
 // Well-known folders and file helpers.
 #include "platform/folders.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -90,17 +92,35 @@ std::optional<std::string> ReadWholeFile(const std::string &path) {
     return out;
 }
 
+namespace {
+AtomicWriteStepHook g_atomicWriteStepHook = nullptr;
+
+void Step(const char *name) {
+    if (g_atomicWriteStepHook)
+        g_atomicWriteStepHook(name);
+}
+} // namespace
+
+void SetAtomicWriteStepHook(AtomicWriteStepHook hook) {
+    g_atomicWriteStepHook = hook;
+}
+
 bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
+    // Keep the usual permissions of a new file rather than mkstemp's 0600.
+    mode_t mask = umask(0);
+    umask(mask);
+    return WriteFileAtomically(path, bytes, 0666 & ~mask);
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsigned mode) {
     if (path.empty())
         return false;
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    // Keep the usual permissions of a new file rather than mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    Step("created");
+    fchmod(fd, mode_t(mode));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
@@ -109,13 +129,40 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
         if (w <= 0)
             break;
         done += static_cast<size_t>(w);
+        Step("written");
     }
     bool ok = done == bytes.size() && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+    Step("synced");
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0) {
+        Step("renamed");
         return true;
+    }
     unlink(tmp.c_str());
     return false;
+}
+
+void RemoveAtomicWriteLeftovers(const std::string &path) {
+    std::string folder = DeletingLastPathComponent(path);
+    std::string prefix = LastPathComponent(path) + ".";
+    if (folder.empty())
+        folder = ".";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (struct dirent *d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool ours = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            ours = ours && std::isalnum(static_cast<unsigned char>(name[i]));
+        std::string full = JoinPath(folder, name);
+        struct stat st;
+        if (ours && lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(full.c_str());
+    }
+    closedir(dir);
 }
 
 std::string LastPathComponent(const std::string &path) {

@@ -29,6 +29,16 @@ std::optional<std::string> ReadWholeFile(const std::string &path);
 // Writes a temporary file beside path and renames it over path, so readers
 // see the old or the new content, never a part. false on any failure.
 bool WriteFileAtomically(const std::string &path, const std::string &bytes);
+// The same with the file's permission bits given (0600: private to the user).
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsigned mode);
+// Removes the temporary files WriteFileAtomically leaves beside path when the process dies
+// before its rename (path + "." + six letters or digits). A save running at the same moment in
+// another process then fails and leaves the old file.
+void RemoveAtomicWriteLeftovers(const std::string &path);
+// Test seam: called at each step of WriteFileAtomically ("created", "written", "synced",
+// "renamed"), so a test can kill the process between any two of them. Null by default.
+using AtomicWriteStepHook = void (*)(const char *step);
+void SetAtomicWriteStepHook(AtomicWriteStepHook hook);
 
 // Path text helpers: "a/b/c.gap" -> "c.gap", "gap", "a/b"; JoinPath adds one '/'.
 std::string LastPathComponent(const std::string &path);

@@ -1,10 +1,13 @@
 #include "platform/pdf_writer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <random>
 
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +31,108 @@ std::string Box(const PdfRect &r) {
     return box;
 }
 
+// Sum of the bytes read as signed: the usual measure of how well a
+// filtered row will compress.
+std::uint64_t Cost(const std::uint8_t *d, std::size_t n) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += d[i] < 128 ? d[i] : 256 - d[i];
+    return sum;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Row `row` (w bytes) filtered with PNG filter `type` into out[0, w), one
+// byte a pixel; `above` is null for the first row (taken as zeros).
+void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, std::size_t w,
+                 std::uint8_t *out) {
+    static const std::uint8_t zeros[1] = {0};
+    auto up = [&](std::size_t x) { return above ? above[x] : zeros[0]; };
+    switch (type) {
+    case 0:
+        memcpy(out, row, w);
+        break;
+    case 1:
+        out[0] = row[0];
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - row[x - 1]);
+        break;
+    case 2:
+        if (!above) {
+            memcpy(out, row, w);
+            break;
+        }
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+        break;
+    case 3:
+        out[0] = static_cast<std::uint8_t>(row[0] - (up(0) >> 1));
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - ((row[x - 1] + up(x)) >> 1));
+        break;
+    default:
+        out[0] = static_cast<std::uint8_t>(row[0] - up(0));
+        for (std::size_t x = 1; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(row[x] - Paeth(row[x - 1], up(x), up(x - 1)));
+        break;
+    }
+}
+
+// The filter of `allowed` whose output has the smallest cost: its tag in
+// out[0], the row after it; `scratch` holds w bytes. On a tie the filter of
+// the row done before (`previous`) stays: runs of one filter compress better.
+// A cost of 0 (a row that repeats the one above, or a blank one) cannot be
+// beaten and ends the search.
+void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w, unsigned allowed,
+               int previous, std::uint8_t *out, std::uint8_t *scratch) {
+    if (allowed == kPdfNoneOrUp && above) {
+        // The usual choice, both costs in one pass and one write.
+        // Sums of 256 bytes at most fit 16 bits, which keeps the loop wide.
+        std::uint64_t none = 0, up = 0;
+        for (std::size_t x0 = 0; x0 < w; x0 += 256) {
+            std::uint16_t blockNone = 0, blockUp = 0;
+            for (std::size_t x = x0, end = std::min(w, x0 + 256); x < end; ++x) {
+                const std::uint8_t n = row[x], d = static_cast<std::uint8_t>(row[x] - above[x]);
+                blockNone += std::min<std::uint8_t>(n, static_cast<std::uint8_t>(-n));
+                blockUp += std::min<std::uint8_t>(d, static_cast<std::uint8_t>(-d));
+            }
+            none += blockNone, up += blockUp;
+        }
+        const int type = up < none || (up == none && previous != 0) ? 2 : 0;
+        out[0] = static_cast<std::uint8_t>(type);
+        ApplyFilter(type, row, above, w, out + 1);
+        return;
+    }
+    int order[] = {previous, 2, 0, 1, 4, 3}; // then the cheapest and likeliest first
+    std::uint8_t *best = out + 1, *next = scratch;
+    std::uint64_t bestCost = 0;
+    bool any = false;
+    for (int i = 0; i < 6; ++i) {
+        const int type = order[i];
+        if (!(allowed & (1u << type)) || (i > 0 && type == previous))
+            continue;
+        ApplyFilter(type, row, above, w, next);
+        const std::uint64_t cost = Cost(next, w);
+        if (!any || cost < bestCost) {
+            std::swap(best, next);
+            bestCost = cost, any = true;
+            out[0] = static_cast<std::uint8_t>(type);
+            if (cost == 0)
+                break;
+        }
+    }
+    if (best != out + 1)
+        memcpy(out + 1, best, w);
+}
+
 } // namespace
 
 PdfWriter::PdfWriter() : PdfWriter(Options{}) {}
 
-PdfWriter::PdfWriter(Options options) : options_(options) {}
+PdfWriter::PdfWriter(Options options) : options_(options), encoder_(options) {}
 
 PdfWriter::~PdfWriter() {
     if (file_) {
@@ -40,19 +140,31 @@ PdfWriter::~PdfWriter() {
             (void)EndPage();
         (void)EndDocument();
     }
-    if (compressor_)
-        libdeflate_free_compressor(compressor_);
 }
 
 bool PdfWriter::BeginDocument(const std::string &path) {
+    return !file_ && Start(fopen(path.c_str(), "wbe"));
+}
+
+bool PdfWriter::BeginDocument(int fd) {
     if (file_)
         return false;
-    file_ = fopen(path.c_str(), "wbe");
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE *file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+    if (!file && copy >= 0)
+        close(copy);
+    return Start(file);
+}
+
+bool PdfWriter::Start(std::FILE *file) {
+    file_ = file;
     if (!file_)
         return false;
     // Images go out in large blocks; the buffer only gathers the small objects.
     constexpr std::size_t kFileBuffer = 1 << 18;
-    setvbuf(file_, reinterpret_cast<char *>(fileBuffer_.Reserve(kFileBuffer)), _IOFBF, kFileBuffer);
+    if (!fileBuffer_)
+        fileBuffer_ = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+    setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBuffer);
     failed_ = false;
     offset_ = 0;
     offsets_.assign(3, 0); // free head, catalogue, page tree
@@ -74,36 +186,32 @@ bool PdfWriter::BeginPage(const PdfRect &mediaBox) {
 }
 
 bool PdfWriter::DrawImage(const PdfGrayImage &image, const PdfRect &into) {
-    if (!inPage_ || failed_ || !image.data || image.width == 0 || image.height == 0 ||
-        image.bytesPerRow < image.width || image.size < image.width ||
-        (image.size - image.width) / image.bytesPerRow < image.height - 1)
-        return false;
-    if (!compressor_)
-        compressor_ = libdeflate_alloc_compressor(options_.level);
-    if (!compressor_)
-        return false;
-    const bool flate = WorthCompressing(image);
-    if (flate && !Compress(image))
-        return false;
+    return inPage_ && !failed_ && encoder_.Encode(image) && DrawImage(encoder_, into);
+}
 
+bool PdfWriter::DrawImage(const PdfImageEncoder &encoded, const PdfRect &into) {
+    if (!inPage_ || failed_ || !encoded.encoded_)
+        return false;
+    const PdfGrayImage &image = encoded.image_;
     const int id = NewObject();
     std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
                        " /Height " + std::to_string(image.height) +
                        " /ColorSpace /DeviceGray /BitsPerComponent 8";
     if (image.decode[0] != 0 || image.decode[1] != 1)
         dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
-    if (flate) {
+    if (encoded.flate_) {
         dict += " /Filter /FlateDecode";
-        if (options_.upPredictor)
-            dict += " /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " +
+        if (encoded.options_.rowFilters)
+            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
                     std::to_string(image.width) + " >>";
     }
-    const std::size_t length = flate ? compressedSize_ : image.width * image.height;
+    const std::size_t length =
+        encoded.flate_ ? encoded.compressedSize_ : image.width * image.height;
     dict += " /Length " + std::to_string(length) + " >>\nstream\n";
     StartObject(id);
     Write(dict);
-    if (flate)
-        Write(compressed_.data.get(), compressedSize_);
+    if (encoded.flate_)
+        Write(encoded.compressed_.data.get(), encoded.compressedSize_);
     else if (image.bytesPerRow == image.width)
         Write(image.data, length);
     else
@@ -183,8 +291,31 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
+PdfImageEncoder::PdfImageEncoder(PdfOptions options) : options_(options) {}
+
+PdfImageEncoder::~PdfImageEncoder() {
+    if (compressor_)
+        libdeflate_free_compressor(compressor_);
+}
+
+bool PdfImageEncoder::Encode(const PdfGrayImage &image) {
+    encoded_ = false;
+    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < image.width ||
+        image.size < image.width ||
+        (image.size - image.width) / image.bytesPerRow < image.height - 1)
+        return false;
+    if (!compressor_)
+        compressor_ = libdeflate_alloc_compressor(options_.level);
+    if (!compressor_)
+        return false;
+    image_ = image;
+    flate_ = WorthCompressing(image);
+    encoded_ = !flate_ || Compress(image);
+    return encoded_;
+}
+
 // Grows without clearing: only the bytes compression writes become resident.
-std::uint8_t *PdfWriter::Buffer::Reserve(std::size_t n) {
+std::uint8_t *PdfImageEncoder::Buffer::Reserve(std::size_t n) {
     if (n > capacity) {
         data.reset();
         data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
@@ -211,36 +342,32 @@ void PdfWriter::Write(const void *data, std::size_t size) {
     offset_ += size;
 }
 
-// Rows [y0, y1) as the stream carries them: packed, and with the predictor
-// a PNG "Up" tag byte ahead of each row's differences from the row above.
-void PdfWriter::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
-                           std::uint8_t *out) const {
+// Rows [y0, y1) as the stream carries them: packed, and with row filters
+// each row a PNG filter tag followed by the filtered bytes.
+void PdfImageEncoder::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+                                 std::uint8_t *out) {
     const std::size_t w = image.width;
+    int previous = 2;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::uint8_t *row = image.data + y * image.bytesPerRow;
-        if (!options_.upPredictor) {
+        if (!options_.rowFilters) {
             memcpy(out, row, w);
             out += w;
             continue;
         }
-        *out++ = 2; // Up
-        if (y == 0) {
-            memcpy(out, row, w);
-        } else {
-            const std::uint8_t *above = row - image.bytesPerRow;
-            for (std::size_t x = 0; x < w; ++x)
-                out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
-        }
-        out += w;
+        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, previous, out,
+                  rowScratch_.Reserve(w));
+        previous = out[0];
+        out += w + 1;
     }
 }
 
 // Flate pays on nearly every page; on noise or photographs it does not, and
 // then the page is stored as it is, saving the time and a page-sized output
 // buffer. A few bands of rows spread over a large image tell which it is.
-bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
+bool PdfImageEncoder::WorthCompressing(const PdfGrayImage &image) {
     constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
-    const std::size_t rowBytes = image.width + options_.upPredictor;
+    const std::size_t rowBytes = image.width + (options_.rowFilters != 0);
     if (image.width * image.height <= kSmall)
         return true;
     const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
@@ -257,34 +384,28 @@ bool PdfWriter::WorthCompressing(const PdfGrayImage &image) {
 }
 
 // Fills compressed_ with the zlib stream of the image's rows.
-bool PdfWriter::Compress(const PdfGrayImage &image) {
+bool PdfImageEncoder::Compress(const PdfGrayImage &image) {
     const std::size_t w = image.width, h = image.height;
     const std::uint8_t *input = image.data;
     std::size_t inputSize = w * h;
-    if (options_.upPredictor && image.disposable && image.bytesPerRow == w &&
+    if (options_.rowFilters && image.disposable && image.bytesPerRow == w &&
         image.size / (w + 1) >= h) {
-        // In place, bottom row first: row y moves up to y * (w + 1) + 1, past
-        // the end of row y - 1, which it still needs unchanged as its "Up".
+        // In place, bottom row first: row y moves up to y * (w + 1), past the
+        // end of row y - 1, which it still needs unchanged as its "above".
         std::uint8_t *buf = image.data;
-        std::uint8_t *diff = rowScratch_.Reserve(w);
+        std::uint8_t *filtered = rowScratch_.Reserve(2 * w + 1), *scratch = filtered + w + 1;
+        int previous = 2;
         for (std::size_t y = h; y-- > 0;) {
             const std::uint8_t *row = buf + y * w;
-            std::uint8_t *out = buf + y * (w + 1) + 1;
-            if (y == 0) {
-                memmove(out, row, w);
-            } else {
-                // out overlaps row: difference into a side row first.
-                const std::uint8_t *above = row - w;
-                for (std::size_t x = 0; x < w; ++x)
-                    diff[x] = static_cast<std::uint8_t>(row[x] - above[x]);
-                memcpy(out, diff, w);
-            }
-            out[-1] = 2; // Up
+            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, previous, filtered,
+                      scratch);
+            previous = filtered[0];
+            memcpy(buf + y * (w + 1), filtered, w + 1); // overlaps row y: filtered first
         }
         input = buf;
         inputSize = (w + 1) * h;
-    } else if (options_.upPredictor || image.bytesPerRow != w) {
-        inputSize = (w + options_.upPredictor) * h;
+    } else if (options_.rowFilters || image.bytesPerRow != w) {
+        inputSize = (w + (options_.rowFilters != 0)) * h;
         std::uint8_t *out = packed_.Reserve(inputSize);
         EncodeRows(image, 0, h, out);
         input = out;

@@ -3,7 +3,8 @@
 //
 // Call order: BeginDocument, then any number of BeginPage / DrawImage... /
 // EndPage, then EndDocument. Objects are written as they are made, so memory
-// stays at one compressed image whatever the page count. Images are Flate
+// stays at one compressed image whatever the page count; the document is
+// written front to back and never seeks. Images are Flate
 // compressed unless a sample of their rows shows it would not pay (noise),
 // in which case they are stored as they are. Every call returns
 // false once a write has failed; EndDocument reports whether the file as a
@@ -24,7 +25,7 @@ struct PdfRect {
 // An 8-bit DeviceGray image, rows top first. `data` is borrowed for the call
 // and must hold `size` >= bytesPerRow * (height - 1) + width bytes.
 // With `disposable` the caller is done with the bytes: the writer may rewrite
-// all `size` of them, which spares it a copy of the page for the predictor
+// all `size` of them, which spares it a copy of the page for the row filters
 // when rows are packed and `size` >= (width + 1) * height.
 struct PdfGrayImage {
     std::uint8_t *data = nullptr;
@@ -34,13 +35,60 @@ struct PdfGrayImage {
     bool disposable = false;
 };
 
+// PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
+constexpr unsigned kPdfAllRowFilters = 0x1f;
+// None or Up: on fax pages Sub, Average and Paeth cost time and most often
+// make the document larger.
+constexpr unsigned kPdfNoneOrUp = 0x05;
+
+struct PdfOptions {
+    // libdeflate level 1..12: 7 makes fax pages about 3% smaller than 6 does
+    // (smaller than zlib's 6) for about a third more time.
+    int level = 7;
+    // The PNG filters each row may use before Flate, the one with the smallest
+    // sum of absolute differences chosen per row; 0: no predictor.
+    unsigned rowFilters = kPdfNoneOrUp;
+    bool deterministic = false; // fixed document ID: byte-identical output
+};
+
+// Turns an image into the bytes of its stream: row filters and Flate, or the
+// samples as they are when Flate would not pay. Independent of any document,
+// so a page can be encoded on one thread while another writes the page before.
+class PdfImageEncoder {
+  public:
+    explicit PdfImageEncoder(PdfOptions options = {});
+    ~PdfImageEncoder();
+    PdfImageEncoder(const PdfImageEncoder &) = delete;
+    PdfImageEncoder &operator=(const PdfImageEncoder &) = delete;
+
+    // False for an image it cannot read (see PdfGrayImage) or without memory.
+    // The result, and the image's bytes when stored, serve until the next call.
+    [[nodiscard]] bool Encode(const PdfGrayImage &image);
+
+  private:
+    friend class PdfWriter;
+    struct Buffer {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t capacity = 0;
+        std::uint8_t *Reserve(std::size_t n);
+    };
+    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out);
+    bool WorthCompressing(const PdfGrayImage &image);
+    bool Compress(const PdfGrayImage &image);
+
+    PdfOptions options_;
+    Buffer packed_, compressed_, rowScratch_;
+    struct libdeflate_compressor *compressor_ = nullptr;
+    PdfGrayImage image_; // the last image encoded
+    bool encoded_ = false, flate_ = false;
+    std::size_t compressedSize_ = 0;
+};
+
 class PdfWriter {
   public:
-    struct Options {
-        int level = 6;              // libdeflate level 1..12
-        bool upPredictor = true;    // PNG "Up" rows before Flate: fax pages shrink ~20%
-        bool deterministic = false; // fixed document ID: byte-identical output
-    };
+    using Options = PdfOptions;
+    static constexpr unsigned kAllRowFilters = kPdfAllRowFilters;
+    static constexpr unsigned kNoneOrUp = kPdfNoneOrUp;
 
     PdfWriter();
     explicit PdfWriter(Options options);
@@ -50,23 +98,24 @@ class PdfWriter {
 
     // Creates or truncates `path`; an existing file keeps its permission bits.
     [[nodiscard]] bool BeginDocument(const std::string &path);
+    // Writes to a copy of `fd` from where it stands (a pipe or stdout will do):
+    // the document never seeks back.
+    [[nodiscard]] bool BeginDocument(int fd);
     [[nodiscard]] bool BeginPage(const PdfRect &mediaBox);
     [[nodiscard]] bool DrawImage(const PdfGrayImage &image, const PdfRect &into);
+    // An image encoded before, maybe on another thread.
+    [[nodiscard]] bool DrawImage(const PdfImageEncoder &encoded, const PdfRect &into);
     [[nodiscard]] bool EndPage();
     [[nodiscard]] bool EndDocument();
 
     int PageCount() const { return static_cast<int>(pageIds_.size()); }
 
   private:
+    bool Start(std::FILE *file);
     int NewObject();
     void StartObject(int id);
     void Write(const void *data, std::size_t size);
     void Write(const std::string &text) { Write(text.data(), text.size()); }
-    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
-                    std::uint8_t *out) const;
-    bool WorthCompressing(const PdfGrayImage &image);
-    bool Compress(const PdfGrayImage &image);
-
     Options options_;
     std::FILE *file_ = nullptr;
     bool failed_ = false;
@@ -77,12 +126,6 @@ class PdfWriter {
     std::vector<int> pageImages_; // image objects of the open page
     PdfRect mediaBox_;
     std::string content_; // content stream of the open page
-    struct Buffer {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t capacity = 0;
-        std::uint8_t *Reserve(std::size_t n);
-    };
-    Buffer packed_, compressed_, rowScratch_, fileBuffer_;
-    std::size_t compressedSize_ = 0;
-    struct libdeflate_compressor *compressor_ = nullptr;
+    PdfImageEncoder encoder_;
+    std::unique_ptr<char[]> fileBuffer_;
 };

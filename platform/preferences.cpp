@@ -96,7 +96,13 @@ bool Preferences::synchronize(const std::string &application, PrefUser user, Pre
         else
             dict.erase(key);
     }
-    if (!CreateFolder(DeletingLastPathComponent(file)) || !WritePlistFile(dict, file))
+    if (!CreateFolder(DeletingLastPathComponent(file)))
+        return false;
+    // A user's preferences are private to that user.
+    bool written = user == PrefUser::current
+                       ? WriteFileAtomically(file, WritePlistString(dict), 0600)
+                       : WritePlistFile(dict, file);
+    if (!written)
         return false;
     Pending().erase(domain);
     return true;

@@ -1,7 +1,8 @@
-// Reads a CUPS raster and writes each page as one PDF image, with nothing
-// else around it: the floor the filter's two passes are measured against.
-//   page_floor [-l level] [-n] [-r] raster out.pdf
-//   -n  no PNG Up predictor   -r  read the raster only
+// Reads a CUPS raster and writes each page as one PDF image, on one thread,
+// with nothing else around it: the floor the filter is measured against.
+//   page_floor [-l level] [-f filters] [-r] raster out.pdf
+//   -f  PNG row filters to choose from, as a bit mask (1 << type; 0: none,
+//       4: Up only, 31: all)   -r  read the raster only
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,18 +17,18 @@ int main(int argc, char **argv) {
     PdfWriter::Options options;
     bool readOnly = false;
     int opt;
-    while ((opt = getopt(argc, argv, "l:nr")) != -1) {
+    while ((opt = getopt(argc, argv, "l:f:r")) != -1) {
         if (opt == 'l')
             options.level = atoi(optarg);
-        else if (opt == 'n')
-            options.upPredictor = false;
+        else if (opt == 'f')
+            options.rowFilters = unsigned(strtoul(optarg, nullptr, 0));
         else if (opt == 'r')
             readOnly = true;
         else
             return 2;
     }
     if (argc - optind != 2) {
-        fprintf(stderr, "usage: page_floor [-l level] [-n] [-r] raster out.pdf\n");
+        fprintf(stderr, "usage: page_floor [-l level] [-f filters] [-r] raster out.pdf\n");
         return 2;
     }
     int fd = open(argv[optind], O_RDONLY);
@@ -38,13 +39,15 @@ int main(int argc, char **argv) {
     if (!readOnly && !pdf.BeginDocument(argv[optind + 1]))
         return 1;
     cups_page_header2_t h;
+    std::unique_ptr<unsigned char[]> page;
+    std::size_t capacity = 0;
     while (cupsRasterReadHeader2(ras, &h)) {
         const std::size_t size =
-            (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the predictor
-        auto page = std::make_unique_for_overwrite<unsigned char[]>(size);
-        for (unsigned y = 0; y < h.cupsHeight; ++y)
-            cupsRasterReadPixels(ras, page.get() + std::size_t(y) * h.cupsBytesPerLine,
-                                 h.cupsBytesPerLine);
+            (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the row filters
+        if (size > capacity) // one buffer for all pages, as the filter keeps its own
+            page = std::make_unique_for_overwrite<unsigned char[]>(capacity = size);
+        // The whole page in one call: one read of the file when uncompressed.
+        cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
         if (readOnly)
             continue;
         PdfRect box{0, 0, double(h.PageSize[0]), double(h.PageSize[1])};

@@ -212,135 +212,63 @@ TEST_F(PageRun, CancelBeforeThePagesSendsNone) {
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-// The PDF pass on record files written by hand.
-struct RecordRun : PageRun {
-    Output Records(const std::string &records) {
-        const fs::path file = fs::path(dir.path()) / "records";
-        std::ofstream(file, std::ios::binary) << records;
-        fs::create_directory(tmp);
-        Output o = RunChild(dir.path(), {}, {{"TMPDIR", tmp.string()}},
-                            [&] { CreatePDFDocument(file.c_str(), 0, nullptr); });
-        std::ofstream(pdf, std::ios::binary) << o.out;
-        EXPECT_TRUE(fs::is_empty(tmp));
-        return o;
-    }
-};
-
-std::string Line(std::size_t n, char fill) {
-    return "LINE " + std::to_string(n) + "\n" + std::string(n, fill);
-}
-
-TEST_F(RecordRun, OverlongLineIsCutAndTheNextRecordStillRead) {
-    // 4 x 3 image: the second LINE brings 10 bytes where 8 fit.
-    const Output o = Records(
-        "DOCUMENT\nPAGE 0 0 4 3\nRASTER 4 3 1\n" + Line(4, '\0') + Line(10, '\x80') +
-        "ENDPAGE\n  # a comment\n\tPAGE 0 0 4 3 # trailing comment\nRASTER 4 3 1\nENDPAGE\n");
-    ASSERT_TRUE(Valid()) << o.err;
-    EXPECT_EQ(Pages(), 2);
-    // Object 3 is the first page's image; qpdf undoes Flate and the predictor.
-    const std::string rows = Shell("qpdf --show-object=3 --filtered-stream-data " + pdf.string());
-    EXPECT_EQ(rows, std::string(4, '\0') + std::string(8, '\x80'));
-    EXPECT_FALSE(Has(o.err, "ERROR")) << o.err;
-}
-
-struct RecordCase {
+// Pages of unusual shapes still give a valid page each.
+struct ShapeCase {
     const char *name;
-    std::string records;
-    int pages; // -1: nothing sent
-    std::vector<std::string> present, absent;
+    PageSpec page;
 };
 
-void PrintTo(const RecordCase &c, std::ostream *os) {
+void PrintTo(const ShapeCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class RecordCases : public testing::WithParamInterface<RecordCase>, public RecordRun {};
+class PageShapes : public testing::WithParamInterface<ShapeCase>, public PageRun {};
 
-// Whatever the sizes, a valid document or none, and never a crash.
-TEST_P(RecordCases, GiveTheirPages) {
-    const RecordCase &c = GetParam();
-    const Output o = Records(c.records);
-    EXPECT_EQ(o.status, 0) << o.err;
-    if (c.pages < 0) {
-        EXPECT_EQ(o.out, "");
-    } else {
-        EXPECT_TRUE(Valid()) << o.err;
-        EXPECT_EQ(Pages(), c.pages);
+TEST_P(PageShapes, GiveTheirPixels) {
+    WriteRaster(raster, {GetParam().page});
+    const Output o = Run();
+    ASSERT_TRUE(Valid()) << o.err;
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_FALSE(Has(o.err, "ERROR")) << o.err;
+    EXPECT_TRUE(Has(o.err, "DEBUG: Drawing image on page...\n")) << o.err;
+    if (GetParam().page.width * GetParam().page.height < 100000) {
+        EXPECT_EQ(WrongPixels(pdf, 1, GetParam().page, 0, true), 0);
     }
-    for (const auto &m : c.present)
-        EXPECT_TRUE(Has(o.err, m)) << m << " missing from\n" << o.err;
-    for (const auto &m : c.absent)
-        EXPECT_FALSE(Has(o.err, m)) << m << " in\n" << o.err;
 }
 
-// Bytes of a "LINE" that belong to no raster buffer, shaped like records.
-const std::string kRecordLikePixels = "\nPAGE 0 0 9 9\nRASTER 9 9 1\nENDPAGE\n";
+INSTANTIATE_TEST_SUITE_P(Shapes, PageShapes,
+                         testing::Values(ShapeCase{"OnePixel", {1, 1}},
+                                         ShapeCase{"OneLine", {300, 1}},
+                                         // The widest the PPD allows (12750 pixels a side).
+                                         ShapeCase{"VeryWide", {12750, 2}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, RecordCases,
-    testing::Values(
-        RecordCase{"OnePixel",
-                   "DOCUMENT\nPAGE 0 0 1 1\nRASTER 1 1 1\n" + Line(1, '\x10') + "ENDPAGE\n",
-                   1,
-                   {"DEBUG: raster_width = 1 raster_height = 1 raster_depth = 1\n"},
-                   {"ERROR"}},
-        RecordCase{"VeryWide",
-                   "DOCUMENT\nPAGE 0 0 30000 2\nRASTER 30000 2 1\n" + Line(30000, '\x10') +
-                       Line(30000, '\x20') + "ENDPAGE\n",
-                   1,
-                   {"DEBUG: Drawing image on page...\n"},
-                   {"ERROR"}},
-        RecordCase{"PageOfHeightZero",
-                   "DOCUMENT\nPAGE 0 0 40 0\nRASTER 40 0 1\n" + Line(40, 'x') + "ENDPAGE\n",
-                   1,
-                   {"ERROR: raster_data is NULL\n"},
-                   {}},
-        RecordCase{"RasterOfHeightZero",
-                   "DOCUMENT\nPAGE 0 0 40 30\nRASTER 40 0 1\n" + Line(40, 'x') + "ENDPAGE\n",
-                   1,
-                   {"ERROR: raster_data is NULL\n"},
-                   {}},
-        RecordCase{"ThreeSamplesAPixel",
-                   "DOCUMENT\nPAGE 0 0 4 3\nRASTER 4 3 3\n" + Line(12, '\x10') + "ENDPAGE\n",
-                   1,
-                   {"ERROR: raster_data is NULL\n"},
-                   {}},
-        // No raster buffer (the page has no size): the bytes still belong to LINE.
-        RecordCase{"LineBytesAreNeverReadAsRecords",
-                   "DOCUMENT\nPAGE 0 0 0 0\nRASTER 4 3 1\nLINE " +
-                       std::to_string(kRecordLikePixels.size()) + "\n" + kRecordLikePixels +
-                       "ENDPAGE\n",
-                   1,
-                   {"ERROR: raster_data is NULL\n"},
-                   {"[0 0 9 9]"}},
-        // A page cut short (a cancel in the raster pass) is left out.
-        RecordCase{"PageWithoutEnd",
-                   "DOCUMENT\nPAGE 0 0 4 3\nRASTER 4 3 1\n" + Line(4, 'x'),
-                   0,
-                   {"ERROR: No pages found!\n"},
-                   {}},
-        RecordCase{"WithoutDocumentNothingIsSent",
-                   "PAGE 0 0 4 3\nRASTER 4 3 1\nENDPAGE\n",
-                   -1,
-                   {"ERROR: contents parameter is NULL\n"},
-                   {}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// The PDF temporary file stays owner-only while it holds the document: the
-// child is held writing to a full pipe while the file still exists.
-TEST_F(RecordRun, PdfTemporaryFileIsOwnerOnly) {
-    const unsigned w = 300, h = 300;
-    std::string records = "DOCUMENT\nPAGE 0 0 300 300\nRASTER 300 300 1\n";
-    std::uint32_t seed = 7;
-    for (unsigned y = 0; y < h; ++y) {
-        std::string line(w, '\0');
-        for (auto &c : line)
-            c = char((seed = seed * 1103515245 + 12345) >> 23);
-        records += "LINE 300\n" + line;
+// Nothing of the PDF waits in a temporary file: the pages go to stdout as
+// they are done, and the temporary folder stays empty while they do.
+TEST_F(PageRun, PagesGoStraightToStdout) {
+    // Noise, stored as it is: the pipe fills long before the last page.
+    {
+        const int fd = open(raster.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        cups_raster_t *r = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
+        cups_page_header2_t h{};
+        h.HWResolution[0] = h.HWResolution[1] = 72;
+        h.PageSize[0] = h.PageSize[1] = h.cupsWidth = h.cupsHeight = h.cupsBytesPerLine = 1200;
+        h.NumCopies = h.cupsNumColors = 1;
+        h.cupsBitsPerColor = h.cupsBitsPerPixel = 8;
+        h.cupsColorSpace = CUPS_CSPACE_K;
+        std::vector<std::uint8_t> line(1200);
+        std::uint32_t seed = 7;
+        for (int p = 0; p < 4; ++p) {
+            cupsRasterWriteHeader2(r, &h);
+            for (int y = 0; y < 1200; ++y) {
+                for (auto &b : line)
+                    b = std::uint8_t((seed = seed * 1103515245 + 12345) >> 23);
+                cupsRasterWritePixels(r, line.data(), 1200);
+            }
+        }
+        cupsRasterClose(r);
+        close(fd);
     }
-    records += "ENDPAGE\n";
-    const fs::path file = fs::path(dir.path()) / "records";
-    std::ofstream(file, std::ios::binary) << records;
     fs::create_directory(tmp);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -348,50 +276,172 @@ TEST_F(RecordRun, PdfTemporaryFileIsOwnerOnly) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("TMPDIR", tmp.c_str(), 1);
+        setenv("PPD", kPpd.c_str(), 1);
+        dup2(open(raster.c_str(), O_RDONLY), 0);
         dup2(out[1], 1);
         dup2(open("/dev/null", O_WRONLY), 2);
-        CreatePDFDocument(file.c_str(), 0, nullptr);
+        char *argv[] = {(char *)"job_filter", (char *)"7", (char *)"u", (char *)"t",
+                        (char *)"1",          (char *)"",  nullptr};
+        OutputPDFStream(6, argv);
         fflush(nullptr);
         _exit(0);
     }
     close(out[1]);
     char first[4096];
-    ASSERT_GT(read(out[0], first, sizeof first), 0); // the copy to stdout has begun
-    int files = 0;
-    for (const auto &entry : fs::directory_iterator(tmp)) {
-        ++files;
-        EXPECT_EQ(entry.status().permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write)
-            << entry.path();
-    }
-    EXPECT_EQ(files, 1);
-    while (read(out[0], first, sizeof first) > 0) {
-    }
+    ASSERT_GT(read(out[0], first, sizeof first), 0); // the document has begun
+    EXPECT_TRUE(fs::is_empty(tmp));
+    std::string rest;
+    ssize_t n;
+    while ((n = read(out[0], first, sizeof first)) > 0)
+        rest.append(first, std::size_t(n));
     close(out[0]);
     waitpid(pid, nullptr, 0);
+    EXPECT_GT(rest.size(), 3u * 1200 * 1200); // all four pages came
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-TEST_F(RecordRun, MissingRecordFile) {
-    fs::create_directory(tmp);
-    const Output o = RunChild(dir.path(), {}, {{"TMPDIR", tmp.string()}}, [&] {
-        CreatePDFDocument((fs::path(dir.path()) / "none").c_str(), 0, nullptr);
-    });
-    EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Has(o.err, "ERROR: Cannot do cupsFileOpen from a raster print job\n"));
-    EXPECT_TRUE(fs::is_empty(tmp));
+// ---- Hostile page headers ---------------------------------------------------
+
+// A raster of one small page, then one page whose header `edit` changes,
+// with `lines` lines of pixels (often none: the header alone claims it all).
+void WriteHostileRaster(const fs::path &path, cups_mode_t mode,
+                        const std::function<void(cups_page_header2_t &)> &edit, unsigned lines) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    cups_raster_t *r = cupsRasterOpen(fd, mode);
+    cups_page_header2_t h{};
+    h.HWResolution[0] = h.HWResolution[1] = 72;
+    h.PageSize[0] = 40, h.PageSize[1] = 30;
+    h.NumCopies = 1;
+    h.cupsWidth = 40, h.cupsHeight = 30;
+    h.cupsBitsPerColor = h.cupsBitsPerPixel = 8;
+    h.cupsBytesPerLine = 40;
+    h.cupsColorSpace = CUPS_CSPACE_K;
+    h.cupsNumColors = 1;
+    std::vector<std::uint8_t> line(40, 0x55);
+    cupsRasterWriteHeader2(r, &h);
+    for (int y = 0; y < 30; ++y)
+        cupsRasterWritePixels(r, line.data(), 40);
+    edit(h);
+    cupsRasterWriteHeader2(r, &h);
+    line.assign(lines ? h.cupsBytesPerLine : 0, 0);
+    for (unsigned y = 0; y < lines; ++y)
+        cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
+    cupsRasterClose(r);
+    close(fd);
 }
 
-TEST(WriteRecord, ValueCannotStartARecordOfItsOwn) {
+void Size(cups_page_header2_t &h, unsigned width, unsigned height, unsigned bitsPerPixel = 8) {
+    h.cupsWidth = width, h.cupsHeight = height;
+    h.cupsBitsPerPixel = bitsPerPixel;
+    h.cupsBytesPerLine = (width * bitsPerPixel + 7) / 8;
+    h.PageSize[0] = width, h.PageSize[1] = height;
+}
+
+struct HostileCase {
+    const char *name;
+    cups_mode_t mode;
+    std::function<void(cups_page_header2_t &)> edit;
+    unsigned lines;
+    std::string message; // after "PAGE: 1 1\nERROR: Page 1 cannot be faxed: "
+    int pages = 1;
+    std::string page = "1 1"; // of the page refused
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HostileHeader : public testing::WithParamInterface<HostileCase>, public PageRun {};
+
+// The page before it is sent, the header and end of the document are
+// written, the page is refused from its header with an error, and no page
+// costs more memory than the largest the device takes.
+TEST_P(HostileHeader, IsRefusedBeforeItCostsAnything) {
+    const HostileCase &c = GetParam();
+    WriteHostileRaster(raster, c.mode, c.edit, c.lines);
+    const Output o = Run();
+    ASSERT_TRUE(Valid()) << o.err;
+    EXPECT_EQ(Pages(), c.pages);
+    EXPECT_TRUE(Has(o.err, "PAGE: " + c.page + "\nERROR: Page " + c.page.substr(0, 1) +
+                               " cannot be faxed: " + c.message))
+        << o.err;
+    EXPECT_FALSE(Has(o.err, "PAGE: 2"));
+}
+
+const std::string kTooLarge = "(at most 12750 pixels a side and 105187500 a page); pages sent: 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HostileHeader,
+    testing::Values(
+        // 1,800 bytes claiming 400 MB of black page.
+        HostileCase{"HugeHeaderOnly", CUPS_RASTER_WRITE, [](auto &h) { Size(h, 20000, 20000); }, 0,
+                    "20000 x 20000 pixels, 20000 bytes a line " + kTooLarge},
+        // Run-length coded: a few KB that decode to gigabytes.
+        HostileCase{"HugeCompressed", CUPS_RASTER_WRITE_COMPRESSED,
+                    [](auto &h) { Size(h, 20000, 20000); }, 20000,
+                    "20000 x 20000 pixels, 20000 bytes a line " + kTooLarge},
+        // Apple raster has no black space: its first page is refused, and
+        // counting the pages stops at a page larger than any accepted one.
+        HostileCase{"HugeAppleRaster", CUPS_RASTER_WRITE_APPLE,
+                    [](auto &h) { Size(h, 16000, 16000); }, 16000,
+                    "8 bits per color, color order 0, color space 18, 1 colors (8-bit grey only); "
+                    "0 of 2 pages are sent",
+                    0, "0 0"},
+        // Within the sides, too many pixels in all.
+        HostileCase{"TooManyPixels", CUPS_RASTER_WRITE, [](auto &h) { Size(h, 12000, 12000); }, 0,
+                    "12000 x 12000 pixels, 12000 bytes a line " + kTooLarge},
+        // A line length libcups takes as it stands.
+        HostileCase{"HugeLineLength", CUPS_RASTER_WRITE,
+                    [](auto &h) {
+                        Size(h, 100, 1);
+                        h.cupsBytesPerLine = 2000000000;
+                    },
+                    0, "100 x 1 pixels, 2000000000 bytes a line " + kTooLarge},
+        HostileCase{"LineLongerThanItsPixels", CUPS_RASTER_WRITE,
+                    [](auto &h) { h.cupsBytesPerLine = 41; }, 30,
+                    "8 bits per color, color order 0, color space 3, 1 colors (8-bit grey only); "
+                    "1 of 2 pages are sent"},
+        // Enum fields hold what the stream says.
+        HostileCase{"ColorOrderOutOfRange", CUPS_RASTER_WRITE,
+                    [](auto &h) {
+                        const unsigned order = 256;
+                        memcpy(&h.cupsColorOrder, &order, sizeof order);
+                    },
+                    30,
+                    "8 bits per color, color order 256, color space 3, 1 colors (8-bit grey "
+                    "only); 1 of 2 pages are sent"},
+        HostileCase{"ColorSpaceOutOfRange", CUPS_RASTER_WRITE,
+                    [](auto &h) {
+                        const unsigned space = 1000;
+                        memcpy(&h.cupsColorSpace, &space, sizeof space);
+                    },
+                    30,
+                    "8 bits per color, color order 0, color space 1000, 1 colors (8-bit grey "
+                    "only); 1 of 2 pages are sent"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PageLimits, FollowThePpdUnderAFixedCeiling) {
+    ppd_file_t *ppd = ppdOpenFile(kPpd.c_str());
+    ASSERT_NE(ppd, nullptr);
+    // Tabloid, 792 x 1224 points, at 600 dpi with a quarter to spare a side.
+    const vl::PageLimits limits = vl::PageLimitsFromPpd(ppd);
+    EXPECT_EQ(limits.maxSide, 12750u);
+    EXPECT_EQ(limits.maxPixels, 105187500u);
+    ppdClose(ppd);
+
     TempDir dir;
-    const fs::path file = fs::path(dir.path()) / "r";
-    FILE *f = fopen(file.c_str(), "w");
-    ASSERT_TRUE(WriteRecord(f, "TITLE", "Q3\nPAGE 0 0 1 1\rx"));
-    ASSERT_TRUE(WriteRecord(f, "AUTHOR", std::string(5000, 'a')));
-    fclose(f);
-    const std::string text = ReadFile(file);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "TITLE Q3 PAGE 0 0 1 1 x\n");
-    EXPECT_EQ(text.size() - text.find('\n') - 1, kMaxRecordLine);
+    const std::string bare =
+        dir.write("bare.ppd", "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: "
+                              "\"1.0\"\n*LanguageVersion: English\n*LanguageEncoding: "
+                              "ISOLatin1\n*PCFileName: \"X.PPD\"\n*Manufacturer: \"X\"\n"
+                              "*Product: \"(X)\"\n*ModelName: \"X\"\n*ShortNickName: \"X\"\n"
+                              "*NickName: \"X\"\n*PSVersion: \"(3010.000) 0\"\n");
+    ppd = ppdOpenFile(bare.c_str());
+    ASSERT_NE(ppd, nullptr);
+    const vl::PageLimits ceiling = vl::PageLimitsFromPpd(ppd);
+    EXPECT_EQ(ceiling.maxSide, vl::PageLimits{}.maxSide);
+    EXPECT_EQ(ceiling.maxPixels, vl::PageLimits{}.maxPixels);
+    ppdClose(ppd);
 }
 
 } // namespace

@@ -5,14 +5,57 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "filter/tests/filter_process.h"
 #include "panels/common/base_control.h"
+#include "panels/common/ticket_cipher.h"
+#include "platform/preferences.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// A dry run's lines as a CUPS option string.
+std::string OptionString(const std::string &out) {
+    std::string options;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            options += line.substr(0, eq) + "='" + line.substr(eq + 1) + "' ";
+    }
+    return options;
+}
+
+// The device header's lines that begin with one of the heads.
+std::vector<std::string> HeaderRows(const std::string &stream,
+                                    std::initializer_list<const char *> heads) {
+    std::vector<std::string> rows;
+    std::istringstream in(stream);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@PJL ENTER LANGUAGE", 0) == 0)
+            break;
+        for (const char *head : heads)
+            if (line.rfind(head, 0) == 0)
+                rows.push_back(line);
+    }
+    return rows;
+}
+
+// The ticket form of a secret: encrypted, then base64.
+std::string Encrypted(const std::string &plain) {
+    unsigned char bin[64];
+    int len = 0;
+    EXPECT_EQ(VSPEncrypt(reinterpret_cast<const unsigned char *>(plain.data()), int(plain.size()),
+                         bin, &len, sizeof bin),
+              0);
+    char b64[128];
+    int b64Len = 0;
+    EXPECT_EQ(VSPBinToB64(bin, len, b64, &b64Len, sizeof b64), 0);
+    return std::string(b64, size_t(b64Len));
+}
 
 struct VlfaxRun {
     int status = -1;
@@ -33,7 +76,7 @@ class VlfaxTest : public ::testing::Test {
         return dir.write("queue.ppd", text);
     }
 
-    VlfaxRun Vlfax(const std::vector<std::string> &args) {
+    VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {}) {
         std::string command =
             "env VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
             " XDG_DATA_HOME=" + dir.file("data") +
@@ -45,7 +88,7 @@ class VlfaxTest : public ::testing::Test {
                 quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
             command += " " + quoted + "'";
         }
-        command += " 2>" + dir.file("err");
+        command += " 2>" + dir.file("err") + " <" + dir.write("stdin", stdinText);
         VlfaxRun run;
         FILE *pipe = popen(command.c_str(), "r");
         char buffer[4096];
@@ -56,6 +99,29 @@ class VlfaxTest : public ::testing::Test {
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.err = vl::test::ReadFile(dir.file("err"));
         return run;
+    }
+
+    // A phone book of Sato (1), Ito (2) and the group Sales (G1) of both.
+    std::string Book() {
+        std::string path = dir.file("office.gap");
+        if (std::filesystem::exists(path))
+            return path;
+        std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+        std::string quiet = " >/dev/null";
+        EXPECT_EQ(std::system((tool + " new " + path + quiet).c_str()), 0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " Name=Sato Address=0611112222 AddressType=0" + quiet)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " Name=Ito Address=0622223333 AddressType=0" + quiet)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(std::system((tool + " add --book " + path +
+                               " --group GroupName=Sales EntryList=1,2" + quiet)
+                                  .c_str()),
+                  0);
+        return path;
     }
 
     vl::test::TempDir dir;
@@ -112,6 +178,21 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
          {"--to", "123", "--confirm", "124"},
          1,
          "The numbers do not match"},
+        {"unknown phone book entry",
+         {},
+         {"--phonebook", Book(), "--book", "Nobody"},
+         1,
+         "no entry \"Nobody\" in the phone book"},
+        {"phone book on a speed-dial-only queue",
+         {{"VLResAddress", "SpeedDial"}},
+         {"--phonebook", Book(), "--book", "Sato"},
+         1,
+         "does not take phone book entries"},
+        {"not a phone book",
+         {},
+         {"--phonebook", dir.write("bad.gap", "junk"), "--book", "Sato"},
+         1,
+         "not a valid phone book"},
         {"no recipient", {}, {}, 2, "no recipient"},
         {"bad resolution", {}, {"--to", "1", "--resolution", "best"}, 2, "--resolution takes"},
         {"bad delay", {}, {"--to", "1", "--delay", "24:00"}, 2, "--delay takes"},
@@ -140,6 +221,8 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                "--confirm", "0312345678", "--speed-dial", "7", "--confirm", "7", "--resolution",
                "superfine", "--report", "off", "--header", "off"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The account plug-in's lines come first.
+    run.out.erase(0, run.out.find("com.vantorel.kqd.printsettings.DFFax"));
     EXPECT_EQ(run.out, "com.vantorel.kqd.printsettings.DFFaxResolutionPopupListTicket=3\n"
                        "com.vantorel.kqd.printsettings.DFTransmissionReportPopupListTicket=3\n"
                        "com.vantorel.kqd.printsettings.DFaxSendHeaderTicket=0\n"
@@ -154,12 +237,27 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                            "VLFaxResolution=SuperFine\n");
 }
 
+TEST_F(VlfaxTest, PhonebookEntriesAndTypedRecipientsInOrder) {
+    VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--phonebook", Book(), "--book", "Sato",
+                          "--to", "Tanaka <0312345678>", "--book", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *item :
+         {"ItemKeyTicket0=FAEN=0611112222{20}{30}{7U2F0bw==}{}comment\n",
+          "ItemKeyTicket1=FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n",
+          "ItemKeyTicket2=FAEN=0622223333{20}{30}{7SXRv}{}comment\n", "ListCountTicket=3\n"})
+        EXPECT_NE(run.out.find(item), std::string::npos) << item << "\n" << run.out;
+    // A group stands for its members; the book just opened is now the current one.
+    run = Vlfax({"--ppd", PPD(), "--dry-run", "--book", "Sales"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ListCountTicket=2\n"), std::string::npos) << run.out;
+}
+
 TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
     VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <0312345678>", "--to",
                           "O'Brien <+44 20, 7946>", "--speed-dial", "12*", "--delay", "07:45"});
     ASSERT_EQ(run.status, 0) << run.err;
     // The lines as CUPS options.
-    std::string options;
+    std::string options = OptionString(run.out);
     std::vector<std::string> items;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -168,7 +266,6 @@ TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
         std::string name = line.substr(0, eq), value = line.substr(eq + 1);
         if (name.find("DFRecipientListItemKeyTicket") != std::string::npos)
             items.push_back(value);
-        options += name + "='" + value + "' ";
     }
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1].substr(0, 4), "/70/") << "a quote or comma forces the escape";
@@ -189,6 +286,88 @@ TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
                   "@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\"\r",
                   "@PJL SET JOBATTR=\"@FAEN=+44 20, 7946{20}{30}{7TydCcmllbg==}{}comment\"\r",
                   "@PJL SET JOBATTR=\"@FAEN='012*'{}comment\"\r"}));
+}
+
+TEST_F(VlfaxTest, APasswordOnTheCommandLineIsRefused) {
+    for (const char *option : {"--password", "--password=4321", "--account-password"}) {
+        VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1", option, "4321"});
+        EXPECT_EQ(run.status, 2) << option;
+        EXPECT_NE(run.err.find("never taken from the command line"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--password-file FILE"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(VlfaxTest, SecurePrintWithAccountingReachesTheDeviceHeader) {
+    std::string passwords = dir.write("passwords", "4321\nsecret9\n");
+    VlfaxRun run =
+        Vlfax({"--ppd", PPD(), "--dry-run", "--to", "0312345678", "--print-type", "secure",
+               "--user-id", "alice", "--document-name", "Plan", "--account-user", "bob",
+               "--account-id", "A7", "--domain", "corp", "--password-file", passwords});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    vl::test::TempDir work;
+    std::string raster = work.file("page.ras");
+    WriteSampleRaster(raster, 170, 220, 20);
+    FilterRun filter = RunFilter({.options = OptionString(run.out), .rasterFile = raster});
+    ASSERT_EQ(filter.status, 0) << filter.err;
+    EXPECT_EQ(HeaderRows(filter.out, {"@PJL SET HOLD", "@PJL SET USERNAME", "@PJL SET JOBNAME"}),
+              (std::vector<std::string>{"@PJL SET HOLD=STORE", "@PJL SET HOLDTYPE=PRIVATE",
+                                        "@PJL SET USERNAME=\"alice\"\r",
+                                        "@PJL SET HOLDENCRYPTKEY=\"" + Encrypted("4321") + "\"\r",
+                                        "@PJL SET JOBNAME=\"Plan\"\r"}));
+    EXPECT_EQ(HeaderRows(filter.out, {"@PJL SET JOBATTR=\"@JO", "@PJL SET JOBATTR=\"@DAID"}),
+              (std::vector<std::string>{"@PJL SET JOBATTR=\"@JOAU=bob\"\r",
+                                        "@PJL SET JOBATTR=\"@JOEP=" + Encrypted("secret9") + "\"\r",
+                                        "@PJL SET JOBATTR=\"@JOAD=corp\"\r",
+                                        "@PJL SET JOBATTR=\"@DAID=A7\"\r"}));
+
+    // No password in the clear: not in the option listing, the messages or
+    // any preference file.
+    std::string everything = run.out + run.err + filter.err;
+    for (auto &entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file() && entry.path().extension() == ".plist")
+            everything += vl::test::ReadFile(entry.path().string());
+    for (const char *secret : {"4321", "secret9"})
+        EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(VlfaxTest, AccountingDetailsFromStandardInputAndThePromptAnswered) {
+    VlfaxRun fixed = Vlfax(
+        {"--ppd", PPD(), "--dry-run", "--to", "1", "--account-user", "bob", "--password-stdin"},
+        "pass1\n");
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_NE(fixed.out.find("JBAUserIDTextEditTicket=bob\n"), std::string::npos);
+    EXPECT_NE(fixed.out.find("JBAUserPasswordTextEditTicket=" + Encrypted("pass1") + "\n"),
+              std::string::npos);
+    EXPECT_EQ(Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1", "--account-user", "bob"}).status, 1)
+        << "no password and no terminal";
+
+    // Details stored by an earlier dialog ask for input at print time: the
+    // prompt window is the one answered.
+    {
+        vl::test::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+        for (auto [name, value] : {std::pair{"JBAUserInputRadioBtnReference", "1"},
+                                   {"JBAUserSettingRadioBtnReference", "0"}})
+            ASSERT_TRUE(vl::Preferences::setValue(
+                std::string("queue") + "com.vantorel.kqd.printsettings." + name, value,
+                vl::kAnyApplication, vl::PrefUser::current, vl::PrefHost::current));
+        ASSERT_TRUE(vl::Preferences::synchronize(vl::kAnyApplication, vl::PrefUser::current,
+                                                 vl::PrefHost::current));
+    }
+    VlfaxRun prompt = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1", "--account-user", "carol",
+                             "--account-id", "A9", "--password-stdin"},
+                            "pass2\n");
+    ASSERT_EQ(prompt.status, 0) << prompt.err;
+    EXPECT_NE(prompt.out.find("JBAInputUserIDTextEditTicket=carol\n"), std::string::npos)
+        << prompt.out;
+    EXPECT_NE(prompt.out.find("JBAInputAccountIDTextEditTicket=A9\n"), std::string::npos);
+    EXPECT_NE(prompt.out.find("JBAInputUserPasswordTextEditTicket=" + Encrypted("pass2") + "\n"),
+              std::string::npos);
+    VlfaxRun missing = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("asks for accounting details at print time"), std::string::npos)
+        << missing.err;
 }
 
 } // namespace

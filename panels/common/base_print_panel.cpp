@@ -318,7 +318,8 @@ int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(),
                                         int (BasePrintPanel::*pass)()) {
     int answer = 0;
     for (auto &control : fCtrlGroupArray)
-        answer = ((*control).*write)() ? 0 : 1;
+        if (!((*control).*write)())
+            answer = 1;
     if (int status = ForEachWindow([pass](BasePrintPanel &w) { return (w.*pass)(); }))
         return status;
     return answer;

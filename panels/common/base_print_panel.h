@@ -166,8 +166,8 @@ class BasePrintPanel : public vl::PDEPanel {
     virtual bool GetValueFromPreset();
     virtual int SetCurrentValueToUI();
     virtual int SetValueFromUIToControl();
-    // 1 when the last control visited answered NO, else 0; a failing child
-    // window's answer wins.
+    // 1 when any control answered NO (every control is still visited), else
+    // 0; a failing child window's answer wins.
     virtual int SetValueToPreference();
     virtual int SetValueToPreferenceWithPrinterSettings();
     // With a list: the encrypting chooser; without: the plain writer.

@@ -24,8 +24,31 @@ using namespace vl::phonebook_detail;
 
 namespace {
 
+// The file ends every text with the byte 0x03; a text holding it would end early and break the
+// record, so such a value is refused before anything is written.
+std::string FieldEndFault(const Record &e) {
+    auto holds = [](const std::string &t) { return t.find('\x03') != std::string::npos; };
+    for (const auto &[key, value] : e.values()) {
+        bool bad = false;
+        if (const auto *list = std::get_if<Record::List>(&value))
+            bad = std::any_of(list->begin(), list->end(), holds);
+        else
+            bad = holds(std::get<std::string>(value));
+        if (bad)
+            return key + " holds the byte 0x03, which the phone book file cannot hold";
+    }
+    return {};
+}
+
+// The file keeps these settings in one character; "01" would not read back.
+bool IsOneDigitAtMost(const std::string &text, char max) {
+    return text.size() == 1 && text[0] >= '0' && text[0] <= max;
+}
+
 // Why an individual fails, or empty.
 std::string IndividualFault(const Record &e) {
+    if (std::string why = FieldEndFault(e); !why.empty())
+        return why;
     const std::string &name = e.text(Name_Key);
     if (!name.empty() && IsBlank(name))
         return "name is only spaces";
@@ -33,8 +56,8 @@ std::string IndividualFault(const Record &e) {
         return "name is not valid";
     const std::string &type = e.text(AddressType_Key);
     const std::string &address = e.text(Address_Key);
-    if (!IsDigitsOnly(type))
-        return "address type is not a number";
+    if (type.size() != 1 || !IsDigitsOnly(type))
+        return "address type (AddressType) is not one digit";
     int64_t t = LeadingNumber(type);
     if (t == 0 && !FaxPhonebookModel::checkStrIsValidate(address, faxIniData, faxFltrData))
         return "fax number is empty or not valid";
@@ -51,17 +74,14 @@ std::string IndividualFault(const Record &e) {
         return "telephone is not valid";
     if (!FaxPhonebookModel::checkStrIsValidate(e.text(Email_Key), mailIniData, mailFltrData))
         return "e-mail is not valid";
-    auto digitsAtMost = [&](const char *key, int64_t max) {
-        return IsDigitsOnly(e.text(key)) && LeadingNumber(e.text(key)) <= max;
-    };
-    if (!digitsAtMost(CommMode_Key, 2))
-        return "communication mode is not 0 to 2";
+    if (!IsOneDigitAtMost(e.text(CommMode_Key), '2'))
+        return "communication mode (CommMode) is not one digit 0 to 2";
     if (e.text(TimeStamp_Key).size() != 12)
         return "time stamp is not 12 characters";
-    if (!digitsAtMost(LineType_Key, 1))
-        return "line type is not 0 or 1";
-    if (!digitsAtMost(SecureorRelay_Key, 2))
-        return "secure/relay setting is not 0 to 2";
+    if (!IsOneDigitAtMost(e.text(LineType_Key), '1'))
+        return "line type (LineType) is not one digit 0 or 1";
+    if (!IsOneDigitAtMost(e.text(SecureorRelay_Key), '2'))
+        return "secure/relay setting (SecureorRelay) is not one digit 0 to 2";
     int64_t secureOrRelay = LeadingNumber(e.text(SecureorRelay_Key));
 
     const std::string &mailbox = e.text(MailBoxId_Key);
@@ -80,8 +100,8 @@ std::string IndividualFault(const Record &e) {
                                                mailboxPasscodeFltrData) ||
         (passcode.size() != 0 && passcode.size() != 4))
         return "mailbox passcode is not 4 digits";
-    if (!digitsAtMost(Rlyprn_Key, 1))
-        return "relay print setting is not 0 or 1";
+    if (!IsOneDigitAtMost(e.text(Rlyprn_Key), '1'))
+        return "relay print setting (Rlyprn) is not one digit 0 or 1";
 
     const std::string &station = e.text(RlyID_Key);
     if (!IsAllDigits(station))
@@ -116,6 +136,8 @@ std::string IndividualFault(const Record &e) {
 }
 
 std::string GroupFault(const Record &g) {
+    if (std::string why = FieldEndFault(g); !why.empty())
+        return why;
     const std::string &name = g.text(GroupName_Key);
     if (IsBlank(name) ||
         !FaxPhonebookModel::checkStrIsValidate(name, groupNameEditIniData, groupNameEditFltrData))
@@ -151,7 +173,7 @@ std::optional<FaxPhonebookModel::Fault> FaxPhonebookModel::firstFault() const {
         if (texts.count(id))
             return Fault{true, i, true, "Id " + id + " is used twice"};
         int64_t v = LeadingNumber(id);
-        if (v == 0)
+        if (v == 0 || !IsDigitsOnly(id))
             return Fault{true, i, false, "Id is 0 or not a number"};
         if (numbers.count(v))
             return Fault{true, i, false, "Id " + id + " is used twice"};
@@ -213,4 +235,10 @@ bool FaxPhonebookModel::checkGAPIsValidate() {
     }
     clearPhonebookData();
     return false;
+}
+
+std::string FaxPhonebookModel::describeEntryFault(const Record &entry, int recordType) {
+    if (recordType == kFaxRecordIndividual)
+        return IndividualFault(entry);
+    return recordType == kFaxRecordGroup ? GroupFault(entry) : "not an entry";
 }

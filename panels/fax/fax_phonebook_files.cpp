@@ -83,6 +83,9 @@ std::optional<std::string> FaxPhonebookModel::currentPath(bool sandbox) const {
 }
 
 ABIFDataPtr FaxPhonebookModel::readMyFaxFileFromABIF(const std::string &path, int fileType) {
+    // A save killed before its rename leaves its temporary file beside the book.
+    if (fileType == kFaxFilePhoneBook)
+        vl::RemoveAtomicWriteLeftovers(path);
     ABIFDataPtr ds(ABIFData_Create());
     if (!ds)
         return nullptr;
@@ -101,10 +104,12 @@ bool FaxPhonebookModel::reloadFrom(const std::string &path) {
     return true;
 }
 
-bool FaxPhonebookModel::readMyFaxFile(const std::string &path) {
+bool FaxPhonebookModel::readMyFaxFile(const std::string &path, bool *valid) {
     if (!reloadFrom(path))
         return false;
-    (void)checkGAPIsValidate();
+    bool checked = checkGAPIsValidate();
+    if (valid)
+        *valid = checked;
     return true;
 }
 
@@ -133,15 +138,38 @@ bool FaxPhonebookModel::initialFaxPhoneBookForSandbox() {
 }
 
 bool FaxPhonebookModel::saveTo(bool sandbox) {
+    m_saveRefusal.clear();
     auto path = currentPath(sandbox);
     ABIFDataPtr ds(ABIFData_Create());
     if (!path || !ds || !writeMyFaxRecordsTo(ds.get()))
         return false;
-    if (AbifGAPFile_Write(path->c_str(), ds.get(), 4096) != kABIF_NoErr)
+    // The book is checked as it will read back from the file, before anything is written: a
+    // value the file cannot hold must never replace a good book with one that is lost.
+    if (std::string fault = describeFirstFault(); !fault.empty()) {
+        m_saveRefusal = fault;
+        return false;
+    }
+    std::string bytes;
+    ABIFDataPtr back(ABIFData_Create());
+    if (!back || WriteGAP(ds.get(), bytes) != kABIF_NoErr) {
+        m_saveRefusal = "an entry does not fit the phone book file";
+        return false;
+    }
+    if (ReadGAP(bytes, back.get()) != kABIF_NoErr) {
+        m_saveRefusal = "the phone book file would not read back";
+        return false;
+    }
+    FaxPhonebookModel readBack;
+    readBack.addMyFaxRecordsFrom(back.get());
+    if (std::string fault = readBack.describeFirstFault(); !fault.empty()) {
+        m_saveRefusal = "as the file would hold it, " + fault;
+        return false;
+    }
+    if (!vl::WriteFileAtomically(*path, bytes))
         return false;
     // Reload from what was written, so Ids and texts are what the file holds.
     clearPhonebookData();
-    addMyFaxRecordsFrom(ds.get());
+    addMyFaxRecordsFrom(back.get());
     return true;
 }
 

@@ -287,10 +287,6 @@ void FaxPhonebookModel::showErrorMessage(const std::string &key, const vl::Bundl
 
 bool FaxPhonebookModel::importRecorder(const std::string &path, const vl::Bundle *bundle,
                                        bool isSandbox) {
-    // The book before the import, to restore it when the import leaves it invalid.
-    auto bookPath = currentPath(isSandbox);
-    ABIFDataPtr kept = bookPath ? readMyFaxFileFromABIF(*bookPath, kFaxFilePhoneBook) : nullptr;
-
     ABIFDataPtr ds(ABIFData_Create());
     int32_t dataFormat = 0, kind = 0;
     int32_t status =
@@ -307,6 +303,9 @@ bool FaxPhonebookModel::importRecorder(const std::string &path, const vl::Bundle
         return false;
     }
 
+    // The whole import is built and checked in memory and written once; a refused import
+    // leaves the book as it was, in memory and on disk.
+    const std::vector<Record> keptAddrs = m_DFaxAddrs, keptGroups = m_DFaxGroups;
     bool messageShown = false;
     std::unordered_set<std::string> existing;
     for (const Record &r : m_DFaxAddrs)
@@ -317,7 +316,7 @@ bool FaxPhonebookModel::importRecorder(const std::string &path, const vl::Bundle
                 ShowCriticalAlert(bundle, "Warning_Add_Individual_Group_Win_Title_ID",
                                   "Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
                                   {std::to_string(kMaxPhonebookIndividuals),
-                                   std::to_string(ABIFData_GetCount_MyFax(kept.get()) +
+                                   std::to_string(static_cast<int>(keptAddrs.size()) +
                                                   allRecordNumCSV - kMaxPhonebookIndividuals)});
                 messageShown = true;
                 return false;
@@ -355,17 +354,14 @@ bool FaxPhonebookModel::importRecorder(const std::string &path, const vl::Bundle
         }
     }
 
-    // Save (which reloads the book from what was written) and check; an import that leaves the
-    // book invalid is undone.
-    bool saved = bookPath && saveTo(isSandbox);
-    if (saved && checkGAPIsValidate())
+    bool valid = describeFirstFault().empty();
+    if (valid && saveTo(isSandbox))
         return true;
-    if (saved && !messageShown)
+    if ((!valid || !m_saveRefusal.empty()) && !messageShown)
         showErrorMessage("Warning_BAD_FORMAT_CSV", bundle);
     clearPhonebookData();
-    if (kept)
-        addMyFaxRecordsFrom(kept.get());
-    if (saved)
-        saveTo(isSandbox);
+    for (const Record &e : keptAddrs)
+        appendIndividual(e);
+    m_DFaxGroups = keptGroups;
     return false;
 }

@@ -232,20 +232,24 @@ bool FaxPhonebookModel::delectFaxRecordsFromPB(const std::vector<Record> *entrie
     return resaveFaxPhonebookData();
 }
 
-bool FaxPhonebookModel::checkDuplicate(const Record &entry, int recordType) const {
+bool FaxPhonebookModel::checkDuplicate(const Record &entry, int recordType,
+                                       const std::string &skipId) const {
     if (recordType == kFaxRecordIndividual)
-        return CheckDuplication(entry) != nullptr;
+        return CheckDuplication(entry, skipId) != nullptr;
     if (recordType == kFaxRecordGroup) {
         const std::string &name = entry.text(GroupName_Key);
-        return std::any_of(m_DFaxGroups.begin(), m_DFaxGroups.end(),
-                           [&](const Record &g) { return g.text(GroupName_Key) == name; });
+        return std::any_of(m_DFaxGroups.begin(), m_DFaxGroups.end(), [&](const Record &g) {
+            return g.text(GroupName_Key) == name && (skipId.empty() || g.text(Id_Key) != skipId);
+        });
     }
     return false;
 }
 
-const Record *FaxPhonebookModel::CheckDuplication(const Record &entry) const {
+const Record *FaxPhonebookModel::CheckDuplication(const Record &entry,
+                                                  const std::string &skipId) const {
     for (const Record &r : m_DFaxAddrs)
-        if (r.text(Name_Key) == entry.text(Name_Key) &&
+        if ((skipId.empty() || r.text(Id_Key) != skipId) &&
+            r.text(Name_Key) == entry.text(Name_Key) &&
             r.text(Address_Key) == entry.text(Address_Key) &&
             r.text(AddressType_Key) == entry.text(AddressType_Key))
             return &r;

@@ -56,8 +56,9 @@ class FaxPhonebookModel {
     std::string addFaxRecordsToPBByType(Record entry, int recordType);
     bool replaceFaxRecordsFromPBByID(const Record &entry, int recordType);
     bool delectFaxRecordsFromPB(const std::vector<Record> *entries);
-    bool checkDuplicate(const Record &entry, int recordType) const;
-    const Record *CheckDuplication(const Record &entry) const;
+    // skipId: the entry being edited, left out of the comparison.
+    bool checkDuplicate(const Record &entry, int recordType, const std::string &skipId = {}) const;
+    const Record *CheckDuplication(const Record &entry, const std::string &skipId = {}) const;
     bool checkDuplicateID(int n, const std::string &id, int fileType, int recordType) const;
     static bool checkStrIsValidate(const std::string &text, const TextIniData &iniData,
                                    const TextEditFilterData &filterData);
@@ -72,7 +73,9 @@ class FaxPhonebookModel {
     void usePhonebookFile(std::optional<std::string> path) { m_pinnedPath = std::move(path); }
 
     static ABIFDataPtr readMyFaxFileFromABIF(const std::string &path, int fileType);
-    bool readMyFaxFile(const std::string &path);
+    // Reads and checks a phone book file; false when it cannot be read. The
+    // check's result goes to *valid (a book that fails it is emptied).
+    bool readMyFaxFile(const std::string &path, bool *valid = nullptr);
     bool initialFaxPhoneBook();
     bool initialFaxPhoneBookForSandbox();
     bool saveMyFaxData();
@@ -80,6 +83,9 @@ class FaxPhonebookModel {
     bool resaveFaxPhonebookData();
     bool resaveFaxPhonebookDataForSandbox();
     static bool createEmptyFaxPhoneBook(const std::string &path);
+    // Why the last save wrote nothing because the book would not read back valid; empty
+    // otherwise (also after a failed write).
+    const std::string &saveRefusal() const { return m_saveRefusal; }
     void postFaxPhonebookChanged(const std::string &name);
     void postFaxPhonebookChangedForSandbox(const std::string &name);
 
@@ -88,6 +94,8 @@ class FaxPhonebookModel {
     bool checkGAPIsValidate();
     // The first fault of the book, without changing it; empty when the book is valid.
     std::string describeFirstFault() const;
+    // Why one entry would fail the check on its own (its Id aside); empty when it passes.
+    static std::string describeEntryFault(const Record &entry, int recordType);
     void clearPhonebookData();
 
     // ---- Import
@@ -137,4 +145,5 @@ class FaxPhonebookModel {
     std::optional<std::vector<Record>> m_GADFaxAddrs;
     std::optional<std::vector<Record>> m_GADFaxGroups;
     std::optional<std::string> m_pinnedPath;
+    std::string m_saveRefusal;
 };

@@ -3,7 +3,9 @@
 //   vlphonebook list [--book FILE] [--json]
 //   vlphonebook add [--book FILE] [--group] KEY=VALUE...
 //   vlphonebook delete [--book FILE] ID...
-//   vlphonebook import [--book FILE] FILE     (EWS or VSABF CSV, or an address-book file)
+//   vlphonebook import [--book FILE] [--dry-run] FILE
+//       (vCard, LDIF, EWS or VSABF CSV with a report of every entry, or an address-book file)
+//   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
 //
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "panels/fax/abif_file.h"
+#include "panels/fax/contact_exchange.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_text.h"
 #include "platform/folders.h"
@@ -29,7 +32,8 @@ constexpr const char *kUsage =
     "usage: vlphonebook list [--book FILE] [--json]\n"
     "       vlphonebook add [--book FILE] [--group] KEY=VALUE...\n"
     "       vlphonebook delete [--book FILE] ID...\n"
-    "       vlphonebook import [--book FILE] FILE\n"
+    "       vlphonebook import [--book FILE] [--dry-run] FILE\n"
+    "       vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE\n"
     "       vlphonebook check [--book FILE]\n"
     "       vlphonebook new FILE\n"
     "Keys of an individual: Name Address AddressType (0 fax, 4 IP fax) Company Memo Tel Email\n"
@@ -93,11 +97,20 @@ int Refuse(const std::string &reason) {
     return 1;
 }
 
+std::string SaveFailure(const FaxPhonebookModel &model) {
+    if (!model.saveRefusal().empty())
+        return "the phone book was not saved: " + model.saveRefusal();
+    return "the phone book could not be saved";
+}
+
 struct Options {
     std::string command;
     std::optional<std::string> book;
     bool json = false;
     bool group = false;
+    bool dryRun = false;
+    bool withSecrets = false;
+    std::optional<std::string> format;
     std::vector<std::string> args;
 };
 
@@ -114,6 +127,12 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.json = true;
         else if (a == "--group")
             o.group = true;
+        else if (a == "--dry-run")
+            o.dryRun = true;
+        else if (a == "--with-secrets")
+            o.withSecrets = true;
+        else if (a == "--format" && i + 1 < argc)
+            o.format = argv[++i];
         else if (a.rfind("--", 0) == 0)
             return std::nullopt;
         else
@@ -296,7 +315,7 @@ int Add(FaxPhonebookModel &model, const Options &o) {
     if (std::string fault = model.describeFirstFault(); !fault.empty())
         return Refuse("not added: " + fault);
     if (!model.resaveFaxPhonebookData())
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     std::cout << id << "\n";
     return 0;
 }
@@ -316,7 +335,7 @@ int Delete(FaxPhonebookModel &model, const Options &o) {
         gone.push_back(r);
     }
     if (!model.delectFaxRecordsFromPB(&gone))
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     return 0;
 }
 
@@ -327,15 +346,19 @@ int Import(FaxPhonebookModel &model, const Options &o) {
     auto bytes = vl::ReadWholeFile(path);
     if (!bytes)
         return Refuse("cannot open " + path);
-    // Address-book files begin with their UTF-16 magic; anything else is taken as CSV.
+    // Address-book files begin with their UTF-16 magic; everything else goes through the report.
     bool addressBook = bytes->size() >= 2 && (*bytes)[0] == kGADFileMagic[0] && (*bytes)[1] == '\0';
     if (!addressBook) {
-        int before = model.getFaxCountByType(kFaxRecordIndividual);
-        if (!model.importRecorder(path, nullptr, false))
-            return Refuse("nothing imported from " + path);
-        std::cout << model.getFaxCountByType(kFaxRecordIndividual) - before << " imported\n";
-        return 0;
+        vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
+        std::cout << report.text();
+        if (report.accepted())
+            return 0;
+        return Refuse("nothing imported: " + (report.fileError.empty()
+                                                  ? std::to_string(report.refused) + " refused"
+                                                  : report.fileError));
     }
+    if (o.dryRun)
+        return Refuse("--dry-run reads vCard, LDIF and CSV files");
     if (!model.readGADFile(path))
         return Refuse(path + " is not a valid address-book file");
     if (!model.checkGADIsValidate())
@@ -347,10 +370,36 @@ int Import(FaxPhonebookModel &model, const Options &o) {
     if (std::string fault = model.describeFirstFault(); !fault.empty())
         return Refuse("not imported: " + fault);
     if (!model.resaveFaxPhonebookData())
-        return Refuse("the phone book could not be saved");
+        return Refuse(SaveFailure(model));
     std::cout << model.getFaxCountByType(kFaxRecordIndividual) +
                      model.getFaxCountByType(kFaxRecordGroup) - before
               << " imported\n";
+    return 0;
+}
+
+int Export(FaxPhonebookModel &model, const Options &o) {
+    static const std::pair<const char *, vl::ExchangeFormat> kFormats[] = {
+        {"vcard", vl::ExchangeFormat::vCard},
+        {"ldif", vl::ExchangeFormat::ldif},
+        {"csv", vl::ExchangeFormat::ewsCsv}};
+    auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
+                               [&](const auto &f) { return o.format == f.first; });
+    if (format == std::end(kFormats))
+        return Refuse("export needs --format vcard, ldif or csv");
+    if (o.args.size() != 1)
+        return Refuse("export takes one file");
+    if (o.withSecrets && format->second == vl::ExchangeFormat::ewsCsv)
+        return Refuse("the CSV format would carry passwords unencrypted: export them as vCard or "
+                      "LDIF");
+    vl::ExportResult r =
+        vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
+                            *model.getAddrsByType(kFaxRecordGroup), format->second, o.withSecrets);
+    if (!vl::WriteFileAtomically(o.args[0], r.bytes))
+        return Refuse("cannot write " + o.args[0]);
+    for (const std::string &l : r.leftOut)
+        std::cout << "left out: " << l << "\n";
+    std::cout << model.getFaxCountByType(kFaxRecordIndividual) << " individuals and "
+              << model.getFaxCountByType(kFaxRecordGroup) << " groups exported\n";
     return 0;
 }
 
@@ -378,8 +427,10 @@ int main(int argc, char **argv) {
         return 0;
     }
     bool known = o.command == "list" || o.command == "add" || o.command == "delete" ||
-                 o.command == "import" || o.command == "check";
+                 o.command == "import" || o.command == "check" || o.command == "export";
     if (!known || (o.command != "list" && o.json) || (o.command != "add" && o.group) ||
+        (o.command != "import" && o.dryRun) ||
+        (o.command != "export" && (o.format || o.withSecrets)) ||
         ((o.command == "list" || o.command == "check") && !o.args.empty())) {
         std::cerr << kUsage;
         return 2;
@@ -391,6 +442,11 @@ int main(int argc, char **argv) {
         return Refuse(error);
     if (o.command == "list")
         return List(model, o);
+    if (o.command == "export") {
+        if (std::string fault = model.describeFirstFault(); !fault.empty())
+            return Refuse("the phone book is not valid, fix it first: " + fault);
+        return Export(model, o);
+    }
     std::string fault = model.describeFirstFault();
     if (o.command == "check") {
         if (!fault.empty())

@@ -46,7 +46,7 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
     const std::size_t w = 37, h = 23;
     const fs::path file = fs::path(dir.path()) / "out.pdf";
     PdfWriter::Options options;
-    options.upPredictor = c.predictor;
+    options.rowFilters = c.predictor ? PdfWriter::kAllRowFilters : 0;
     options.deterministic = true;
     std::string first;
     for (int round = 0; round < 2; ++round) {

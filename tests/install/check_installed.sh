@@ -35,5 +35,10 @@ export XDG_CONFIG_HOME="$root/home/config" XDG_DATA_HOME="$root/home/data"
 "$root$bindir/vlphonebook" list >/dev/null || fail "vlphonebook list failed"
 if [ -e "$build/host/vlfax" ]; then
   "$root$bindir/vlfax" --help >/dev/null || fail "vlfax --help failed"
+  # It finds the installed fax plug-in beside itself and runs its panels.
+  VL_SYSTEM_PREFERENCES_DIR="$root/etc" "$root$bindir/vlfax" send --dry-run \
+    --ppd "$root$datadir/ppd/vantorel/vldirectfax.ppd" --to 123 > "$root/fax.options" \
+    2> "$root/fax.log" || fail "vlfax send --dry-run failed: $(cat "$root/fax.log")"
+  grep -q 'DFRecipientListCountTicket=1' "$root/fax.options" || fail "vlfax wrote no recipient"
 fi
 echo "installed copy: job_filter, message tables, PPD and tools work from $root"

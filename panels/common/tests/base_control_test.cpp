@@ -144,3 +144,19 @@ TEST_F(ControlTest, PrinterSettingsVariantKeepsTheValueInTheTicket) {
     panel.GetValueFromPreferenceWithPrinterSettings();
     EXPECT_EQ(panel.checkA->GetCommittedValue(), 1);
 }
+
+TEST_F(ControlTest, AFailedPreferenceWriteIsReportedWhateverComesAfterIt) {
+    TestPanel panel(&callback, bundle.get());
+    Open(panel);
+    driver.perform(*panel.view, {press(kCheckA)});
+    panel.SetValueFromUIToControl();
+    // The preferences folder cannot be made: a file stands where it would go.
+    vl::test::TempDir blocked;
+    std::string file = blocked.write("file", "");
+    vl::test::ScopedEnv config("XDG_CONFIG_HOME", file + "/config");
+    EXPECT_FALSE(panel.checkA->SetValueToPreference());
+    EXPECT_TRUE(panel.getCtrlGroupArrayRef().back()->SetValueToPreference())
+        << "the last control stores nothing and succeeds";
+    EXPECT_EQ(panel.SetValueToPreference(), 1);
+    vl::Preferences::DiscardPending();
+}

@@ -19,6 +19,8 @@ const char *const kSources[] = {
     "panels/fax/direct_fax_panel.cpp",       "panels/fax/fax_recipient_windows.cpp",
     "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
     "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
+    "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
+    "panels/fax/fax_phonebook_import.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -63,11 +65,12 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"JC", {"RecipientSetting_Default00", "FaxJobConfirmation"}},
         {"NC", {"RecipientSetting_Default00", "FaxNumberConfirmation"}},
         {"CS", {"RecipientSetting_Default00", "FaxCommunicationSettings"}},
+        {"PB", {"Phonebook_Default00", "Phonebook_Default00"}},
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
     };
     std::string headers = ReadFile(VL_SOURCE_DIR "/panels/fax/fax_recipient_windows.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h");
-    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS)(\w+) = (\d+),)re");
+    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
         std::string prefix = (*it)[1];

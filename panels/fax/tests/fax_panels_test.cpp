@@ -417,3 +417,100 @@ TEST_F(FaxPanelsTest, InformationWindowChecksEditsLikeAdd) {
 }
 
 } // namespace
+
+namespace {
+
+// A phone book file: Sato (fax), Ito (IP fax), Kato (relay), and the group
+// Sales of Sato and Ito.
+std::string WriteBook(const TempDir &dir) {
+    std::string path = dir.file("office.gap");
+    EXPECT_TRUE(FaxPhonebookModel::createEmptyFaxPhoneBook(path));
+    FaxPhonebookModel book;
+    book.usePhonebookFile(path);
+    auto person = [&](const char *name, const char *address, const char *type,
+                      const char *secure = "0") {
+        Record e = FaxPhonebookModel::initFax();
+        e.set(Name_Key, name);
+        e.set(Address_Key, address);
+        e.set(AddressType_Key, type);
+        e.set(SecureorRelay_Key, secure);
+        if (std::string(secure) == "2") {
+            e.set(RlyID_Key, "12");
+            e.set(Rlyprn_Key, "1");
+            e.set(RlyNum_Key, "1");
+            e.setList(RlyDestList_Key, {"5"});
+        }
+        return book.addFaxRecordsToPBByType(e, kFaxRecordIndividual);
+    };
+    std::string sato = person("Sato", "0611112222", "0");
+    std::string ito = person("Ito", "10.0.0.9", "4");
+    person("Kato", "0633334444", "0", "2");
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, "Sales");
+    g.set(EntryNum_Key, "2");
+    g.setList(EntryList_Key, {sato, ito});
+    book.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    EXPECT_TRUE(book.saveMyFaxData());
+    return path;
+}
+
+vl::ScriptAction PickRows(std::vector<int> rows) {
+    return select(kPBBookList, std::move(rows));
+}
+
+TEST_F(FaxPanelsTest, PhonebookPicksFollowTheRules) {
+    std::string book = WriteBook(folders.dir());
+    // Rows: 0 Sato, 1 Ito, 2 Kato, 3 Sales.
+    struct Case {
+        const char *name;
+        std::map<std::string, std::string> ppd;
+        std::vector<int> rows;
+        std::vector<std::string> addresses; // the recipient list after OK
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"an individual", {}, {0}, {"0611112222"}, {}},
+        {"a group: its IP fax member is refused without the kit",
+         {},
+         {3},
+         {"0611112222"},
+         {"This printer has no IP fax kit: IP fax entries cannot be used."}},
+        {"one-recipient queue, a group",
+         {{"VLResMulAd", "On"}},
+         {3},
+         {},
+         {"This printer sends a fax to one recipient only; groups cannot be used."}},
+        {"one-recipient queue, two rows",
+         {{"VLResMulAd", "On"}},
+         {0, 2},
+         {},
+         {"This printer sends a fax to one recipient only, and the list already holds one."}},
+        {"one-recipient queue, a relay entry",
+         {{"VLResMulAd", "On"}},
+         {2},
+         {},
+         {"This printer sends a fax to one recipient only; relay entries cannot be used."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.ppd);
+        driver.clearRecords();
+        driver.answerPanel(book);
+        driver.onWindow(kPhonebookWindowName, {press(kPBOpenButton), PickRows(c.rows),
+                                               press(kPBAddToListButton), press(kPBOkButton)});
+        driver.onWindow(
+            kRecipientWindowName,
+            {press(kDFLookUpButton), CheckList(c.addresses.size()), press(kDFCancelButton)});
+        EXPECT_FALSE(Print());
+        EXPECT_EQ(driver.problems(), "");
+        EXPECT_EQ(Messages(), c.messages);
+        std::vector<std::string> addresses;
+        for (const Record &r : Recipients().getFaxPBRecipientModelPtr()->getRecipientArray()) {
+            addresses.push_back(r.text(Address_Key));
+            EXPECT_EQ(r.text(RecodeType_Key), "2");
+            EXPECT_FALSE(r.has(FaxType_Key));
+        }
+        EXPECT_EQ(addresses, c.addresses);
+    }
+}
+
+} // namespace

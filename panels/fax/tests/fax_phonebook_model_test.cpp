@@ -415,3 +415,43 @@ TEST(FaxPhonebookModel, PostingReloadsAndNotifies) {
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), 1);
 }
+
+namespace {
+
+TEST(FaxPhonebookModel, ReadingReportsTheCheckAndEditsLeaveThemselvesOut) {
+    Book book;
+    Record a = Individual("A", "1");
+    std::string idA = book.model.addFaxRecordsToPBByType(a, kFaxRecordIndividual);
+    a.set(Id_Key, idA);
+    EXPECT_TRUE(book.model.checkDuplicate(a, kFaxRecordIndividual));
+    EXPECT_FALSE(book.model.checkDuplicate(a, kFaxRecordIndividual, idA))
+        << "the entry being edited is no duplicate of itself";
+    Record b = Individual("A", "1");
+    EXPECT_TRUE(book.model.checkDuplicate(b, kFaxRecordIndividual, "other"));
+    Record g = Group("g", {idA});
+    std::string idG = book.model.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    EXPECT_TRUE(book.model.checkDuplicate(g, kFaxRecordGroup));
+    EXPECT_FALSE(book.model.checkDuplicate(g, kFaxRecordGroup, idG));
+    ASSERT_TRUE(book.model.saveMyFaxData());
+
+    // A readable book that fails the check: read, but not valid.
+    bool valid = false;
+    EXPECT_TRUE(book.model.readMyFaxFile(book.folders.defaultBook(), &valid));
+    EXPECT_TRUE(valid);
+    FaxPhonebookModel broken;
+    for (const char *id : {"1", "1"}) {
+        Record e = Individual("n", "1");
+        e.set(Id_Key, id);
+        broken.addAddrsFromPBByType(e, kFaxRecordIndividual);
+    }
+    // Saves refuse such a book, so it is written below the model.
+    std::string path = book.folders.dir().file("broken.gap");
+    ABIFDataPtr ds(ABIFData_Create());
+    ASSERT_TRUE(broken.writeMyFaxRecordsTo(ds.get()));
+    ASSERT_EQ(AbifGAPFile_Write(path.c_str(), ds.get(), 0), kABIF_NoErr);
+    EXPECT_TRUE(book.model.readMyFaxFile(path, &valid));
+    EXPECT_FALSE(valid);
+    EXPECT_FALSE(book.model.readMyFaxFile(book.folders.dir().file("missing.gap"), &valid));
+}
+
+} // namespace

@@ -2,10 +2,14 @@
 // must be refused or read in part, never crash (this binary runs under ASan and UBSan).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/fax_phonebook_model.h"
+#include "platform/dates.h"
+#include "platform/folders.h"
+#include "platform/scripted_driver.h"
 #include "tests/support/phonebook_fixtures.h"
 
 namespace {
@@ -154,6 +158,121 @@ TEST(HostileInput, CSVFiles) {
         EXPECT_EQ(Abif_Import(nullptr, path.c_str(), 2, ds.get(), &format, &kind), c.status)
             << c.name;
     }
+}
+
+// Values the phone book file cannot hold: each save is refused, naming the field, and the
+// book on disk stays as it was and reads back valid.
+struct SaveCase {
+    const char *name;
+    bool group;
+    const char *key;
+    std::string value;
+    const char *named;
+};
+
+TEST(HostileInput, ValuesTheBookFileCannotHoldAreRefusedBeforeWriting) {
+    const SaveCase cases[] = {
+        {"field end in Furigana", false, Furigana_Key, "g\x03", "Furigana holds the byte 0x03"},
+        {"field end in a group's Furigana", true, Furigana_Key, "g\x03", "Furigana"},
+        {"field end in TimeStamp", false, TimeStamp_Key, "20260102030\x03", "TimeStamp"},
+        {"field end in a group's TimeStamp", true, TimeStamp_Key, "20260102030\x03", "TimeStamp"},
+        {"field end in Tel", false, Tel_Key, "1\x03", "Tel"},
+        {"AddressType 04", false, AddressType_Key, "04", "AddressType"},
+        {"AddressType 00", false, AddressType_Key, "00", "AddressType"},
+        {"CommMode 01", false, CommMode_Key, "01", "CommMode"},
+        {"LineType 01", false, LineType_Key, "01", "LineType"},
+        {"SecureorRelay 00", false, SecureorRelay_Key, "00", "SecureorRelay"},
+        {"Rlyprn 01", false, Rlyprn_Key, "01", "Rlyprn"},
+    };
+    fax_test::UserFolders folders;
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use(driver);
+    for (const SaveCase &c : cases) {
+        FaxPhonebookModel model;
+        ASSERT_TRUE(model.initialFaxPhoneBook());
+        Record person = FaxPhonebookModel::initFax();
+        person.set(Name_Key, "Sato");
+        person.set(Address_Key, "0311112222");
+        if (model.getFaxCountByType(kFaxRecordIndividual) == 0) {
+            model.addFaxRecordsToPBByType(person, kFaxRecordIndividual);
+            ASSERT_TRUE(model.resaveFaxPhonebookData());
+        }
+        const std::string before = fax_test::ReadFile(folders.defaultBook());
+
+        Record entry = FaxPhonebookModel::initFaxGroup();
+        if (c.group) {
+            entry.set(GroupName_Key, "G");
+            entry.set(EntryNum_Key, "1");
+            entry.setList(EntryList_Key, {"1"});
+        } else {
+            entry = person;
+            entry.set(Name_Key, "Other");
+            if (std::string(c.key) == AddressType_Key && std::string(c.value) == "04")
+                entry.set(Address_Key, "sip:x@y");
+        }
+        entry.set(c.key, c.value);
+        model.addFaxRecordsToPBByType(entry, c.group ? kFaxRecordGroup : kFaxRecordIndividual);
+        EXPECT_FALSE(model.resaveFaxPhonebookData()) << c.name;
+        EXPECT_NE(model.describeFirstFault().find(c.named), std::string::npos)
+            << c.name << ": " << model.describeFirstFault();
+        EXPECT_EQ(fax_test::ReadFile(folders.defaultBook()), before) << c.name;
+        FaxPhonebookModel reread;
+        EXPECT_TRUE(reread.readMyFaxFile(folders.defaultBook())) << c.name;
+        EXPECT_TRUE(reread.checkGAPIsValidate()) << c.name;
+    }
+}
+
+// Counts the steps of every file write, to show that a refused import writes nothing.
+int g_writeSteps = 0;
+
+TEST(HostileInput, RefusedCSVImportWritesNothing) {
+    fax_test::UserFolders folders;
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use(driver);
+    FaxPhonebookModel model;
+    ASSERT_TRUE(model.initialFaxPhoneBook());
+    // A display name too wide for the book: the imported book would fail its check.
+    std::string wide = folders.dir().file("wide.csv");
+    fax_test::WriteFile(wide, fax_test::VsabfCsv({{{"DisplayName", std::string(60, 'w')},
+                                                   {"FaxNumber", "2"},
+                                                   {"E-mailAddress", "a@b"}}}));
+    g_writeSteps = 0;
+    vl::SetAtomicWriteStepHook([](const char *) { ++g_writeSteps; });
+    EXPECT_FALSE(model.importRecorder(wide, nullptr, false));
+    vl::SetAtomicWriteStepHook(nullptr);
+    EXPECT_EQ(g_writeSteps, 0);
+    EXPECT_EQ(model.getFaxCountByType(kFaxRecordIndividual), 0);
+}
+
+TEST(HostileInput, LeftoverTemporaryFilesAreClearedWhenTheBookIsOpened) {
+    fax_test::UserFolders folders;
+    FaxPhonebookModel model;
+    ASSERT_TRUE(model.initialFaxPhoneBook());
+    const std::string book = folders.defaultBook();
+    for (const char *suffix : {".Ab12Z9", ".xxxxxx", ".keep", ".Ab12Z", ".Ab12Z9x"})
+        fax_test::WriteFile(book + suffix, "partial");
+    ASSERT_TRUE(model.initialFaxPhoneBook());
+    EXPECT_FALSE(vl::FileExists(book + ".Ab12Z9"));
+    EXPECT_FALSE(vl::FileExists(book + ".xxxxxx"));
+    for (const char *other : {".keep", ".Ab12Z", ".Ab12Z9x"})
+        EXPECT_TRUE(vl::FileExists(book + other)) << other;
+}
+
+TEST(HostileInput, AddressBookTimesBeyondTheCalendar) {
+    // A time no calendar can show is taken as the epoch rather than overflowing.
+    const std::string epoch = vl::FormatLocalDate(vl::Date{0}, "%Y%m%d%H%M");
+    for (double t : {1e300, -1e300, 9.3e18, 6.8e16, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(vl::FormatLocalDate(vl::Date{t}, "%Y%m%d%H%M"), epoch) << t;
+
+    GADBuilder gad;
+    gad.header().unit(1).unit(1).unit(3).text(u"a").text(u"1").text(u"").text(u"");
+    gad.unit(0).unit(3).time(INT64_MAX).unit(3).text(u"").unit(4);
+    fax_test::TempDir dir;
+    fax_test::WriteFile(dir.file("huge.fad"), gad.bytes);
+    FaxPhonebookModel model;
+    ASSERT_TRUE(model.readGADFile(dir.file("huge.fad")));
+    ASSERT_EQ(model.pendingAddrs()->size(), 1u);
+    EXPECT_EQ((*model.pendingAddrs())[0].text(TimeStamp_Key), epoch);
 }
 
 } // namespace

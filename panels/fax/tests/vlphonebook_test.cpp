@@ -63,6 +63,9 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
         {"add Name=Sato Address=0311112222", "same name, address and address type exists (Id 1)"},
         {"add Name=X Address=03[1]", "fax number is empty or not valid"},
         {"add Nmae=X", "unknown or malformed value"},
+        {"add --group GroupName=G EntryList=1 Furigana=g\x03", "Furigana holds the byte 0x03"},
+        {"add Name=Ip AddressType=04 Address=sip:x@y", "(AddressType) is not one digit"},
+        {"add Name=Z Address=1 CommMode=01", "(CommMode) is not one digit"},
         {"add --group GroupName=G EntryList=7", "no individual with Id 7"},
         {"delete 9", "no entry with Id 9"},
         {"import /nonexistent.csv", "cannot open"},
@@ -91,10 +94,14 @@ TEST(VlPhonebook, ImportsEveryKindIntoABookFile) {
     EXPECT_EQ(ReadFile(book), std::string(kGAPFileMagic) + "\x04");
     EXPECT_EQ(Tool(folders, "new " + book).status, 1);
 
-    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "ews_format5.csv").out,
-              "4 imported\n");
-    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv").out,
-              "2 imported\n");
+    // CSV imports print the report of every entry.
+    ToolRun ews = Tool(folders, "import --book " + book + " " + kFixtures + "ews_format5.csv");
+    EXPECT_NE(ews.out.find("\"Sato\": added: fax 0311112222 as Id 1\n"), std::string::npos)
+        << ews.out;
+    EXPECT_NE(ews.out.find("\n4 added, 0 groups added"), std::string::npos) << ews.out;
+    EXPECT_NE(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv")
+                  .out.find("\n2 added, 0 groups added"),
+              std::string::npos);
     EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "office.fad").out,
               "3 imported\n");
     ToolRun again = Tool(folders, "import --book " + book + " " + kFixtures + "office.fad");

@@ -1,0 +1,22 @@
+// Address-book files ("fad"): read, check and add to an empty book; a book that passes its
+// check writes and reads back valid.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    vl::fuzz::QuietAlerts();
+    ABIFDataPtr ds(ABIFData_Create());
+    if (ReadGAD(std::string_view(reinterpret_cast<const char *>(data), size), ds.get()) != 0)
+        return 0;
+    FaxPhonebookModel model;
+    model.addGADFaxRecordsFrom(ds.get());
+    if (!model.checkGADIsValidate() || !model.addGADToPhonebook(nullptr))
+        return 0;
+    if (model.describeFirstFault().empty())
+        vl::fuzz::RequireRoundTrip(model);
+    return 0;
+}

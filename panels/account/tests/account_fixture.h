@@ -1,0 +1,144 @@
+// The account plug-in loaded from its built bundle, with a print dialog
+// around it: a queue, the driver's PPD (with chosen defaults and
+// attributes), private preference folders, a ticket and a scripted person.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "panels/account/account_panels.h"
+#include "platform/identity.h"
+#include "platform/plugin_loader.h"
+#include "platform/preferences.h"
+#include "platform/print_settings.h"
+#include "platform/scripted_driver.h"
+#include "tests/support/test_support.h"
+
+namespace account_test {
+
+using vl::test::ReadFile;
+using vl::test::TempDir;
+using vl::test::WriteFile;
+
+inline constexpr const char *kQueue = "AccountQueue";
+
+// The driver's PPD with lines replaced: "*DefaultVLHardDisk" -> "False",
+// "*VLXPrintTypeSettings" -> "\"Tesmora00-A\"", ...; an empty value drops the line.
+inline std::string PPDWith(const TempDir &dir, const std::map<std::string, std::string> &lines) {
+    std::string text = ReadFile(VL_SOURCE_DIR "/ppd/vldirectfax.ppd");
+    for (const auto &[keyword, value] : lines) {
+        std::string head = "*" + keyword + ": ";
+        size_t at = text.find(head);
+        EXPECT_NE(at, std::string::npos) << keyword;
+        size_t end = text.find('\n', at);
+        text.replace(at, end - at + 1, value.empty() ? "" : head + value + "\n");
+    }
+    std::string path = dir.file("account.ppd");
+    WriteFile(path, text);
+    return path;
+}
+
+inline std::string Key(const std::string &name) {
+    return "com.vantorel.kqd.printsettings." + name;
+}
+
+class AccountPanelsTest : public ::testing::Test {
+  protected:
+    AccountPanelsTest() {
+        std::filesystem::create_directories(dir.file("machine"));
+        std::filesystem::create_directories(dir.file("config"));
+        std::string error;
+        plugin = vl::LoadedPlugIn::Load(ACCOUNT_PANELS_BUNDLE_DIR, &error);
+        EXPECT_NE(plugin, nullptr) << error;
+        session.setCurrentPrinter(kQueue);
+        vl::SetAdministratorTest([this](const std::string &) { return admin; });
+    }
+    ~AccountPanelsTest() override {
+        panels.clear();
+        plugin.reset();
+        vl::Preferences::DiscardPending();
+        vl::SetAdministratorTest({});
+    }
+
+    // Opens the dialog: panels made and restored.
+    void Open(const std::map<std::string, std::string> &lines = {}, size_t expected = 2) {
+        ppd = vl::OpenPPDFile(PPDWith(dir, lines));
+        ASSERT_NE(ppd, nullptr);
+        callback = std::make_unique<vl::BasicPDECallback>(&session, &settings, ppd.get());
+        panels = plugin->plugIn().PDEPanelsForType(vl::kPrintDialogPDEType, *callback);
+        ASSERT_EQ(panels.size(), expected);
+        vl::ScopedUIDriver use(driver);
+        for (auto &panel : panels) {
+            ASSERT_TRUE(panel->restoreValuesAndReturnError(nullptr));
+            if (auto *p = dynamic_cast<JBAPDE *>(panel.get()))
+                jba = p;
+            if (auto *p = dynamic_cast<PrintTypePDE *>(panel.get()))
+                printType = p;
+        }
+    }
+    // A fresh dialog on the same preferences.
+    void Reopen(const std::map<std::string, std::string> &lines = {}, size_t expected = 2) {
+        panels.clear();
+        jba = nullptr;
+        printType = nullptr;
+        settings = vl::PrintSettings();
+        Open(lines, expected);
+    }
+
+    // The dialog's print: every panel asked, then saved.
+    bool Print() {
+        vl::ScopedUIDriver use(driver);
+        bool go = true;
+        for (auto &panel : panels)
+            go = go && panel->shouldPrint();
+        if (go)
+            for (auto &panel : panels)
+                panel->saveValuesAndReturnError(nullptr);
+        return go;
+    }
+    // A person acting on a panel's view.
+    void Act(vl::PDEPanel *panel, const std::vector<vl::ScriptAction> &actions) {
+        vl::ScopedUIDriver use(driver);
+        driver.perform(*panel->panelView(), actions);
+    }
+
+    std::string Ticket(const std::string &name) const {
+        return settings.value(Key(name)).value_or("<none>");
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        for (const auto &a : driver.alerts())
+            out.push_back(a.alert.informativeText);
+        return out;
+    }
+    vl::Widget *W(vl::PDEPanel *panel, int tag) { return panel->panelView()->findWidget(tag); }
+    // Every preference file written under the test's folders, concatenated.
+    std::string AllPreferenceText() const {
+        std::string all;
+        for (auto &entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file() && entry.path().extension() == ".plist")
+                all += ReadFile(entry.path().string());
+        return all;
+    }
+
+    TempDir dir;
+    vl::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir.file("config")};
+    vl::test::ScopedEnv data_{"XDG_DATA_HOME", dir.file("data")};
+    vl::test::ScopedEnv machine_{"VL_SYSTEM_PREFERENCES_DIR", dir.file("machine")};
+    bool admin = true;
+    std::unique_ptr<vl::LoadedPlugIn> plugin;
+    vl::PrintSession session;
+    vl::PrintSettings settings;
+    vl::PPDFilePtr ppd;
+    std::unique_ptr<vl::BasicPDECallback> callback;
+    std::vector<std::unique_ptr<vl::PDEPanel>> panels;
+    JBAPDE *jba = nullptr;
+    PrintTypePDE *printType = nullptr;
+    vl::ScriptedDriver driver;
+};
+
+} // namespace account_test

@@ -1,0 +1,436 @@
+// vCard and LDIF import and export, EWS CSV export, and the import report.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "panels/fax/contact_exchange.h"
+#include "panels/fax/fax_phonebook_model.h"
+#include "tests/support/phonebook_fixtures.h"
+
+using namespace fax_test;
+using vl::ImportReport;
+
+namespace {
+
+// What one card of a file became: outcome words and details of the report, one line a card.
+std::string Outcomes(const ImportReport &r) {
+    std::string out;
+    for (const auto &i : r.items) {
+        static const char *const kWord[] = {"added",   "merged",  "duplicate",
+                                            "skipped", "refused", "note"};
+        out += std::string(kWord[static_cast<int>(i.outcome)]) + " " + i.who + ": " + i.what + "\n";
+    }
+    return out;
+}
+
+// A book on a fresh default phone book in temporary user folders.
+struct Book {
+    UserFolders folders;
+    FaxPhonebookModel model;
+    Book() { EXPECT_TRUE(model.initialFaxPhoneBook()); }
+    std::vector<Record> &people() { return *model.getAddrsByType(kFaxRecordIndividual); }
+    std::vector<Record> &groups() { return *model.getAddrsByType(kFaxRecordGroup); }
+    ImportReport import(const std::string &bytes, bool dryRun = false) {
+        std::string path = folders.dir().file("in.txt");
+        WriteFile(path, bytes);
+        return vl::ImportContactsFile(model, path, dryRun);
+    }
+    std::string add(std::initializer_list<std::pair<const char *, std::string>> values) {
+        Record e = FaxPhonebookModel::initFax();
+        for (const auto &[k, v] : values)
+            e.set(k, v);
+        return model.addFaxRecordsToPBByType(e, kFaxRecordIndividual);
+    }
+};
+
+std::string Repeat(const std::string &s, int n) {
+    std::string out;
+    while (n-- > 0)
+        out += s;
+    return out;
+}
+
+std::string Card(const std::string &version, const std::string &body) {
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+} // namespace
+
+TEST(ContactExchange, VCardReadingTable) {
+    struct Case {
+        const char *name;
+        std::string file;
+        const char *key;      // field of the first entry to look at
+        std::string expected; // its value; the report when key is null
+    } cases[] = {
+        {"folded line and escapes",
+         Card("3.0", "FN:Sato\\, Ta\r\n ro\r\nTEL;TYPE=FAX:0311112222\r\n"), Name_Key,
+         "Sato, Taro"},
+        {"structured ORG keeps an escaped semicolon",
+         Card("4.0", "FN:A\r\nORG:Acme\\;Inc;Sales\r\nTEL;TYPE=fax:1\r\n"), Company_Key,
+         "Acme;Inc Sales"},
+        {"NOTE line breaks become spaces",
+         Card("3.0", "FN:A\r\nNOTE:one\\ntwo\r\nTEL;TYPE=fax:1\r\n"), Memo_Key, "one two"},
+        {"UTF-8 Japanese name",
+         Card("4.0", "FN:佐藤太郎\r\nTEL;TYPE=\"work,fax\";VALUE=uri:tel:+81-3-1111\r\n"), Name_Key,
+         "佐藤太郎"},
+        {"2.1 quoted-printable with a soft line break and bare FAX type",
+         Card("2.1", "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E4=BD=90=\r\n=E8=97=A4 "
+                     "Taro\r\nTEL;WORK;FAX:0311112222\r\n"),
+         Name_Key, "佐藤 Taro"},
+        {"2.1 Shift_JIS charset",
+         Card("2.1",
+              "N;CHARSET=SHIFT_JIS;QUOTED-PRINTABLE:=8D=B2=93=A1;=91=BE=98=59\r\nTEL;FAX:1\r\n"),
+         Name_Key, "太郎 佐藤"},
+        {"N when there is no FN", Card("3.0", "N:Sato;Taro;;Dr.;\r\nTEL;type=fax:1\r\n"), Name_Key,
+         "Dr. Taro Sato"},
+        {"voice number, e-mail, group prefix",
+         Card("3.0", "FN:A\r\nitem1.TEL;TYPE=VOICE:0300\r\nEMAIL;TYPE=INTERNET:a@b.jp\r\n"
+                     "TEL;TYPE=FAX:1\r\n"),
+         Email_Key, "a@b.jp"},
+        {"a SIP address becomes an IP fax", Card("4.0", "FN:A\r\nIMPP:sip:fax@example.org\r\n"),
+         AddressType_Key, "4"},
+        {"no fax number", Card("3.0", "FN:Nobody\r\nTEL:0300\r\nADR:;;Street;;;;\r\n"), nullptr,
+         "skipped Nobody: no fax number\n"},
+        {"several fax numbers",
+         Card("3.0", "FN:Two\r\nTEL;TYPE=FAX:1\r\nTEL;TYPE=FAX,WORK:2\r\nBDAY:2000-01-01\r\n"),
+         nullptr,
+         "added Two: fax 1 as Id 1\nadded Two: fax 2 as Id 2\nnote Two: not imported: BDAY\n"},
+        {"unknown charset refused", Card("2.1", "FN;CHARSET=KOI8-R:x\r\nTEL;FAX:1\r\n"), nullptr,
+         "refused : line 3: FN: character set KOI8-R is not supported\n"},
+        {"bytes that are not UTF-8 refused", Card("3.0", "FN:\xff\r\nTEL;TYPE=FAX:1\r\n"), nullptr,
+         "refused : line 3: FN: value is not UTF-8 text (give its CHARSET)\n"},
+        {"unknown version refused", Card("5.0", "FN:A\r\nTEL;TYPE=FAX:1\r\n"), nullptr,
+         "refused : vCard version 5.0 is not read\n"},
+        {"a control character in a field without a character check",
+         Card("3.0", "FN:A\r\nX-VL-FURIGANA:a\x03"
+                     "b\r\nTEL;TYPE=FAX:1\r\n"),
+         nullptr, "refused A: Furigana: holds a control character\n"},
+        {"fax number with a character the window refuses",
+         Card("3.0", "FN:A\r\nTEL;TYPE=FAX:03[1]\r\n"), nullptr,
+         "refused A: fax 03[1]: fax number is empty or not valid\n"},
+        {"name of 21 double-width characters is over the 40-unit limit",
+         Card("4.0", "FN:" + Repeat("佐", 21) + "\r\nTEL;TYPE=fax:1\r\n"), nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book;
+        ImportReport r = book.import(c.file, true);
+        if (c.key) {
+            ASSERT_TRUE(r.accepted()) << r.text();
+            ASSERT_FALSE(book.people().empty()) << r.text();
+            EXPECT_EQ(book.people()[0].text(c.key), c.expected);
+        } else if (!c.expected.empty()) {
+            EXPECT_EQ(Outcomes(r), c.expected);
+        } else {
+            EXPECT_FALSE(r.accepted());
+            EXPECT_NE(r.text().find("name is not valid"), std::string::npos) << r.text();
+        }
+        EXPECT_FALSE(r.written);
+    }
+}
+
+TEST(ContactExchange, TwentyDoubleWidthCharactersFit) {
+    Book book;
+    ImportReport r =
+        book.import(Card("4.0", "FN:" + Repeat("佐", 20) + "\r\nTEL;TYPE=fax:1\r\n"), true);
+    EXPECT_TRUE(r.accepted()) << r.text();
+}
+
+TEST(ContactExchange, GroupsArriveWithTheirMembers) {
+    Book book;
+    std::string file =
+        Card("4.0", "UID:urn:uuid:a\r\nFN:A\r\nTEL;TYPE=fax:1\r\nTEL;TYPE=fax:2\r\n") +
+        Card("4.0", "UID:b\r\nFN:B\r\nTEL:0300\r\n") +
+        Card("4.0", "KIND:group\r\nFN:Team\r\nMEMBER:urn:uuid:a\r\nMEMBER:urn:uuid:b\r\n"
+                    "MEMBER:urn:uuid:gone\r\n") +
+        Card("4.0", "KIND:group\r\nFN:Ghosts\r\nMEMBER:urn:uuid:gone\r\n") +
+        Card("4.0", "KIND:group\r\nFN:Empty\r\n");
+    ImportReport r = book.import(file);
+    EXPECT_EQ(Outcomes(r), "added A: fax 1 as Id 1\n"
+                           "added A: fax 2 as Id 2\n"
+                           "skipped B: no fax number\n"
+                           "note Team: member urn:uuid:b left out: has no fax number\n"
+                           "note Team: member urn:uuid:gone left out: not in the file\n"
+                           "added Team: as G1 with 2 members\n"
+                           "note Ghosts: member urn:uuid:gone left out: not in the file\n"
+                           "skipped Ghosts: none of its members arrived\n"
+                           "added Empty: as G2 with 0 members\n");
+    ASSERT_TRUE(r.written);
+    ASSERT_EQ(book.groups().size(), 2u);
+    EXPECT_EQ(*book.groups()[0].list(EntryList_Key), (Record::List{"1", "2"}));
+
+    // Again: individuals are duplicates, the group name is known, nothing new to merge.
+    ImportReport again = book.import(file);
+    EXPECT_EQ(again.duplicates, 4) << again.text();
+    EXPECT_EQ(again.added, 0);
+    // A new member merges into the group of the same name.
+    ImportReport merge = book.import(Card("4.0", "UID:c\r\nFN:C\r\nTEL;TYPE=fax:3\r\n") +
+                                     Card("4.0", "KIND:group\r\nFN:Team\r\nMEMBER:c\r\n"));
+    EXPECT_EQ(merge.merged, 1) << merge.text();
+    EXPECT_EQ(*book.groups()[0].list(EntryList_Key), (Record::List{"1", "2", "3"}));
+}
+
+TEST(ContactExchange, LdifReadingTable) {
+    struct Case {
+        const char *name;
+        std::string file;
+        std::string outcomes; // report lines, or the file's error
+    } cases[] = {
+        {"base64, folded lines, comments, options, given name and surname",
+         "version: 1\n# a comment\n#  folded comment\n\n"
+         "dn: cn=x,o=y\nobjectClass: person\ncn;lang-ja:: 5L2Q6Jek\ndescription: long\n"
+         "  text\nfacsimileTelephoneNumber: 0311\nseeAlso: cn=z\n\n"
+         "dn: uid=2\ngivenName: Taro\nsn: Sato\nfax: 2\n",
+         "added 佐藤: fax 0311 as Id 1\nnote 佐藤: not imported: seealso\n"
+         "added Taro Sato: fax 2 as Id 2\n"},
+        {"groupOfUniqueNames with DNs spelled differently",
+         "dn: uid=a, ou=people\ncn: A\nfacsimileTelephoneNumber: 1\n\n"
+         "dn: cn=team\nobjectClass: groupOfUniqueNames\ncn: Team\nuniqueMember: UID=a,OU=People\n",
+         "added A: fax 1 as Id 1\nadded Team: as G1 with 1 members\n"},
+        {"a change record refuses the file", "version: 1\n\ndn: cn=a\nchangetype: delete\n",
+         "line 4: change records are not imported (changetype: delete); export the entries as "
+         "content records"},
+        {"values by URL are never read",
+         "dn: cn=a\ncn: A\ndescription:< file:///etc/passwd\nfacsimileTelephoneNumber: 1\n",
+         "refused A: line 3: description: values given by URL are not read\n"},
+        {"base64 that does not decode", "dn: cn=a\ncn:: %%%\nfax: 1\n",
+         "refused : line 2: cn: base64 value does not decode\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book;
+        ImportReport r = book.import(c.file, true);
+        EXPECT_EQ(r.fileError.empty() ? Outcomes(r) : r.fileError, c.outcomes);
+    }
+}
+
+TEST(ContactExchange, ARefusalOrALimitChangesNothing) {
+    Book book;
+    book.add({{Name_Key, "Kept"}, {Address_Key, "9"}});
+    ASSERT_TRUE(book.model.resaveFaxPhonebookData());
+    std::string before = ReadFile(book.folders.defaultBook());
+
+    ImportReport bad = book.import(Card("3.0", "FN:Good\r\nTEL;TYPE=FAX:1\r\n") +
+                                   Card("3.0", "FN:Bad\r\nTEL;TYPE=FAX:2\r\nEMAIL:a b@c\r\n"));
+    EXPECT_FALSE(bad.accepted());
+    EXPECT_NE(bad.text().find("line 6 \"Bad\": refused: fax 2: e-mail is not valid"),
+              std::string::npos)
+        << bad.text();
+    EXPECT_EQ(book.people().size(), 1u);
+    EXPECT_EQ(ReadFile(book.folders.defaultBook()), before);
+
+    // Fill the book to one below its limit; a file of two then does not fit.
+    for (int i = 2; i < kMaxPhonebookIndividuals; ++i)
+        book.add({{Name_Key, "n"}, {Address_Key, std::to_string(i)}});
+    ASSERT_TRUE(book.model.resaveFaxPhonebookData());
+    before = ReadFile(book.folders.defaultBook());
+    ImportReport full = book.import(Card("3.0", "FN:A\r\nTEL;TYPE=FAX:x1\r\nTEL;TYPE=FAX:x2\r\n"
+                                                "TEL;TYPE=FAX:x3\r\n"));
+    EXPECT_EQ(full.added, 1);
+    EXPECT_EQ(full.refused, 2);
+    EXPECT_NE(full.text().find("refused: fax x2: the phone book holds at most 9999 individuals"),
+              std::string::npos)
+        << full.text();
+    EXPECT_FALSE(full.written);
+    EXPECT_EQ(static_cast<int>(book.people().size()), kMaxPhonebookIndividuals - 1);
+    EXPECT_EQ(ReadFile(book.folders.defaultBook()), before);
+}
+
+namespace {
+
+// A book with every kind of field: secure send, relay, IP fax, Japanese text, a group, an
+// empty group, and a gap in the Ids.
+void FillRichBook(Book &b) {
+    b.add({{Name_Key, "Sato, Taro"},
+           {Address_Key, "03-1111-2222"},
+           {Company_Key, "Acme;Inc"},
+           {Memo_Key, "call first"},
+           {Tel_Key, "0300"},
+           {Email_Key, "sato@example.jp"},
+           {Furigana_Key, "sato"},
+           {CommMode_Key, "2"},
+           {LineType_Key, "1"},
+           {SecureorRelay_Key, "1"},
+           {MailBoxId_Key, "12"},
+           {MailBoxPassword_Key, "1234"},
+           {FCode_Key, "12#"},
+           {FCodePassword_Key, "99"}});
+    std::string gone = b.add({{Name_Key, "gone"}, {Address_Key, "1"}});
+    b.add({{Name_Key, "佐藤 花子"},
+           {Address_Key, "0322223333"},
+           {Company_Key, "株式会社"},
+           {SecureorRelay_Key, "2"},
+           {RlyID_Key, "5"},
+           {Rlyprn_Key, "1"}});
+    b.people().back().set(RlyNum_Key, "2");
+    b.people().back().setList(RlyDestList_Key, {"01", "02"});
+    b.add({{Name_Key, ""},
+           {Address_Key, "sip:fax@example.org"},
+           {AddressType_Key, "4"},
+           {CommMode_Key, "1"}});
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, "Team");
+    g.set(EntryNum_Key, "3");
+    g.setList(EntryList_Key, {"1", gone, "3"});
+    b.model.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    Record empty = FaxPhonebookModel::initFaxGroup();
+    empty.set(GroupName_Key, "Nobody");
+    empty.set(EntryNum_Key, "0");
+    b.model.addFaxRecordsToPBByType(empty, kFaxRecordGroup);
+    Record r;
+    r.set(Id_Key, gone);
+    std::vector<Record> del{r};
+    ASSERT_TRUE(b.model.delectFaxRecordsFromPB(&del));
+    ASSERT_TRUE(b.model.initialFaxPhoneBook());
+    ASSERT_EQ(b.model.describeFirstFault(), "");
+}
+
+// Entries with their Ids replaced by their position, so books can be compared field by field.
+std::vector<Record> Renumbered(std::vector<Record> people, std::vector<Record> groups,
+                               std::vector<Record> &groupsOut) {
+    std::map<std::string, std::string> pos;
+    for (size_t i = 0; i < people.size(); ++i) {
+        pos[people[i].text(Id_Key)] = std::to_string(i + 1);
+        people[i].set(Id_Key, std::to_string(i + 1));
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        groups[i].set(Id_Key, "G" + std::to_string(i + 1));
+        if (const Record::List *m = groups[i].list(EntryList_Key)) {
+            Record::List mapped;
+            for (const std::string &id : *m)
+                mapped.push_back(pos[id]);
+            groups[i].setList(EntryList_Key, mapped);
+        }
+    }
+    groupsOut = groups;
+    return people;
+}
+
+} // namespace
+
+TEST(ContactExchange, RoundTripsGiveTheSameBook) {
+    for (vl::ExchangeFormat format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::ldif})
+        for (bool secrets : {true, false}) {
+            SCOPED_TRACE(std::string(format == vl::ExchangeFormat::vCard ? "vCard" : "LDIF") +
+                         (secrets ? " with secrets" : ""));
+            Book b;
+            FillRichBook(b);
+            std::vector<Record> groups, sourceGroups;
+            std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
+            vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets);
+            EXPECT_EQ(out.bytes.find("1234"), std::string::npos);
+            EXPECT_EQ(out.leftOut.size(), secrets ? 0u : 1u);
+
+            b.model.clearPhonebookData();
+            ASSERT_TRUE(b.model.resaveFaxPhonebookData());
+            ImportReport r = b.import(out.bytes);
+            ASSERT_TRUE(r.written) << r.text();
+            FaxPhonebookModel reread;
+            ASSERT_TRUE(reread.initialFaxPhoneBook());
+            std::vector<Record> back = Renumbered(*reread.getAddrsByType(kFaxRecordIndividual),
+                                                  *reread.getAddrsByType(kFaxRecordGroup), groups);
+            if (!secrets)
+                for (Record &e : source)
+                    e.set(MailBoxPassword_Key, ""), e.set(FCodePassword_Key, "");
+            ASSERT_EQ(back.size(), source.size());
+            for (size_t i = 0; i < back.size(); ++i)
+                for (const auto &[key, value] : source[i].values())
+                    EXPECT_EQ(back[i].text(key), source[i].text(key)) << i << " " << key;
+            EXPECT_EQ(back, source);
+            EXPECT_EQ(groups, sourceGroups);
+        }
+}
+
+TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
+    Book b;
+    FillRichBook(b);
+    std::vector<Record> source = b.people();
+    vl::ExportResult out =
+        vl::ExportPhonebook(b.people(), b.groups(), vl::ExchangeFormat::ewsCsv, false);
+    EXPECT_EQ(out.bytes.find("1234"), std::string::npos);
+    std::string leftOut;
+    for (const std::string &l : out.leftOut)
+        leftOut += l + "\n";
+    EXPECT_EQ(leftOut, "communication mode 1 of IP fax entries (written as 0): 1 entry\n"
+                       "company: 2 entries\n"
+                       "e-mail: 1 entry\n"
+                       "memo: 1 entry\n"
+                       "passwords (the format would carry them unencrypted): 1 entry\n"
+                       "reading: 1 entry\n"
+                       "telephone: 1 entry\n"
+                       "time stamp: 3 entries\n"
+                       "groups: 2 groups (the format has no groups)\n");
+
+    b.model.clearPhonebookData();
+    ASSERT_TRUE(b.model.resaveFaxPhonebookData());
+    std::string path = b.folders.dir().file("book.csv");
+    WriteFile(path, out.bytes);
+    ASSERT_TRUE(b.model.importRecorder(path, nullptr, false));
+    ASSERT_EQ(b.people().size(), source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const char *key :
+             {Name_Key, Address_Key, AddressType_Key, LineType_Key, SecureorRelay_Key,
+              MailBoxId_Key, Rlyprn_Key, RlyID_Key, RlyNum_Key, FCode_Key})
+            EXPECT_EQ(b.people()[i].text(key), source[i].text(key)) << key;
+        EXPECT_EQ(b.people()[i].list(RlyDestList_Key) ? *b.people()[i].list(RlyDestList_Key)
+                                                      : Record::List{},
+                  source[i].list(RlyDestList_Key) ? *source[i].list(RlyDestList_Key)
+                                                  : Record::List{});
+        if (source[i].text(AddressType_Key) == "0")
+            EXPECT_EQ(b.people()[i].text(CommMode_Key), source[i].text(CommMode_Key));
+    }
+}
+
+TEST(ContactExchange, ToolImportsWithDryRunAndExports) {
+    UserFolders folders;
+    auto run = [&](const std::string &args) {
+        std::string out = folders.dir().file("out.txt");
+        int rc = std::system(
+            (std::string(VLPHONEBOOK_PATH) + " " + args + " >" + out + " 2>&1").c_str());
+        return std::pair{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out)};
+    };
+    std::string book = folders.dir().file("b.gap"), vcf = folders.dir().file("in.vcf");
+    ASSERT_EQ(run("new " + book).first, 0);
+    WriteFile(vcf, Card("3.0", "FN:A\r\nTEL;TYPE=FAX:1\r\n"));
+    std::string empty = ReadFile(book);
+    auto dry = run("import --dry-run --book " + book + " " + vcf);
+    EXPECT_EQ(dry.first, 0);
+    EXPECT_EQ(dry.second, "line 1 \"A\": added: fax 1 as Id 1\n1 added, 0 groups added, 0 "
+                          "merged, 0 duplicates skipped, 0 skipped, 0 refused; nothing written "
+                          "(dry run)\n");
+    EXPECT_EQ(ReadFile(book), empty);
+    EXPECT_EQ(run("import --book " + book + " " + vcf).first, 0);
+    EXPECT_NE(ReadFile(book), empty);
+
+    std::string ldif = folders.dir().file("out.ldif");
+    auto exported = run("export --book " + book + " --format ldif " + ldif);
+    EXPECT_EQ(exported.first, 0);
+    EXPECT_EQ(exported.second, "1 individuals and 0 groups exported\n");
+    EXPECT_NE(ReadFile(ldif).find("facsimileTelephoneNumber: 1\n"), std::string::npos);
+    EXPECT_EQ(run("export --book " + book + " --format csv --with-secrets x.csv").first, 1);
+    EXPECT_EQ(run("export --book " + book + " --format pdf x").first, 1);
+}
+
+TEST(ContactExchange, CsvImportReportsAndKeepsPlainPasscodes) {
+    Book b;
+    Row secure = FaxRow("Mailbox", "0322223333");
+    secure["MFMBOX"] = "1";
+    secure["MFMBOXID"] = "12";
+    secure["MFMBOXPS"] = EwsEncode("1234");
+    std::string csv =
+        EwsCsv(5, 5, {FaxRow("Sato", "0311112222"), secure, FaxRow("Sato", "0311112222")});
+    ImportReport dry = b.import(csv, true);
+    EXPECT_EQ(Outcomes(dry), "added Sato: fax 0311112222 as Id 1\n"
+                             "added Mailbox: fax 0322223333 as Id 2\n"
+                             "duplicate Sato: fax 0311112222: same name, number and address "
+                             "type as Id 1\n");
+    EXPECT_FALSE(dry.written);
+    ImportReport r = b.import(csv);
+    ASSERT_TRUE(r.written) << r.text();
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    ASSERT_EQ(reread.getFaxCountByType(kFaxRecordIndividual), 2);
+    EXPECT_EQ((*reread.getAddrsByType(kFaxRecordIndividual))[1].text(MailBoxPassword_Key), "1234");
+}

@@ -1,0 +1,194 @@
+// A save killed at any step (after the temporary file is made, after each write, after the sync,
+// after the rename) leaves the old book or the new one, valid, for every kind of change.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "panels/fax/fax_phonebook_model.h"
+#include "platform/folders.h"
+#include "platform/scripted_driver.h"
+#include "tests/support/phonebook_fixtures.h"
+
+using namespace fax_test;
+
+namespace {
+
+int g_steps = 0;
+int g_killAt = 0; // 0: never
+
+void KillAtStep(const char *) {
+    if (++g_steps == g_killAt)
+        kill(getpid(), SIGKILL);
+}
+
+Record Individual(const std::string &name, const std::string &number) {
+    Record e = FaxPhonebookModel::initFax();
+    e.set(Name_Key, name);
+    e.set(Address_Key, number);
+    return e;
+}
+
+// The book as it reads back, without time stamps (a new entry takes the current minute);
+// nullopt when the file is missing; "unreadable" or "invalid" when it fails.
+std::optional<std::string> BookState(const std::string &path) {
+    if (!vl::FileExists(path))
+        return std::nullopt;
+    FaxPhonebookModel model;
+    if (!model.readMyFaxFile(path))
+        return "unreadable";
+    if (!model.describeFirstFault().empty())
+        return "invalid: " + model.describeFirstFault();
+    std::string out;
+    for (int type : {kFaxRecordIndividual, kFaxRecordGroup})
+        for (Record r : *model.getAddrsByType(type)) {
+            r.erase(TimeStamp_Key);
+            for (const auto &[key, value] : r.values()) {
+                out += key + "=";
+                if (const auto *list = std::get_if<Record::List>(&value))
+                    for (const std::string &item : *list)
+                        out += item + ",";
+                else
+                    out += std::get<std::string>(value);
+                out += ";";
+            }
+            out += "\n";
+        }
+    return out;
+}
+
+// Runs the change in a child that is killed at step n of its writes; true when it finished.
+bool RunKilledAt(int n, const std::function<void()> &change) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        g_steps = 0;
+        g_killAt = n;
+        vl::SetAtomicWriteStepHook(KillAtStep);
+        change();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        return false;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return true;
+}
+
+struct Change {
+    const char *name;
+    std::function<void(FaxPhonebookModel &, const UserFolders &)> run;
+    bool writes;
+};
+
+} // namespace
+
+TEST(SaveKill, EveryStepOfEverySaveLeavesTheOldOrTheNewBook) {
+    UserFolders folders;
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use(driver);
+    const std::string good = folders.dir().file("good.csv"), wide = folders.dir().file("wide.csv");
+    WriteFile(good,
+              VsabfCsv({{{"DisplayName", "Ito"}, {"FaxNumber", "4"}, {"E-mailAddress", "a@b"}},
+                        {{"DisplayName", "Ueda"}, {"FaxNumber", "5"}, {"E-mailAddress", "c@d"}}}));
+    WriteFile(wide, VsabfCsv({{{"DisplayName", std::string(60, 'w')},
+                               {"FaxNumber", "6"},
+                               {"E-mailAddress", "e@f"}}}));
+    const std::string fresh = folders.dir().file("fresh.gap");
+
+    const Change changes[] = {
+        {"add",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             m.addFaxRecordsToPBByType(Individual("New", "9"), kFaxRecordIndividual);
+             m.resaveFaxPhonebookData();
+         },
+         true},
+        {"edit",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             Record e = *m.getMyFaxRecordByID("1");
+             e.set(Name_Key, "Edited");
+             m.replaceFaxRecordsFromPBByID(e, kFaxRecordIndividual);
+         },
+         true},
+        {"delete",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             Record gone;
+             gone.set(Id_Key, "1");
+             std::vector<Record> list{gone};
+             m.delectFaxRecordsFromPB(&list);
+         },
+         true},
+        {"accepted import",
+         [&](FaxPhonebookModel &m, const UserFolders &) { m.importRecorder(good, nullptr, false); },
+         true},
+        {"refused import",
+         [&](FaxPhonebookModel &m, const UserFolders &) { m.importRecorder(wide, nullptr, false); },
+         false},
+        {"new",
+         [&](FaxPhonebookModel &, const UserFolders &) {
+             FaxPhonebookModel::createEmptyFaxPhoneBook(fresh);
+         },
+         true},
+    };
+
+    for (const Change &c : changes) {
+        const bool isNew = std::string(c.name) == "new";
+        const std::string path = isNew ? fresh : folders.defaultBook();
+        // The old book: two individuals and a group.
+        auto reset = [&] {
+            vl::RemoveItem(fresh);
+            vl::RemoveItem(folders.defaultBook());
+            FaxPhonebookModel m;
+            ASSERT_TRUE(m.initialFaxPhoneBook());
+            m.addFaxRecordsToPBByType(Individual("Sato", "1"), kFaxRecordIndividual);
+            m.addFaxRecordsToPBByType(Individual("Kato", "2"), kFaxRecordIndividual);
+            Record g = FaxPhonebookModel::initFaxGroup();
+            g.set(GroupName_Key, "Team");
+            g.set(EntryNum_Key, "2");
+            g.setList(EntryList_Key, {"1", "2"});
+            m.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+            ASSERT_TRUE(m.resaveFaxPhonebookData());
+        };
+        auto change = [&] {
+            FaxPhonebookModel m;
+            if (!m.initialFaxPhoneBook())
+                _exit(3);
+            c.run(m, folders);
+        };
+        reset();
+        const auto oldState = BookState(path);
+        ASSERT_TRUE(RunKilledAt(0, change)) << c.name;
+        const auto newState = BookState(path);
+        EXPECT_EQ(newState != oldState, c.writes) << c.name;
+        ASSERT_TRUE(newState) << c.name;
+        EXPECT_TRUE(newState->rfind("unreadable", 0) != 0 && newState->rfind("invalid", 0) != 0)
+            << c.name << ": " << *newState;
+
+        int kills = 0;
+        for (int n = 1; n < 50; ++n) {
+            reset();
+            if (RunKilledAt(n, change))
+                break;
+            ++kills;
+            const auto state = BookState(path);
+            EXPECT_TRUE(state == oldState || state == newState)
+                << c.name << " killed at step " << n << ": " << state.value_or("(no file)");
+            // Opening the book clears what the killed save left beside it.
+            FaxPhonebookModel reopened;
+            reopened.readMyFaxFile(path);
+            for (const auto &entry :
+                 std::filesystem::directory_iterator(vl::DeletingLastPathComponent(path)))
+                EXPECT_EQ(
+                    entry.path().filename().string().rfind(vl::LastPathComponent(path) + ".", 0),
+                    std::string::npos)
+                    << c.name << " killed at step " << n << ": " << entry.path();
+        }
+        // Made, written, synced, renamed: each a place to die.
+        EXPECT_EQ(kills, c.writes ? 4 : 0) << c.name;
+    }
+}
