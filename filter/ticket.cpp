@@ -171,16 +171,19 @@ const char *FaxNumberProblem(std::string_view number, size_t minLength) {
 
 // The device's paper name for the job's page size, as the fax panel writes it.
 void ReadJobPaperSize(const JobOptions &jobArgs) {
+    // The job's choice, else the queue's default. (No cupsMarkOptions: it
+    // leaks what it adds for finishings.)
     std::string size;
+    if (const char *option = jobArgs.get("PageSize"))
+        size = option;
+    else if (const char *media = jobArgs.get("media"))
+        size = media;
     const char *path = getenv("PPD");
     if (ppd_file_t *ppd = path ? ppdOpenFile(path) : nullptr) {
-        ppdMarkDefaults(ppd);
-        cupsMarkOptions(ppd, jobArgs.count(), jobArgs.options());
-        if (ppd_choice_t *marked = ppdFindMarkedChoice(ppd, "PageSize"))
-            size = marked->choice;
+        ppd_option_t *option = ppdFindOption(ppd, "PageSize");
+        if (option && (size.empty() || !ppdFindChoice(option, size.c_str())))
+            size = option->defchoice;
         ppdClose(ppd);
-    } else if (const char *option = jobArgs.get("PageSize")) {
-        size = option;
     }
     static const std::pair<const char *, const char *> kNames[] = {
         {"Tabloid", "LEDGER"}, {"Legal", "LEGAL"}, {"Letter", "LETTER"},

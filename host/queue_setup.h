@@ -6,10 +6,10 @@
 // enabled. Then the queue holds every job until its recipients are set
 // (job-hold-until-default=indefinite: the session agent sends or cancels
 // it), a job that cannot be sent is cancelled rather than the queue stopped
-// (printer-error-policy=abort-job), and it gets the scheduler policy "vlfax-fax": like the default policy,
-// but every job value is private to the job's owner (JobPrivateValues all),
-// since the ticket carries the encrypted passwords and the fax numbers.
-// Everything goes through lpadmin with an argument vector, never a shell.
+// (printer-error-policy=abort-job), and it gets the scheduler policy "vlfax-fax": like the default
+// policy, but every job value is private to the job's owner (JobPrivateValues all), since the
+// ticket carries the encrypted passwords and the fax numbers. Everything goes through lpadmin with
+// an argument vector, never a shell.
 #pragma once
 
 #include <iosfwd>
