@@ -187,6 +187,10 @@ void InjectVPIFCommandFaxSetting() {
 int ShouldCancelJobAndShowError() {
     if (vpjlOptionDFaxSetting.recipientCount > 0)
         return 0;
+    if (!faxPhoneProblem.empty()) {
+        LogMessage("ERROR", "%s Nothing was sent.", faxPhoneProblem.c_str());
+        return 1;
+    }
     fputs("ERROR:<Please enter a fax number.>\n", stderr);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iconv.h>
 
+#include "filter/command_table.h"
 #include "filter/job.h"
 
 VpjlOptionPrintType vpjlOptionPrintType;
@@ -15,6 +16,7 @@ VpjlOptionFeatures vpjlOptionFeatures;
 VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
 char psOptionSpecialPage[256];
 std::vector<std::string> dFaxSetting;
+std::string faxPhoneProblem;
 
 char StdUserName[256];
 char StdJBAUserName[33];
@@ -149,6 +151,74 @@ void ReadRecipientItems(const JobOptions &jobArgs) {
     }
 }
 
+// Why a number from the standard fax options cannot be dialled, or nullptr.
+// The recipient window's rules for a typed number (1 to 100 characters, not
+// all spaces, printable ASCII but "[" and "]"), and no quote or brace: those
+// would end the device's value or open a field of the recipient item.
+const char *FaxNumberProblem(std::string_view number, size_t minLength) {
+    if (number.size() < minLength)
+        return "is empty";
+    if (number.size() > 100)
+        return "is longer than 100 characters";
+    if (!number.empty() && IsAllSpace(number))
+        return "has only spaces";
+    for (unsigned char c : number)
+        if (c < 0x20 || c > 0x7e || c == '[' || c == ']' || c == '"' || c == '\'' || c == '{' ||
+            c == '}')
+            return "has a character a fax number cannot have";
+    return nullptr;
+}
+
+// The device's paper name for the job's page size, as the fax panel writes it.
+void ReadJobPaperSize(const JobOptions &jobArgs) {
+    // The job's choice, else the queue's default. (No cupsMarkOptions: it
+    // leaks what it adds for finishings.)
+    std::string size;
+    if (const char *option = jobArgs.get("PageSize"))
+        size = option;
+    else if (const char *media = jobArgs.get("media"))
+        size = media;
+    const char *path = getenv("PPD");
+    if (ppd_file_t *ppd = path ? ppdOpenFile(path) : nullptr) {
+        ppd_option_t *option = ppdFindOption(ppd, "PageSize");
+        if (option && (size.empty() || !ppdFindChoice(option, size.c_str())))
+            size = option->defchoice;
+        ppdClose(ppd);
+    }
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"Tabloid", "LEDGER"}, {"Legal", "LEGAL"}, {"Letter", "LETTER"},
+        {"B5", "JISB5"},       {"B4", "JISB4"},
+    };
+    for (const auto &[from, to] : kNames)
+        if (size == from)
+            size = to;
+    if (!HasControlCharacter(size))
+        ReadText(size.c_str(), vpjlOptionDFaxSetting.paperSize,
+                 sizeof vpjlOptionDFaxSetting.paperSize);
+}
+
+// The standard fax options: a job with "phone" (and "faxPrefix", dialled
+// first) and no recipient in the ticket goes to that one number.
+void ReadStandardFaxOptions(const JobOptions &jobArgs) {
+    faxPhoneProblem.clear();
+    const char *phone = jobArgs.get("phone");
+    if (!phone || vpjlOptionDFaxSetting.recipientCount > 0)
+        return;
+    const char *prefix = jobArgs.get("faxPrefix");
+    if (const char *why = FaxNumberProblem(phone, 1)) {
+        faxPhoneProblem = std::string("The fax number in the phone option ") + why + ".";
+        return;
+    }
+    if (const char *why = prefix ? FaxNumberProblem(prefix, 0) : nullptr) {
+        faxPhoneProblem = std::string("The dialling prefix in the faxPrefix option ") + why + ".";
+        return;
+    }
+    dFaxSetting = {"FAEN=" + std::string(prefix ? prefix : "") + phone + "{20}{30}{}comment"};
+    vpjlOptionDFaxSetting.recipientCount = 1;
+    if (vpjlOptionDFaxSetting.paperSize[0] == '\0')
+        ReadJobPaperSize(jobArgs);
+}
+
 // Bytes of the Shift_JIS character starting with this byte.
 size_t SjisCharLength(unsigned char lead) {
     return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
@@ -220,6 +290,7 @@ int GetTicketFromPDE(const JobOptions &jobArgs) {
     ReadTable(jobArgs, SpecialPageTicketData);
     ReadTable(jobArgs, DFaxSettingTicketData);
     ReadRecipientItems(jobArgs);
+    ReadStandardFaxOptions(jobArgs);
     return 1;
 }
 

@@ -107,6 +107,9 @@ extern char psOptionSpecialPage[256];
 inline constexpr int kMaxRecipientItems = 600;
 inline constexpr size_t kRecipientItemSize = 513;
 extern std::vector<std::string> dFaxSetting;
+// Why the job's standard fax options ("phone", "faxPrefix") were refused;
+// empty when they were taken, absent, or the ticket has its own recipients.
+extern std::string faxPhoneProblem;
 
 // Job names: the job's user (argument 2) and title (argument 3).
 extern char StdUserName[256];
@@ -153,7 +156,8 @@ class JobOptions {
 
 void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count);
 
-// Reads every table in order and the recipient items. Always succeeds.
+// Reads every table in order and the recipient items; without recipients,
+// the standard fax options. Always succeeds.
 int GetTicketFromPDE(const JobOptions &jobArgs);
 
 // ---- Conversions ---------------------------------------------------------

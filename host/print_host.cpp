@@ -135,8 +135,10 @@ PDEPanel *PrintHost::panelOfKind(const std::string &kind) const {
 }
 
 bool PrintHost::print(std::string *error) {
+    stopped_ = false;
     for (auto &panel : panels_) {
         if (!panel->shouldPrint()) {
+            stopped_ = true;
             if (error)
                 *error = "the print was stopped in \"" + panel->panelName() + "\"";
             return false;

@@ -67,6 +67,9 @@ class PrintHost {
     // NO; then saveValuesAndReturnError on every panel. false when a panel
     // stopped the print or failed to save.
     bool print(std::string *error);
+    // After print() answered false: true when a panel stopped the print (the
+    // person cancelled), false when saving failed.
+    bool stoppedByPanel() const { return stopped_; }
 
     const std::vector<std::unique_ptr<PDEPanel>> &panels() const { return panels_; }
     // The first panel of that kind; nullptr when none.
@@ -92,6 +95,7 @@ class PrintHost {
     std::unique_ptr<Callback> callback_;
     std::vector<std::unique_ptr<LoadedPlugIn>> plugins_;
     std::vector<std::unique_ptr<PDEPanel>> panels_;
+    bool stopped_ = false;
 };
 
 } // namespace vl

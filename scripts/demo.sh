@@ -2,12 +2,13 @@
 # Builds the driver and runs the main job on the built-in sample: a three-page
 # PDF printed to the fax queue through the real CUPS filter chain (cupsfilter
 # with the driver's PPD: cups-filters renders the raster, job_filter writes the
-# device job), with a direct-fax ticket as the print dialog would leave it.
+# device job), with the direct-fax ticket the fax panels write: vlfax send
+# types a recipient and picks a phone book entry in the recipient window.
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target job_filter >/dev/null
+cmake --build build -j"$(nproc)" --target job_filter vlfax fax_panels vlphonebook >/dev/null
 
 out=build/demo
 mkdir -p "$out/config" "$out/spool"
@@ -23,16 +24,26 @@ EOF
 chmod 755 "$out/job_filter"
 sed "s#0 job_filter\"#0 $PWD/$out/job_filter\"#" ppd/vldirectfax.ppd > "$out/vldirectfax.ppd"
 
-# The ticket: one job option a line.
+# The ticket, from the panels: a phone book of our own with one entry, then
+# vlfax send --dry-run with a typed recipient and that entry (one option a line).
+export XDG_CONFIG_HOME="$PWD/$out/home/config" XDG_DATA_HOME="$PWD/$out/home/data"
+export VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" VL_PLUGIN_PATH="$PWD/build/plugins"
+rm -f "$out/office.gap"
+build/panels/fax/vlphonebook new "$out/office.gap" >/dev/null
+build/panels/fax/vlphonebook add --book "$out/office.gap" Name=Sato Address=0611112222 AddressType=0 >/dev/null
+build/host/vlfax send --ppd ppd/vldirectfax.ppd --dry-run --resolution fine \
+  --to "Tanaka <0312345678>" --phonebook "$out/office.gap" --book Sato > "$out/sample.options"
+echo "--- job options written by the fax panels ($out/sample.options) ---"
+cat "$out/sample.options"
 set --
 while IFS= read -r option; do
   [ -n "$option" ] && set -- "$@" -o "$option"
-done < tests/fixtures/filter/sample.options
+done < "$out/sample.options"
 
 # cupsfilter lives in /usr/sbin, outside a plain user's PATH on Debian.
 PATH="$PATH:/usr/sbin"
 status=0
-cupsfilter -p "$out/vldirectfax.ppd" -e -m printer/fax -t "Sample fax" -o VLFaxResolution=Fine "$@" \
+cupsfilter -p "$out/vldirectfax.ppd" -e -m printer/fax -t "Sample fax" "$@" \
   tests/fixtures/pages/sample.pdf > "$out/sample.job" 2> "$out/sample.log" || status=$?
 echo "cupsfilter exit status: $status (log: $out/sample.log)"
 grep -E '^(ERROR|PAGE):' "$out/sample.log" || true

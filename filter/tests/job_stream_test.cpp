@@ -803,3 +803,67 @@ TEST_F(JobStream, MessagesFollowTheJobLanguage) {
 }
 
 } // namespace
+
+// ---- Standard fax options ----------------------------------------------------------
+
+// The recipient lines of a device stream, in order.
+std::vector<std::string> RecipientLines(const std::string &out) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; (pos = out.find("JOBATTR=\"@", pos)) != std::string::npos; pos++) {
+        std::string value = out.substr(pos + 10, out.find('"', pos + 10) - pos - 10);
+        if (value.starts_with("FAEN=") || value.starts_with("SFEN="))
+            lines.push_back(value);
+    }
+    return lines;
+}
+
+TEST_F(JobStream, PhoneOptionIsOneRecipient) {
+    struct Case {
+        std::string options, line;
+    } cases[] = {
+        {"phone=0312345678", "FAEN=0312345678{20}{30}{}comment"},
+        {"phone=0312345678 faxPrefix=9", "FAEN=90312345678{20}{30}{}comment"},
+        {"phone='+44 (20) 7946-0000' faxPrefix=", "FAEN=+44 (20) 7946-0000{20}{30}{}comment"},
+        // The ticket's own recipients win over the standard option.
+        {"phone=0312345678 " P "DFRecipientListCountTicket=1 " P
+         "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment",
+         "FAEN=01{20}{30}{}comment"},
+    };
+    for (const Case &c : cases) {
+        FilterRun run = Run(c.options);
+        EXPECT_EQ(run.status, 0) << c.options << "\n" << run.err;
+        EXPECT_EQ(RecipientLines(run.out), std::vector<std::string>{c.line}) << c.options;
+    }
+}
+
+TEST_F(JobStream, PhoneOptionTakesThePaperOfTheJob) {
+    FilterCall call = Call("phone=0312345678 PageSize=Letter");
+    EXPECT_NE(RunFilter(call).out.find(CrLf("PAPER=LETTER")), std::string::npos);
+    call.env.push_back("PPD=" + SourcePath("ppd/vldirectfax.ppd"));
+    call.options = "phone=0312345678";
+    EXPECT_NE(RunFilter(call).out.find(CrLf("PAPER=A4")), std::string::npos);
+    call.options = "phone=0312345678 media=B4";
+    EXPECT_NE(RunFilter(call).out.find(CrLf("PAPER=JISB4")), std::string::npos);
+}
+
+TEST_F(JobStream, BadPhoneOptionSendsNothing) {
+    const std::string number = "ERROR: The fax number in the phone option ";
+    const std::string prefix = "ERROR: The dialling prefix in the faxPrefix option ";
+    struct Case {
+        std::string options, message;
+    } cases[] = {
+        {"phone=", number + "is empty. Nothing was sent."},
+        {"phone=" + std::string(101, '1'), number + "is longer than 100 characters."},
+        {"phone='   '", number + "has only spaces."},
+        {"phone=12[3", number + "has a character a fax number cannot have."},
+        {"phone='1\"}{2'", number + "has a character"},
+        {"phone=12 faxPrefix=9{5", prefix + "has a character a fax number cannot have."},
+        {"phone=12 faxPrefix=" + std::string(101, '9'), prefix + "is longer than 100"},
+    };
+    for (const Case &c : cases) {
+        FilterRun run = Run(c.options);
+        EXPECT_EQ(run.status, 255) << c.options;
+        EXPECT_EQ(run.out, "") << c.options;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.options << "\n" << run.err;
+    }
+}

@@ -112,6 +112,10 @@ TEST(DriverPpd, CarriesWhatThePanelsRead) {
         EXPECT_NE(std::string(a->value).find('-'), std::string::npos) << attr; // product-variant
     }
     EXPECT_NE(ppdFindAttr(ppd, "VLLocalizableFileIndex", nullptr), nullptr);
+    // Clients that know fax queues offer their fax options for this one.
+    ppd_attr_t *fax = ppdFindAttr(ppd, "cupsFax", nullptr);
+    ASSERT_NE(fax, nullptr);
+    EXPECT_STREQ(fax->value, "True");
     struct {
         const char *option, *choices, *byDefault;
     } options[] = {

@@ -235,7 +235,8 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                            SlashDecimalEscape("FAEN='0007'{}comment") +
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
-                           "VLFaxResolution=SuperFine\n");
+                           "VLFaxResolution=SuperFine\n"
+                           "VLFaxModule=FaxMini\n");
 }
 
 TEST_F(VlfaxTest, PhonebookEntriesAndTypedRecipientsInOrder) {

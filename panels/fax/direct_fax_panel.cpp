@@ -1,9 +1,10 @@
 // Direct fax panel. Sections: controls; the panel (building, opening without
-// a view, save and restore, print); the device options panel; the plug-in.
+// a view, save and restore, print); the plug-in.
 #include "panels/fax/direct_fax_panel.h"
 
 #include "panels/common/pde_ppd.h"
 #include "panels/common/pde_utils.h"
+#include "panels/fax/device_option_panel.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
@@ -298,26 +299,6 @@ bool DirectFaxPDEPlugin::shouldPrint() {
     return JobStatus == kFaxJobConfirmed;
 }
 
-// ---- Device options panel ------------------------------------------------------------------
-
-DEVICEOPTIONPDE::DEVICEOPTIONPDE(vl::PDECallback *host, vl::Bundle *bundle) : BasePrintPanel(host) {
-    pdeBundleRef = bundle;
-}
-
-DEVICEOPTIONPDE::~DEVICEOPTIONPDE() = default;
-
-vl::Window *DEVICEOPTIONPDE::panelView() {
-    if (!windowRef && pdeBundleRef && (nib_ = vl::Nib::Load(*pdeBundleRef, "VLDeviceOption")))
-        windowRef = nib_->window("VLDeviceOption");
-    return windowRef;
-}
-
-std::string DEVICEOPTIONPDE::panelName() {
-    return pdeBundleRef
-               ? pdeBundleRef->localizedString("Device Option PDE Title", "Device Option PDE Title")
-               : std::string();
-}
-
 // ---- The plug-in -----------------------------------------------------------------------------
 
 bool FaxSettingPDEPlugin::initWithBundle(vl::Bundle &bundle) {
@@ -343,7 +324,8 @@ FaxSettingPDEPlugin::PDEPanelsForType(const std::string &type, vl::PDECallback &
         !b.pathForResource("FaxSettings", "htm", "Help") ||
         !b.pathForResource("VLDFaxSetting_" + product, "nib"))
         return panels;
-    panels.push_back(std::make_unique<DEVICEOPTIONPDE>(&host, pluginBundle));
+    panels.push_back(
+        std::make_unique<DEVICEOPTIONPDE>(&host, pluginBundle, "DeviceOption" + variant + ".htm"));
     auto fax = std::make_unique<DirectFaxPDEPlugin>(&host, pluginBundle);
     fax->setFirstInitialize(true);
     fax->setPDEType(product);

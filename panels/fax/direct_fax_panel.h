@@ -114,22 +114,6 @@ class DirectFaxPDEPlugin : public BasePrintPanel {
     BaseControl *helpButton = nullptr;
 };
 
-// The device options panel: its controls and rules come with their own
-// change; for now it offers its kind, name and view.
-class DEVICEOPTIONPDE : public BasePrintPanel {
-  public:
-    DEVICEOPTIONPDE(vl::PDECallback *host, vl::Bundle *bundle);
-    ~DEVICEOPTIONPDE() override;
-    vl::Window *panelView() override;
-    std::string panelName() override;
-    std::string panelKind() override { return kDeviceOptionKind; }
-    bool saveValuesAndReturnError(std::string *) override { return true; }
-    bool restoreValuesAndReturnError(std::string *) override { return true; }
-
-  private:
-    std::unique_ptr<vl::Nib> nib_;
-};
-
 class FaxSettingPDEPlugin : public vl::PDEPlugIn {
   public:
     bool initWithBundle(vl::Bundle &bundle) override;

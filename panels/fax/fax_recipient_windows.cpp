@@ -3,6 +3,8 @@
 // information; job confirmation; communication settings.
 #include "panels/fax/fax_recipient_windows.h"
 
+#include "panels/fax/comm_settings_window.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -560,8 +562,13 @@ void FaxRecipientWindowsClass::OnInformation() {
 
 void FaxRecipientWindowsClass::OnCommunication() {
     int row = windowRef->findWidget(kDFRecipientList)->selectedRow();
-    if (row >= 0 && commSetting_)
-        commSetting_->Edit(row, restrictAddressType == kRestrictPhonebook ? 3 : 1);
+    auto &recipients = faxPBRecipientData.getRecipientArray();
+    if (row >= 0 && row < int(recipients.size()) && commSetting_)
+        commSetting_->ActivateWindow(
+            recipients[size_t(row)],
+            restrictAddressType == kRestrictPhonebook ? kCommSettingsReadOnly
+                                                      : kCommSettingsEditable,
+            {.isdnG4Kit = curISDNG4Kit, .noRelay = restrictMultiAddInput == 1});
 }
 
 FaxPhonebookSelectWindowsClass *FaxRecipientWindowsClass::loadPhonebookWins() {
@@ -1047,30 +1054,4 @@ void FaxPhonebookSelectWindowsClass::OnOK() {
     }
     setWinExitStateToOK();
     DeactivateWindow();
-}
-
-// ---- Communication settings ---------------------------------------------------------------
-
-FaxPBCommSettingWindowsClass::FaxPBCommSettingWindowsClass(vl::Window *window)
-    : FaxPBPopupWinInPanel(window, "Fax Phonebook Communication Settings Window Title String") {
-    if (!window)
-        return;
-    AddControl(
-        std::make_unique<DFButtonCtrl>(window->findWidget(kCSOkButton), "OK Button Ctrl", [this] {
-            setWinExitStateToOK();
-            DeactivateWindow();
-        }));
-    AddControl(std::make_unique<DFButtonCtrl>(window->findWidget(kCSCancelButton),
-                                              "Cancel Button Ctrl", [this] {
-                                                  setWinExitStateToCancel();
-                                                  DeactivateWindow();
-                                              }));
-}
-
-bool FaxPBCommSettingWindowsClass::Edit(int, int) {
-    if (!windowRef)
-        return false;
-    exitState = false;
-    windowRef->runModal();
-    return getWinExitState();
 }

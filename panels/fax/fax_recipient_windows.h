@@ -158,7 +158,8 @@ struct SpeedDialStyle {
 class FaxNumberConfirmWindowsClass;
 class FaxPBJobConfirmationWindowsClass;
 class FaxRecipientInfoWindowsClass;
-class FaxPBCommSettingWindowsClass;
+class FaxPBCommunicationSettingsWindowsClass;
+using FaxPBCommSettingWindowsClass = FaxPBCommunicationSettingsWindowsClass;
 class FaxPhonebookSelectWindowsClass;
 
 class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
@@ -326,13 +327,4 @@ class FaxPBJobConfirmationWindowsClass : public FaxPBPopupWinInPanel {
     FaxRecipientWindowsClass &owner_;
     CheckBox *delayed_ = nullptr;
     std::function<vl::Date()> now_ = vl::Now;
-};
-
-// The seam of the communication settings window: OK and Cancel only.
-class FaxPBCommSettingWindowsClass : public FaxPBPopupWinInPanel {
-  public:
-    FaxPBCommSettingWindowsClass(vl::Window *window);
-    // Runs the window for the recipient at index in the given state (1
-    // normal, 3 restricted).
-    bool Edit(int index, int state);
 };

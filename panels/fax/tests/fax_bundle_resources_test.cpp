@@ -19,6 +19,7 @@ const char *const kSources[] = {
     "panels/fax/direct_fax_panel.cpp",       "panels/fax/fax_recipient_windows.cpp",
     "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
     "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
+    "panels/fax/device_option_panel.cpp",    "panels/fax/comm_settings_window.cpp",
     "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
     "panels/fax/fax_phonebook_import.cpp",
 };
@@ -28,7 +29,7 @@ const char *const kSources[] = {
 std::set<std::string> KeysIn(const std::string &text) {
     static const std::regex literal(R"re("([A-Z][A-Za-z0-9_ ().-]*)")re");
     static const std::regex key(
-        R"re(.*_ID|.* (Ctrl|String|Item)|Fax Category .*|Title of .*|.* PDE Title)re");
+        R"re(.*_ID|.* (Ctrl|String|Item|Text|Mode|On|Off)|Fax Category .*|Title of .*|.* PDE Title|Warning\d+|Warning_CoverPage_Setting|Warning_DeviceOptions|Port Setting .*)re");
     std::set<std::string> keys;
     for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
         std::string s = (*it)[1];
@@ -67,10 +68,13 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"CS", {"RecipientSetting_Default00", "FaxCommunicationSettings"}},
         {"PB", {"Phonebook_Default00", "Phonebook_Default00"}},
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
+        {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
     std::string headers = ReadFile(VL_SOURCE_DIR "/panels/fax/fax_recipient_windows.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h");
-    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB)(\w+) = (\d+),)re");
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h");
+    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|OPT)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
         std::string prefix = (*it)[1];

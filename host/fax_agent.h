@@ -1,0 +1,73 @@
+// "vlfax agent": printing to the fax queue from any application.
+//
+// The fax queue holds every job until its recipients are set
+// (job-hold-until-default=indefinite, see queue_setup.h). The agent, one per
+// desktop session, finds the person's own held jobs on the fax queues, runs
+// the fax panels' print flow for each with the front end's UI driver, then
+// sets the ticket on the job (Set-Job-Attributes, the options "vlfax send"
+// would submit) and releases it; when the person cancels, it cancels the job.
+// Jobs of other users are never asked for: Get-Jobs with my-jobs, and the
+// owner checked again on each job; the scheduler's policy does the rest.
+#pragma once
+
+#include <csignal>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui_driver.h"
+
+namespace vl {
+
+struct HeldJob {
+    int id = 0;
+    std::string queue; // the destination's name
+    std::string title; // the job's document name
+    std::string user;  // its owner
+};
+
+class FaxAgent {
+  public:
+    enum class Outcome { sent, cancelled, leftHeld };
+
+    // driver answers the panels' windows (borrowed); user: whose jobs, by
+    // default the session's user.
+    explicit FaxAgent(UIDriver &driver, std::string user = {});
+
+    // Only these queues; empty (the default): every queue with the fax panel.
+    void setQueues(std::vector<std::string> queues) { queues_ = std::move(queues); }
+    const std::string &user() const { return user_; }
+
+    // The person's jobs held until further notice, on the queues watched.
+    std::vector<HeldJob> heldJobs(std::string *error) const;
+    // Runs the print flow for the job and sends or cancels it. A job that
+    // cannot be handled (no fax panel, scheduler error) stays held.
+    Outcome handle(const HeldJob &job, std::string *error);
+    // One pass over the held jobs; a job left held is not asked about again
+    // by this agent. Answers how many were sent or cancelled.
+    int pollOnce(std::ostream &log);
+
+  private:
+    bool setTicketAndRelease(const HeldJob &job,
+                             const std::vector<std::pair<std::string, std::string>> &options,
+                             std::string *error) const;
+    bool cancel(const HeldJob &job, std::string *error) const;
+
+    UIDriver &driver_;
+    std::string user_;
+    std::vector<std::string> queues_;
+    std::set<std::string> notFaxQueues_;
+    std::set<std::pair<std::string, int>> leftHeld_;
+};
+
+// Runs "vlfax agent ARGS" with that driver: --printer QUEUE (repeatable),
+// --interval SECONDS (default 2), --once. Polls until *stop is set (or one
+// pass with --once). Exit status: 0, 1 scheduler unreachable with --once,
+// 2 usage.
+int RunFaxAgent(const std::vector<std::string> &args, UIDriver &driver, std::ostream &out,
+                std::ostream &err, const volatile sig_atomic_t *stop = nullptr);
+
+const char *FaxAgentUsage();
+
+} // namespace vl

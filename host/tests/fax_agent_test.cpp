@@ -1,0 +1,139 @@
+// Printing to the fax queue from any application, end to end with a private
+// scheduler: the queue holds the job, the agent (a scripted person) sends or
+// cancels it; the standard phone option needs no agent.
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <sstream>
+
+#include "host/fax_agent.h"
+#include "host/queue_setup.h"
+#include "host/tests/private_cupsd.h"
+#include "panels/fax/fax_recipient_windows.h"
+#include "platform/scripted_driver.h"
+
+namespace {
+
+using namespace vl::script;
+
+const std::string kTicket = "com.vantorel.kqd.printsettings.";
+
+class FaxAgentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!cupsd.ok())
+            GTEST_SKIP() << cupsd.why();
+        ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
+        std::ostringstream out, err;
+        ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str() << cupsd.log();
+    }
+
+    // Submits the sample document as an application would, as that user.
+    int Lp(const std::string &user, std::vector<std::string> options = {}) {
+        std::vector<std::string> argv = {"lp", "-d", "fax", "-U", user, "-t", "Report"};
+        for (const std::string &o : options) {
+            argv.push_back("-o");
+            argv.push_back(o);
+        }
+        argv.push_back(vl::test::SourcePath("tests/fixtures/pages/sample.pdf"));
+        std::string out;
+        EXPECT_EQ(cupsd.run(argv, &out), 0) << out;
+        return LpJobId(out);
+    }
+
+    std::string Device() { return vl::test::ReadFile(cupsd.deviceFile("fax")); }
+
+    // The recipient lines that reached the device.
+    std::vector<std::string> DeviceRecipients() {
+        std::vector<std::string> lines;
+        std::istringstream stream(Device());
+        for (std::string line; std::getline(stream, line);)
+            if (line.rfind("@PJL SET JOBATTR=\"@FAEN=", 0) == 0)
+                lines.push_back(line.substr(19, line.find('"', 19) - 19));
+        return lines;
+    }
+
+    PrivateCupsd cupsd;
+    vl::test::ScopedEnv plugins{"VL_PLUGIN_PATH", VL_PLUGIN_BUILD_DIR};
+    vl::test::ScopedEnv config{"XDG_CONFIG_HOME", cupsd.dir.file("config")};
+};
+
+TEST_F(FaxAgentTest, HeldJobIsSentWithTheRecipientsChosen) {
+    int mine = Lp("tanaka");
+    int theirs = Lp("suzuki");
+    ASSERT_GT(mine, 0);
+    EXPECT_EQ(cupsd.jobState(mine), IPP_JSTATE_HELD);
+
+    vl::ScriptedDriver person;
+    person.onWindow(kRecipientWindowName,
+                    {type(kDFNameEdit, "Tanaka"), type(kDFFaxNumberEdit, "0312345678"),
+                     press(kDFAddToButton), type(kDFNameEdit, ""),
+                     type(kDFFaxNumberEdit, "0698765432"), press(kDFAddToButton),
+                     press(kDFOkButton)});
+    person.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
+    vl::FaxAgent agent(person, "tanaka");
+    std::vector<vl::HeldJob> held = agent.heldJobs(nullptr);
+    ASSERT_EQ(held.size(), 1u) << "only the person's own job";
+    EXPECT_EQ(held[0].id, mine);
+    EXPECT_EQ(held[0].title, "Report");
+
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 1) << log.str() << person.problems();
+    EXPECT_EQ(person.problems(), "");
+    EXPECT_EQ(cupsd.waitForJobEnd(mine), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_EQ(DeviceRecipients(),
+              (std::vector<std::string>{"FAEN=0312345678{20}{30}{7VGFuYWth}{}comment",
+                                        "FAEN=0698765432{20}{30}{}comment"}));
+    EXPECT_NE(Device().find("%PDF-"), std::string::npos);
+    EXPECT_EQ(cupsd.jobState(theirs), IPP_JSTATE_HELD) << "another user's job is not touched";
+    // Nothing is asked twice.
+    EXPECT_EQ(agent.pollOnce(log), 0);
+}
+
+TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
+    int job = Lp("tanaka");
+    vl::ScriptedDriver person;
+    person.onWindow(kRecipientWindowName, {press(kDFCancelButton)});
+    vl::FaxAgent agent(person, "tanaka");
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
+    EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(Device(), "");
+}
+
+TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
+    int good = Lp("tanaka", {"phone=0312345678", "faxPrefix=9", "job-hold-until=no-hold"});
+    EXPECT_EQ(cupsd.waitForJobEnd(good), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{"FAEN=90312345678{20}{30}{}comment"});
+
+    int bad = Lp("tanaka", {"phone=03[12]", "job-hold-until=no-hold"});
+    // The filter refuses it: it never completes, and no recipient line arrives.
+    EXPECT_NE(cupsd.waitForJobEnd(bad, 20), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{});
+    EXPECT_NE(cupsd.log().find("The fax number in the phone option has a character"),
+              std::string::npos);
+}
+
+TEST_F(FaxAgentTest, TicketValuesArePrivateToTheOwner) {
+    int job = Lp("tanaka", {kTicket + "PrintTypePasswordTicketKey=c2VjcmV0"});
+    // A fresh connection that has not authenticated, asking as someone else.
+    http_t *http = httpConnect2(cupsd.socket().c_str(), 0, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    ASSERT_NE(http, nullptr);
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 "suzuki");
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(
+        ippFindAttribute(response, (kTicket + "PrintTypePasswordTicketKey").c_str(), IPP_TAG_ZERO),
+        nullptr);
+    EXPECT_NE(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), nullptr);
+    ippDelete(response);
+    httpClose(http);
+}
+
+} // namespace
