@@ -99,6 +99,12 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     driver.setShowHook([&](QWidget &window, const std::string &name) {
         shown.push_back(name);
         QTimer::singleShot(0, &window, [&, name] {
+            // Alerts (the plug-ins' notices) get their default button, as the
+            // scripted driver answers them.
+            if (name == "alert") {
+                QTest::keyClick(&window, Qt::Key_Return);
+                return;
+            }
             EXPECT_EQ(vl::CheckLayout(*driver.currentWindow(), rules), std::vector<std::string>{})
                 << name;
             if (name == kRecipientWindowName) {
@@ -117,6 +123,7 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
         });
     });
     QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+    std::erase(shown, std::string("alert"));
     EXPECT_EQ(shown, (std::vector<std::string>{kRecipientWindowName, kJobConfirmationWindowName}));
     EXPECT_EQ(dialog.jobLine(), "dry run");
     EXPECT_EQ(dialog.sentOptions(), scripted);

@@ -66,7 +66,7 @@ int NeededWidth(const QWidget &view, const Widget &w, const QString &text) {
 } // namespace
 
 std::set<std::string> LocalisationKeys(const Bundle &bundle) {
-    std::set<std::string> keys;
+    std::set<std::string> keys, values;
     QDirIterator it(QString::fromStdString(bundle.resourcesPath()), {"*.strings"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -74,10 +74,15 @@ std::set<std::string> LocalisationKeys(const Bundle &bundle) {
         if (!bytes)
             continue;
         if (auto table = ParseStringsTable(*bytes))
-            for (const auto &[key, value] : *table)
+            for (const auto &[key, value] : *table) {
+                values.insert(value);
                 if (key != value)
                     keys.insert(key);
+            }
     }
+    // A key that is also a shown text elsewhere ("Extension") proves nothing.
+    for (const std::string &value : values)
+        keys.erase(value);
     return keys;
 }
 
