@@ -357,9 +357,7 @@ bool JBAPDE::StoreAndWrite(vl::PrintSettings *settings) {
 bool JBAPDE::shouldPrint() {
     vl::PDECallback *callback = GetCurrentPDECallbackObj();
     vl::PrintSession *session = callback ? callback->printSession() : nullptr;
-    vl::DestinationType destination;
-    if (!session || session->destinationType(destination) != 0 ||
-        destination != vl::DestinationType::printer)
+    if (!PrintsToPrinter(session))
         return true;
     if (!callback->ppdFile())
         return true;

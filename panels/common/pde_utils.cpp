@@ -264,3 +264,9 @@ int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::s
     const auto book = bundle->infoString("CFBundleHelpBookName");
     return book ? vl::HelpBook::GotoPage(*book, page, anchor) : vl::kFileNotFoundErr;
 }
+
+bool PrintsToPrinter(const vl::PrintSession *session) {
+    vl::DestinationType destination;
+    return session && session->destinationType(destination) == 0 &&
+           destination == vl::DestinationType::printer;
+}

@@ -115,3 +115,7 @@ int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::s
 // As above, the book named by the bundle's "CFBundleHelpBookName"; -43 when
 // that is missing.
 int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::string &anchor);
+
+// True when the print session sends the job to a printer (not a preview, a
+// file or a fax of the system's own); false without a session.
+bool PrintsToPrinter(const vl::PrintSession *session);
