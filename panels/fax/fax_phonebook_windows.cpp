@@ -378,7 +378,7 @@ int FaxPhonebookSelectWindowsClass::RealCount() {
     return count;
 }
 
-bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, int picks) {
+bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const PickStart &start) {
     auto message = [this](const char *key, std::vector<std::string> args = {}) {
         owner_.ShowMessage(key, args);
     };
@@ -387,15 +387,16 @@ bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, int pick
         message("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_RelaytSend_ID");
         return false;
     }
-    int listed = int(picks_.recipientCount());
+    // The numbers tell how many of all the picks do not fit the list as it was.
     if (RealCount() + 1 > kMaxRecipientAddresses) {
         message(kTooManyKey, {std::to_string(kMaxRecipientAddresses),
-                              std::to_string(picks + listed - kMaxRecipientAddresses)});
+                              std::to_string(start.picks + start.real - kMaxRecipientAddresses)});
         return false;
     }
     int maximum = picks_.getMaxRecipientNum();
-    if (listed >= maximum) {
-        message(kTooManyKey, {std::to_string(maximum), std::to_string(picks + listed - maximum)});
+    if (int(picks_.recipientCount()) >= maximum) {
+        message(kTooManyKey,
+                {std::to_string(maximum), std::to_string(start.picks + start.listed - maximum)});
         return false;
     }
     int module = owner_.getFaxModule();
@@ -422,6 +423,7 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
         if (const Record *entry = EntryAtRow(row, &group))
             picks += group ? MemberCount(*entry) : 1;
     }
+    const PickStart start{picks, int(picks_.recipientCount()), RealCount()};
     bool restricted = owner_.getRestrictMultiAddInput() == 1;
     if (restricted && (picks_.recipientCount() > 0 || rows.size() != 1)) {
         owner_.ShowMessage(
@@ -433,7 +435,7 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
             if (!entry)
                 continue;
             if (!group) {
-                if (!AddIndividual(*entry, picks))
+                if (!AddIndividual(*entry, start))
                     break;
                 continue;
             }
@@ -448,7 +450,7 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
             size_t count = size_t(std::max<int64_t>(0, LeadingNumber(entry->text(EntryNum_Key))));
             for (size_t i = 0; members && i < members->size() && i < count && !stopped; ++i)
                 if (const Record *member = book_->getMyFaxRecordByID((*members)[i]))
-                    stopped = !AddIndividual(*member, picks);
+                    stopped = !AddIndividual(*member, start);
             if (stopped)
                 break;
         }

@@ -112,7 +112,12 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     bool OpenEditEntryWindow(const Record &entry);
     // Adds one individual; NO when picking must stop (a refused pick that is
     // only skipped answers YES).
-    bool AddIndividual(const Record &entry, int picks);
+    struct PickStart {
+        int picks;  // the picks, a group counting its members
+        int listed; // the picked list's records before them
+        int real;   // and the destinations those stand for
+    };
+    bool AddIndividual(const Record &entry, const PickStart &start);
     int RealCount();
     bool CurrentBookExists() const;
     void ShowCurrentName();
