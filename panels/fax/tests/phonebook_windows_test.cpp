@@ -145,6 +145,28 @@ TEST_F(PhonebookWindowTest, OpenMakesOnlyAValidBookCurrentAndKeepsThePreviousOne
     }
 }
 
+TEST_F(PhonebookWindowTest, ACurrentBookThatCannotBeUsedGivesWayToTheDefaultBook) {
+    WriteBook(folders.defaultBook(), {{"Sato", "0611112222"}});
+    WriteFile(Book("garbage.gap"), "not a phone book");
+    Open();
+    CurrentBookPath(); // makes the preference file
+    ASSERT_TRUE(FaxPhonebookModel().setMyFaxFileNameToPreferenceFile(Book("garbage.gap")));
+    ASSERT_EQ(CurrentBookPath(), Book("garbage.gap"));
+    std::vector<std::string> shown;
+    std::string field;
+    driver.onWindow(kPhonebookWindowName, {ShownNames(&shown), press(kPBCancelButton)});
+    driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), check([&](vl::Window &w) {
+                                               field = w.findWidget(kDFCurrentPBEdit)->text();
+                                           }),
+                                           press(kDFCancelButton)});
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(shown, std::vector<std::string>{"Sato"});
+    EXPECT_EQ(CurrentBookPath(), folders.defaultBook());
+    EXPECT_EQ(field, "default.gap");
+    EXPECT_EQ(ReadFile(Book("garbage.gap")), "not a phone book");
+}
+
 TEST_F(PhonebookWindowTest, NewAndSaveAsWriteTheFileBeforeItBecomesCurrent) {
     const std::string office = Book("office.gap");
     const std::string unwritable = Book("no such folder/x.gap");
