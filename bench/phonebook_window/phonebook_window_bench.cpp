@@ -4,11 +4,13 @@
 //   search  one keystroke in the search field (the list filtered again), median of a few
 //   pick    adding the 50-member group to the picked list
 //
-//   phonebook_window_bench [RUNS]    median of RUNS (default 7) in milliseconds
+//   phonebook_window_bench [RUNS]    median of RUNS (default 7) in milliseconds, wall clock and
+//                                    the process's CPU time (which a loaded machine inflates less)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,17 @@
 
 using namespace fax_test;
 using Clock = std::chrono::steady_clock;
+
+// A wall-clock and a CPU-time point.
+struct Stamp {
+    Clock::time_point wall;
+    double cpu = 0; // ms
+    static Stamp Now() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return {Clock::now(), double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6};
+    }
+};
 
 namespace {
 
@@ -62,13 +75,26 @@ void MakeFullBook(const std::string &path) {
     }
 }
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
+// Wall and CPU milliseconds between two stamps.
+struct Span {
+    double wall, cpu;
+};
+Span Ms(const Stamp &a, const Stamp &b) {
+    return {std::chrono::duration<double, std::milli>(b.wall - a.wall).count(), b.cpu - a.cpu};
 }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Report(const char *what, const std::vector<Span> &spans, const std::string &note = {}) {
+    std::vector<double> wall, cpu;
+    for (const Span &s : spans) {
+        wall.push_back(s.wall);
+        cpu.push_back(s.cpu);
+    }
+    std::printf("%-28s %8.1f %8.1f  %s\n", what, Median(wall), Median(cpu), note.c_str());
 }
 
 } // namespace
@@ -98,18 +124,16 @@ int main(int argc, char **argv) {
         panel->restoreValuesAndReturnError(nullptr);
 
     using namespace vl::script;
-    std::vector<double> open, search, pick;
+    std::vector<Span> open, search, pick;
     size_t picked = 0, shownAfterSearch = 0;
     const int groupRow = kMaxPhonebookIndividuals; // the first group follows the individuals
     for (int run = 0; run < runs; ++run) {
         vl::ScriptedDriver driver;
         vl::ScopedUIDriver use(driver);
-        Clock::time_point t0;
-        auto mark = [](Clock::time_point *t) {
-            return check([t](vl::Window &) { *t = Clock::now(); });
-        };
-        Clock::time_point shown, picks0, picks1;
-        std::vector<Clock::time_point> keys(5);
+        Stamp t0;
+        auto mark = [](Stamp *t) { return check([t](vl::Window &) { *t = Stamp::Now(); }); };
+        Stamp shown, picks0, picks1;
+        std::vector<Stamp> keys(5);
         driver.onWindow(kPhonebookWindowName,
                         {mark(&shown), mark(&keys[0]), type(kPBSearchField, "P"), mark(&keys[1]),
                          type(kPBSearchField, "Pe"), mark(&keys[2]), type(kPBSearchField, "Per"),
@@ -137,9 +161,10 @@ int main(int argc, char **argv) {
     }
     std::printf("book: %d individuals, %d groups; %d runs, median ms\n", kMaxPhonebookIndividuals,
                 kMaxPhonebookGroups, runs);
-    std::printf("open the selection window  %8.1f\n", Median(open));
-    std::printf("search, one keystroke      %8.1f  (%zu rows left after \"Pers\")\n",
-                Median(search), shownAfterSearch);
-    std::printf("pick a 50-member group     %8.1f  (%zu picked)\n", Median(pick), picked);
+    std::printf("%-28s %8s %8s\n", "", "wall", "cpu");
+    Report("open the selection window", open);
+    Report("search, one keystroke", search,
+           "(" + std::to_string(shownAfterSearch) + " rows left after \"Pers\")");
+    Report("pick a 50-member group", pick, "(" + std::to_string(picked) + " picked)");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <unordered_map>
 
 #include "panels/common/controls_basic.h"
 #include "panels/common/controls_popup.h"
@@ -166,7 +167,10 @@ void FaxPhonebookSelectWindowsClass::ShowBook() {
         return;
     const std::string query = Folded(search_);
     std::vector<std::vector<std::string>> rows;
+    rows.reserve(size_t(book_->getFaxCountByType(kFaxRecordIndividual) +
+                        book_->getFaxCountByType(kFaxRecordGroup)));
     shown_.clear();
+    shown_.reserve(rows.capacity());
     for (bool group : {false, true}) {
         const std::vector<Record> &entries =
             *book_->getAddrsByType(group ? kFaxRecordGroup : kFaxRecordIndividual);
@@ -202,7 +206,10 @@ void FaxPhonebookSelectWindowsClass::ShowCurrentName() {
     std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
     if (!field || !field->GetControlPtr() || !path)
         return;
-    field->GetControlPtr()->setText(vl::LastPathComponent(*path));
+    std::string name = vl::LastPathComponent(*path);
+    if (field->GetControlPtr()->text() == name)
+        return;
+    field->GetControlPtr()->setText(name);
     field->GetValueFromUI();
     field->SetValueToPreference();
 }
@@ -416,6 +423,17 @@ bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const Pi
     return true;
 }
 
+// The first individual of that Id; the index is made on first use, as a
+// linear look-up per member is slow in a full book.
+const Record *FaxPhonebookSelectWindowsClass::IndividualById(
+    const std::string &id, std::unordered_map<std::string_view, const Record *> &byId) {
+    if (byId.empty())
+        for (const Record &e : *book_->getAddrsByType(kFaxRecordIndividual))
+            byId.emplace(e.text(Id_Key), &e);
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+}
+
 void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
     int picks = 0;
     for (int row : rows) {
@@ -424,6 +442,7 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
             picks += group ? MemberCount(*entry) : 1;
     }
     const PickStart start{picks, int(picks_.recipientCount()), RealCount()};
+    std::unordered_map<std::string_view, const Record *> byId; // made at the first group
     bool restricted = owner_.getRestrictMultiAddInput() == 1;
     if (restricted && (picks_.recipientCount() > 0 || rows.size() != 1)) {
         owner_.ShowMessage(
@@ -449,7 +468,7 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
             const Record::List *members = entry->list(EntryList_Key);
             size_t count = size_t(std::max<int64_t>(0, LeadingNumber(entry->text(EntryNum_Key))));
             for (size_t i = 0; members && i < members->size() && i < count && !stopped; ++i)
-                if (const Record *member = book_->getMyFaxRecordByID((*members)[i]))
+                if (const Record *member = IndividualById((*members)[i], byId))
                     stopped = !AddIndividual(*member, start);
             if (stopped)
                 break;

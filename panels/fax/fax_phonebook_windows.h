@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "panels/common/panel_framework.h"
@@ -119,6 +121,8 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     };
     bool AddIndividual(const Record &entry, const PickStart &start);
     int RealCount();
+    const Record *IndividualById(const std::string &id,
+                                 std::unordered_map<std::string_view, const Record *> &byId);
     bool CurrentBookExists() const;
     void ShowCurrentName();
     void ShowPicked();
