@@ -232,7 +232,7 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket0="
                        "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n"
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket1=" +
-                           SlashDecimalEscape("FAEN='0007'{}comment") +
+                           vl::SlashDecimalEscape("FAEN='0007'{}comment") +
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
                            "VLFaxResolution=SuperFine\n"
