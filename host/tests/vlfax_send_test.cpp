@@ -364,27 +364,35 @@ TEST_F(VlfaxTest, PasswordsAreRememberedInTheSessionsKeyring) {
     };
     const std::string remembered = "PrintTypePasswordTicketKey=" + Encrypted("4321") + "\n";
 
-    VlfaxRun first = secure("4321");
+    const std::string accounting = "JBAUserPasswordTextEditTicket=" + Encrypted("secret9") + "\n";
+
+    VlfaxRun first = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1", "--print-type", "secure",
+                            "--user-id", "alice", "--account-user", "bob", "--password-file",
+                            dir.write("password", "4321\nsecret9\n")});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err.find("note:"), std::string::npos) << first.err;
-    // The next job on the queue finds it with the user ID.
+    // The next job on the queue finds them with their user IDs.
     VlfaxRun next = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1"});
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.out.find("PrintTypeUserNameTicketKey=alice\n"), std::string::npos) << next.out;
     EXPECT_NE(next.out.find(remembered), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("JBAUserIDTextEditTicket=bob\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find(accounting), std::string::npos) << next.out;
     // Neither the preferences nor the keyring's files hold it in the clear.
     std::string files;
     for (const std::string &folder : {dir.path(), keyring.keyringFolder()})
         for (auto &entry : std::filesystem::recursive_directory_iterator(folder))
             if (entry.is_regular_file() && entry.path().filename() != "password")
                 files += vl::test::ReadFile(entry.path().string());
-    EXPECT_EQ(files.find("4321"), std::string::npos);
+    for (const char *secret : {"4321", "secret9"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret;
 
-    // An empty password forgets it.
+    // An empty password forgets it; the other stays.
     ASSERT_EQ(secure("").status, 0);
     VlfaxRun after = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1"});
     ASSERT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.out.find(remembered), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find(accounting), std::string::npos) << after.out;
 }
 
 // vlfax send with a private scheduler: what reaches the device.
