@@ -160,8 +160,15 @@ int PrivateCupsd::run(const std::vector<std::string> &argv, std::string *out) co
 }
 
 bool PrivateCupsd::addFaxQueue(const std::string &queue) {
-    return run({"lpadmin", "-p", queue, "-E", "-v", "file://" + deviceFile(queue), "-P",
-                vl::test::SourcePath("ppd/vldirectfax.ppd")}) == 0;
+    // Under load the first connections after start-up are sometimes refused
+    // ("Bad file descriptor"): try again for a few seconds.
+    for (int i = 0; i < 30; ++i) {
+        if (run({"lpadmin", "-p", queue, "-E", "-v", "file://" + deviceFile(queue), "-P",
+                 vl::test::SourcePath("ppd/vldirectfax.ppd")}) == 0)
+            return true;
+        Sleep(200);
+    }
+    return false;
 }
 
 int PrivateCupsd::jobState(int job) const {
