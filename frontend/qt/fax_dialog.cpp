@@ -21,7 +21,9 @@
 
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
+#include "host/fax_agent.h"
 #include "host/print_host.h"
+#include "panels/fax/direct_fax_panel.h"
 #include "platform/ui_driver.h"
 
 namespace vl {
@@ -145,7 +147,15 @@ bool FaxDialog::open(const FaxDialogRequest &request, std::string *error) {
     document_->setText(
         pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages)) : name);
     std::string first;
-    if (!request_.ppd.empty()) {
+    if (request_.heldJob) {
+        // The job is on its queue already: the dialog is about that job.
+        setWindowTitle(name);
+        document_->setText(name +
+                           QString(" (job %1-%2)").arg(Q(request_.queue)).arg(request_.heldJob));
+        queues_->addItem(Q(request_.queue));
+        queues_->setEnabled(false);
+        first = request_.queue;
+    } else if (!request_.ppd.empty()) {
         queues_->addItem(QFileInfo(Q(request_.ppd)).fileName());
         queues_->setEnabled(false);
     } else {
@@ -213,8 +223,9 @@ void FaxDialog::send() {
         return;
     }
     sent_ = host_->jobOptions();
-    if (request_.dryRun) {
-        jobLine_ = "dry run";
+    if (request_.dryRun || request_.heldJob) {
+        jobLine_ =
+            request_.dryRun ? "dry run" : request_.queue + "-" + std::to_string(request_.heldJob);
         accept();
         return;
     }
@@ -308,6 +319,56 @@ int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::o
     else
         out << dialog.jobLine() << "\n";
     return 0;
+}
+
+// ---- vlfax agent with the dialog ------------------------------------------------------
+
+JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
+    JobAnswer answer;
+    {
+        ScopedUIDriver use(driver);
+        FaxDialog dialog(driver);
+        std::string title =
+            job.title.empty() ? job.queue + "-" + std::to_string(job.id) : job.title;
+        if (!dialog.open({.queue = job.queue, .title = title, .heldJob = job.id}, &answer.error))
+            return answer;
+        if (!dialog.host()->panelOfKind(kDirectFaxKind)) {
+            answer.kind = JobAnswer::Kind::notFaxQueue;
+            return answer;
+        }
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() == QDialog::Accepted) {
+            answer.kind = JobAnswer::Kind::send;
+            answer.options = dialog.sentOptions();
+        } else {
+            answer.kind = JobAnswer::Kind::cancel;
+        }
+    }
+    // The windows of that dialog go now, not at some later event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answer;
+}
+
+int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
+                          std::ostream &err, const volatile sig_atomic_t *stop) {
+    if (!HasDisplay()) {
+        err << "vlfax agent: no display: the fax windows need the desktop session; held jobs "
+               "stay held\n";
+        return 1;
+    }
+    int argc = 1;
+    char name[] = "vlfax";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!qApp)
+        app = std::make_unique<QApplication>(argc, argv);
+    // The agent lives without windows between jobs.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtDriver driver;
+    return RunFaxAgent(
+        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err,
+        stop);
 }
 
 } // namespace vl
