@@ -15,9 +15,14 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <ostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
@@ -357,6 +362,25 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
                "stay held\n";
         return 1;
     }
+    // One agent per person: a second would ask about the same jobs. The lock
+    // goes with the process.
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string lock = std::string(runtime && *runtime ? runtime : "/tmp") + "/vlfax-agent-" +
+                       std::to_string(getuid()) + ".lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err << "vlfax agent: cannot open " << lock << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        out << "vlfax agent: already running for this user\n";
+        return 0;
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{fd};
     int argc = 1;
     char name[] = "vlfax";
     char *argv[] = {name, nullptr};

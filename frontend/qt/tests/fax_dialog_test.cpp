@@ -14,10 +14,13 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/phonebook_window.h"
@@ -287,6 +290,21 @@ TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
     EXPECT_EQ(vl::test::ReadFile(cupsd.deviceFile("fax")), "");
+}
+
+TEST_F(AgentDialogTest, ASecondAgentOfThePersonEndsAtOnce) {
+    int job = Lp("tanaka");
+    std::string lock = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/vlfax-agent-" +
+                       std::to_string(getuid()) + ".lock";
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(vl::RunFaxAgentWithDialog({"--once"}, out, err, nullptr), 0) << err.str();
+    EXPECT_EQ(out.str(), "vlfax agent: already running for this user\n");
+    close(fd);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
 }
 
 TEST(FaxDialog, PagesOfTheDocument) {
