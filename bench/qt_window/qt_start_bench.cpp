@@ -98,12 +98,14 @@ int main(int argc, char **argv) {
     if (!mkdtemp(home))
         return 1;
     setenv("XDG_CONFIG_HOME", home, 1);
+    setenv("XDG_RUNTIME_DIR", home, 1);
     Report("vlfax send FILE to the dialog drawn", argv[0],
            {"send", "--ppd", ppd, "--dry-run", VL_SOURCE_DIR "/tests/fixtures/pages/sample.pdf"},
            runs);
     std::string book = std::string(home) + "/full.gap";
+    FaxPhonebookModel current; // the default book and its preference file first
     if (std::system((std::string(PHONEBOOK_BENCH " make 9999 5000 ") + book).c_str()) != 0 ||
-        !FaxPhonebookModel().setMyFaxFileNameToPreferenceFile(book)) {
+        !current.initialFaxPhoneBook() || !current.setMyFaxFileNameToPreferenceFile(book)) {
         std::printf("cannot make the full phone book\n");
         return 1;
     }

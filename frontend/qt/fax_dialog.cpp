@@ -63,6 +63,22 @@ std::vector<std::string> FaxQueues() {
     return queues;
 }
 
+namespace {
+
+// The page count in pdfinfo's report; 0 when missing.
+int PagesInPdfinfo(const QByteArray &report) {
+    for (const QString &line : QString::fromUtf8(report).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
+bool IsPdf(const std::string &file) {
+    return QFileInfo(Q(file)).suffix().toLower() == "pdf";
+}
+
+} // namespace
+
 int CountPages(const std::string &file) {
     QString suffix = QFileInfo(Q(file)).suffix().toLower();
     if (suffix == "pdf") {
@@ -71,10 +87,7 @@ int CountPages(const std::string &file) {
         pdfinfo.start("pdfinfo", {"--", Q(file)});
         if (!pdfinfo.waitForFinished(10000) || pdfinfo.exitCode() != 0)
             return 0;
-        for (const QString &line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n'))
-            if (line.startsWith("Pages:"))
-                return line.mid(6).trimmed().toInt();
-        return 0;
+        return PagesInPdfinfo(pdfinfo.readAllStandardOutput());
     }
     if (suffix == "ps" || suffix == "eps") {
         std::ifstream in(file);
@@ -147,10 +160,24 @@ bool FaxDialog::open(const FaxDialogRequest &request, std::string *error) {
     request_ = request;
     if (request_.title.empty())
         request_.title = QFileInfo(Q(request_.file)).fileName().toStdString();
-    int pages = request_.file.empty() ? 0 : CountPages(request_.file);
     QString name = Q(request_.title);
-    document_->setText(
-        pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages)) : name);
+    auto showPages = [this, name](int pages) {
+        document_->setText(
+            pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages))
+                      : name);
+    };
+    if (request_.file.empty() || !IsPdf(request_.file)) {
+        showPages(request_.file.empty() ? 0 : CountPages(request_.file));
+    } else {
+        // pdfinfo counts while the dialog comes up; the count follows.
+        document_->setText(name);
+        auto *pdfinfo = new QProcess(this);
+        connect(pdfinfo, &QProcess::finished, this, [pdfinfo, showPages](int code) {
+            showPages(code == 0 ? PagesInPdfinfo(pdfinfo->readAllStandardOutput()) : 0);
+            pdfinfo->deleteLater();
+        });
+        pdfinfo->start("pdfinfo", {"--", Q(request_.file)});
+    }
     std::string first;
     if (request_.heldJob) {
         // The job is on its queue already: the dialog is about that job.

@@ -107,7 +107,16 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     dialog.show();
     QApplication::processEvents();
     ASSERT_GE(dialog.tabs()->count(), 1);
-    EXPECT_NE(dialog.findChild<QLabel *>()->text(), "");
+    // The page count follows once pdfinfo has counted.
+    auto documentLine = [&] {
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text().startsWith("sample.pdf"))
+                return label->text();
+        return QString();
+    };
+    for (int i = 0; i < 200 && !documentLine().contains("pages"); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(documentLine(), "sample.pdf (3 pages)");
     dialog.grab().save(VL_WINDOW_PICTURES "/fax-dialog.png");
 
     // Every window as the panel code filled it: readable, reachable, named.
