@@ -8,6 +8,7 @@
 #include "frontend/qt/qt_driver.h"
 #include "host/print_host.h"
 #include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_phonebook_windows.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "platform/widgets.h"
 

@@ -31,6 +31,7 @@
 #include "host/queue_setup.h"
 #include "host/tests/private_cupsd.h"
 #include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_phonebook_windows.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "platform/bundle.h"
 #include "platform/scripted_driver.h"
@@ -65,13 +66,18 @@ class FaxDialogTest : public ::testing::Test {
         QTest::keyClicks(field, text);
     }
 
-    // Sato in the person's current phone book (made on first use).
+    // Sato, Ito and their group Sales in the person's current phone book
+    // (made on first use).
     void AddSatoToTheBook() {
         std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
-        ASSERT_EQ(std::system((tool + " list | grep -q Sato || " + tool +
-                               " add Name=Sato Address=0611112222 AddressType=0 >/dev/null")
-                                  .c_str()),
-                  0);
+        std::string quiet = " >/dev/null";
+        ASSERT_EQ(
+            std::system((tool + " list | grep -q Sales || { " + tool +
+                         " add Name=Sato Address=0611112222 AddressType=0" + quiet + " && " + tool +
+                         " add Name=Ito Address=0622223333 AddressType=0" + quiet + " && " + tool +
+                         " add --group GroupName=Sales EntryList=1,2" + quiet + "; }")
+                            .c_str()),
+            0);
     }
 
     std::string ppd, document;
@@ -201,7 +207,14 @@ TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
             ASSERT_TRUE(table);
             ASSERT_GE(table->model()->rowCount(), 1);
             EXPECT_EQ(table->model()->index(0, 1).data().toString(), "Sato");
+            EXPECT_EQ(table->model()->rowCount(), 3) << "Sato, Ito, and the group Sales";
             EXPECT_EQ(vl::CheckLayout(w, rules), std::vector<std::string>{});
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(0, 0)).center());
+            click(kPBAddToListButton);
+            auto *picked = qobject_cast<QTableView *>(w.viewForTag(kPBPickedList));
+            ASSERT_TRUE(picked);
+            EXPECT_EQ(picked->model()->rowCount(), 1);
             vl::SavePicture(w, "phonebook");
             click(kPBCancelButton);
         });
