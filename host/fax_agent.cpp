@@ -42,7 +42,27 @@ ipp_t *JobRequest(ipp_op_t op, const HeldJob &job, const std::string &user) {
     return request;
 }
 
+// The driver's PPD names the model "Vantorel ..., direct fax ..."; CUPS
+// gives that name as the queue's make and model.
+bool IsOurFaxModel(const char *makeAndModel) {
+    std::string m = makeAndModel ? makeAndModel : "";
+    return m.rfind("Vantorel ", 0) == 0 && m.find("direct fax") != std::string::npos;
+}
+
 } // namespace
+
+std::vector<std::string> FaxQueues() {
+    std::vector<std::string> queues;
+    cups_dest_t *dests = nullptr;
+    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < count; ++i)
+        if (!dests[i].instance &&
+            IsOurFaxModel(
+                cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options)))
+            queues.emplace_back(dests[i].name);
+    cupsFreeDests(count, dests);
+    return queues;
+}
 
 JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
     ScopedUIDriver use(driver);
@@ -133,6 +153,13 @@ std::vector<HeldJob> FaxAgent::heldJobs(std::string *error) const {
     }
     flush();
     ippDelete(response);
+    // Only our fax queues: a job held on another queue is none of ours.
+    if (queues_.empty() && !jobs.empty()) {
+        std::vector<std::string> fax = FaxQueues();
+        std::erase_if(jobs, [&](const HeldJob &job) {
+            return std::find(fax.begin(), fax.end(), job.queue) == fax.end();
+        });
+    }
     return jobs;
 }
 

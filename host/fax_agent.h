@@ -29,6 +29,9 @@ struct HeldJob {
     std::string user;  // its owner
 };
 
+// CUPS destinations whose printer is a fax queue of this driver.
+std::vector<std::string> FaxQueues();
+
 // What the person answered for a held job.
 struct JobAnswer {
     enum class Kind { send, cancel, leave, notFaxQueue } kind = Kind::leave;

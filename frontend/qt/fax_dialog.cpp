@@ -39,29 +39,9 @@ QString Q(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-// The driver's PPD names the model "Vantorel ..., direct fax ..."; CUPS
-// gives that name as the queue's make and model.
-bool IsOurFaxModel(const char *makeAndModel) {
-    std::string m = makeAndModel ? makeAndModel : "";
-    return m.rfind("Vantorel ", 0) == 0 && m.find("direct fax") != std::string::npos;
-}
-
 } // namespace
 
 // ---- Queues, pages and job states ---------------------------------------------------
-
-std::vector<std::string> FaxQueues() {
-    std::vector<std::string> queues;
-    cups_dest_t *dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < count; ++i)
-        if (!dests[i].instance &&
-            IsOurFaxModel(
-                cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options)))
-            queues.emplace_back(dests[i].name);
-    cupsFreeDests(count, dests);
-    return queues;
-}
 
 namespace {
 

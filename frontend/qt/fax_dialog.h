@@ -78,8 +78,6 @@ class FaxDialog : public QDialog {
     std::vector<std::pair<std::string, std::string>> sent_;
 };
 
-// CUPS destinations whose printer is a fax queue of this driver.
-std::vector<std::string> FaxQueues();
 // Pages of a PDF (pdfinfo), a PostScript file (its %%Pages comment) or an
 // image (1); 0 when unknown.
 int CountPages(const std::string &file);

@@ -6,6 +6,7 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
+#include "host/fax_agent.h"
 #include "host/print_host.h"
 #include "panels/fax/direct_fax_panel.h"
 #include "panels/fax/fax_phonebook_windows.h"

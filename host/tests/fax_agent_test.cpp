@@ -104,6 +104,16 @@ TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
 
 TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
     int job = Lp("tanaka");
+    // A held job of the person's on a queue of another driver is none of ours.
+    ASSERT_EQ(cupsd.run({"lpadmin", "-p", "office", "-E", "-v", "file:///dev/null", "-m",
+                         "drv:///sample.drv/generic.ppd"}),
+              0);
+    std::string out;
+    ASSERT_EQ(cupsd.run({"lp", "-d", "office", "-U", "tanaka", "-H", "indefinite",
+                         vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
+                        &out),
+              0)
+        << out;
     // The queue tells why its jobs wait, with no agent at all; setting the
     // queue up again does not repeat it.
     std::ostringstream out, err;
@@ -132,6 +142,9 @@ TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
     EXPECT_NE(jobs.find("Status: Waits for fax recipients: no fax panel could be shown"),
               std::string::npos)
         << jobs;
+    std::string office;
+    cupsd.run({"lpstat", "-l", "-o", "office"}, &office);
+    EXPECT_EQ(office.find("Status:"), std::string::npos) << office;
     EXPECT_EQ(Device(), "");
 }
 
