@@ -108,12 +108,12 @@ TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
     ASSERT_EQ(cupsd.run({"lpadmin", "-p", "office", "-E", "-v", "file:///dev/null", "-m",
                          "drv:///sample.drv/generic.ppd"}),
               0);
-    std::string out;
+    std::string lp;
     ASSERT_EQ(cupsd.run({"lp", "-d", "office", "-U", "tanaka", "-H", "indefinite",
                          vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
-                        &out),
+                        &lp),
               0)
-        << out;
+        << lp;
     // The queue tells why its jobs wait, with no agent at all; setting the
     // queue up again does not repeat it.
     std::ostringstream out, err;
