@@ -71,6 +71,14 @@ class AccountPanelsTest : public vl::test::PluginDialogTest {
         driver.perform(*panel->panelView(), actions);
     }
 
+    // The fields' alerts; notices (informational alerts) by themselves.
+    std::vector<std::string> Messages(bool notices = false) const {
+        std::vector<std::string> out;
+        for (const auto &a : driver.alerts())
+            if ((a.alert.style == vl::AlertStyle::informational) == notices)
+                out.push_back(a.alert.informativeText);
+        return out;
+    }
     vl::Widget *W(vl::PDEPanel *panel, int tag) { return panel->panelView()->findWidget(tag); }
     // Every preference file written under the test's folders, concatenated.
     std::string AllPreferenceText() const {
@@ -85,6 +93,8 @@ class AccountPanelsTest : public vl::test::PluginDialogTest {
     vl::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir.file("config")};
     vl::test::ScopedEnv data_{"XDG_DATA_HOME", dir.file("data")};
     vl::test::ScopedEnv machine_{"VL_SYSTEM_PREFERENCES_DIR", dir.file("machine")};
+    // No secret store: a session bus that is not there.
+    vl::test::ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus")};
     bool admin = true;
     JBAPDE *jba = nullptr;
     PrintTypePDE *printType = nullptr;
