@@ -105,8 +105,11 @@ PrivateCupsd::PrivateCupsd() {
     }
     server_ = std::make_unique<vl::test::ScopedEnv>("CUPS_SERVER", socket_);
     cupsSetServer(socket_.c_str());
+    // lpstat -r answers 0 either way: its words tell.
     for (int i = 0; i < 100; ++i) {
-        if (run({"lpstat", "-r"}) == 0)
+        std::string answer;
+        if (run({"lpstat", "-r"}, &answer) == 0 &&
+            answer.find("scheduler is running") != std::string::npos)
             return;
         Sleep(100);
     }

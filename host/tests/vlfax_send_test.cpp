@@ -80,13 +80,14 @@ class VlfaxTest : public ::testing::Test {
     }
 
     // Without a display: the command line, never the dialog.
-    VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {}) {
+    VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {},
+                   const std::string &command0 = "send") {
         std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + session +
             " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
             " XDG_DATA_HOME=" + dir.file("data") +
             " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") + " CUPS_SERVER=" + cupsServer +
-            " " VLFAX_PATH " send";
+            " " VLFAX_PATH " " + command0;
         for (const std::string &a : args) {
             std::string quoted = "'";
             for (char c : a)
@@ -135,6 +136,16 @@ class VlfaxTest : public ::testing::Test {
     std::string session = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus");
     std::string cupsServer = dir.file("no-cupsd.sock");
 };
+
+TEST_F(VlfaxTest, WindowsWithoutADisplayAreRefused) {
+    // The agent would otherwise answer jobs unasked.
+    for (const char *command : {"agent", "phonebook"}) {
+        VlfaxRun run = Vlfax({}, {}, command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find(std::string("vlfax ") + command + ": no display"), std::string::npos)
+            << run.err;
+    }
+}
 
 TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
     struct Case {
@@ -240,7 +251,7 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket0="
                        "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n"
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket1=" +
-                           SlashDecimalEscape("FAEN='0007'{}comment") +
+                           vl::SlashDecimalEscape("FAEN='0007'{}comment") +
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
                            "VLFaxResolution=SuperFine\n"

@@ -21,7 +21,7 @@ const char *const kSources[] = {
     "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
     "panels/fax/device_option_panel.cpp",    "panels/fax/comm_settings_window.cpp",
     "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
-    "panels/fax/fax_phonebook_import.cpp",
+    "panels/fax/fax_phonebook_import.cpp",   "panels/fax/fax_phonebook_windows.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -67,6 +67,7 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"NC", {"RecipientSetting_Default00", "FaxNumberConfirmation"}},
         {"CS", {"RecipientSetting_Default00", "FaxCommunicationSettings"}},
         {"PB", {"Phonebook_Default00", "Phonebook_Default00"}},
+        {"IM", {"Import_Default00", "Import_Default00"}},
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
@@ -75,7 +76,7 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h");
-    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|OPT)(\w+) = (\d+),)re");
+    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|IM|OPT)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
         std::string prefix = (*it)[1];
@@ -92,7 +93,8 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         ++checked;
     }
     EXPECT_GT(checked, 40u);
-    for (const char *page : {"FaxSettings", "AddressSetting", "Confirmation", "DeviceOptionA"})
+    for (const char *page :
+         {"FaxSettings", "AddressSetting", "Confirmation", "DeviceOptionA", "Phonebook"})
         EXPECT_TRUE(bundle->pathForResource(page, "htm", "Help")) << page;
     EXPECT_TRUE(bundle->pathForResource("VLDeviceOption", "nib"));
 }

@@ -154,7 +154,7 @@ TEST_F(FaxPanelsTest, SpeedDialOnlyRestriction) {
     EXPECT_TRUE(Print());
     EXPECT_EQ(driver.problems(), "");
     // No module stored: the address is padded to 4 digits; the quotes force the escape.
-    EXPECT_EQ(Ticket(kItem0), SlashDecimalEscape("FAEN='0012'{}comment"));
+    EXPECT_EQ(Ticket(kItem0), vl::SlashDecimalEscape("FAEN='0012'{}comment"));
     EXPECT_EQ(Ticket(kItem0).substr(0, 12), "/70/65/69/78");
 }
 
