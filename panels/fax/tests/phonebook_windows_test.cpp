@@ -233,8 +233,9 @@ TEST_F(PhonebookWindowTest, NewAndSaveAsWriteTheFileBeforeItBecomesCurrent) {
         EXPECT_EQ(NamesIn(office), c.officeAfter);
         EXPECT_EQ(Messages(), c.messages);
         EXPECT_EQ(driver.panels().size(), c.answer ? 1u : 0u);
-        if (!c.removeCurrent)
+        if (!c.removeCurrent) {
             EXPECT_EQ(NamesIn(folders.defaultBook()), (std::vector<std::string>{"Sato", "Ueda"}));
+        }
     }
 }
 
