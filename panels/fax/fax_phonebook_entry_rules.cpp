@@ -84,6 +84,35 @@ std::optional<EntryRefusal> CheckIndividualFields(Record &entry, bool ipFax, boo
     return std::nullopt;
 }
 
+std::optional<EntryRefusal> CheckCommSettings(const Record &entry) {
+    constexpr const char *title = "Warning_String_Title_ID";
+    auto inRange = [](const std::string &text, const int range[2], size_t maxDigits) {
+        return !text.empty() && text.size() <= maxDigits && IsAllDigits(text) &&
+               LeadingNumber(text) >= range[0] && LeadingNumber(text) <= range[1];
+    };
+    const int64_t type = LeadingNumber(entry.text(SecureorRelay_Key));
+    if (type == 1) {
+        if (!inRange(entry.text(MailBoxId_Key), mailboxIDInputScale, 3))
+            return Refusal(title, "Warning_MAILBOX_ID_JP", MailBoxId_Key);
+        const std::string &passcode = entry.text(MailBoxPassword_Key);
+        if (!passcode.empty() && (passcode.size() != 4 || !IsAllDigits(passcode)))
+            return Refusal(title, "Warning_MAILBOX_Passcode_ID", MailBoxPassword_Key);
+    }
+    if (type == 2) {
+        if (!inRange(entry.text(RlyID_Key), relayStationIDInputScale, 2))
+            return Refusal(title, "Warning_RELAY_STATION_ID", RlyID_Key);
+        const Record::List *destinations = entry.list(RlyDestList_Key);
+        if (!destinations || destinations->empty())
+            return Refusal(title, "Warning_DESTINATION_ID", RlyDestList_Key);
+    }
+    if (!FaxPhonebookModel::checkStrIsValidate(entry.text(FCode_Key), fCodeIniData, fCodeFltrData))
+        return Refusal(title, "Warning_F_Code_Invalid_ID", FCode_Key);
+    if (!FaxPhonebookModel::checkStrIsValidate(entry.text(FCodePassword_Key), passwordIniData,
+                                               passwordFltrData))
+        return Refusal(title, "Warning_F_Code_Password_Invalid_ID", FCodePassword_Key);
+    return std::nullopt;
+}
+
 std::optional<EntryRefusal> SaveOrRestore(FaxPhonebookModel &book,
                                           const std::vector<Record> &beforeIndividuals,
                                           const std::vector<Record> &beforeGroups,
@@ -104,6 +133,8 @@ EntrySaveResult SaveIndividualEntry(FaxPhonebookModel &book, Record entry, bool 
     const bool editing = original != nullptr;
     const char *title = editing ? kEditIndividualTitleKey : kNewIndividualTitleKey;
     if (auto refusal = CheckIndividualFields(entry, ipFax, editing))
+        return {std::move(refusal)};
+    if (auto refusal = CheckCommSettings(entry))
         return {std::move(refusal)};
     Snapshot before(book);
     std::string id;

@@ -52,7 +52,14 @@ struct EntrySaveResult {
 // when the fields pass.
 std::optional<EntryRefusal> CheckIndividualFields(Record &entry, bool ipFax, bool editing);
 
-// The whole OK of the individual entry window: the fields, the duplicate
+// How an entry or a recipient is reached (the communication settings
+// window's OK): a mailbox for secure send, a relay station with destinations
+// for relay send, F-code and password characters. Title
+// "Warning_String_Title_ID".
+std::optional<EntryRefusal> CheckCommSettings(const Record &entry);
+
+// The whole OK of the individual entry window: the fields, the communication
+// settings, the duplicate
 // check (original: the entry being edited, nullptr for a new one), the 9999
 // limit, then the entry saved with a new Id or in place of the original.
 EntrySaveResult SaveIndividualEntry(FaxPhonebookModel &book, Record entry, bool ipFax,

@@ -155,6 +155,11 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
          "GroupName: A group with this name is already in the phone book."},
         {"edit G1 EntryList=" + fiftyOne,
          "EntryList: A group holds at most 50 members. Remove 1 to add these."},
+        {"edit 1 SecureorRelay=1", "MailBoxId: Enter a mailbox number from 1 to 999."},
+        {"edit 1 SecureorRelay=1 MailBoxId=12 MailBoxPassword=123",
+         "MailBoxPassword: The mailbox passcode has 4 digits, or leave it empty."},
+        {"edit 1 SecureorRelay=2 RlyID=5",
+         "RlyDestList: Add at least one destination for the relay station."},
         {"edit 9 Name=Nobody", "no entry with Id 9"},
         {"edit 1", "nothing to change"},
     };
