@@ -377,7 +377,7 @@ FaxPhonebookEntryWindows::FaxPhonebookEntryWindows(BasePrintPanel &parent, vl::N
         auto *added = parent.AddWindow(std::move(window));
         // Windows added after the parent was set up are set up here.
         if (added && parent.GetPDEBundleRef())
-            added->InitializeUserPane(parent.GetPDEBundleRef(), nullptr);
+            added->InitializeUserPane(parent.GetPDEBundleRef(), parent.GetCurrentPPD());
         return added;
     };
     if (nib.window(kNewEntryWindowName))
