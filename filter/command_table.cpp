@@ -87,7 +87,7 @@ size_t getCtrlSym(const char *placeholder, const void *value, std::string &out) 
     return out.size();
 }
 
-bool HasControlCharacter(std::string_view text) {
+bool vl::HasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
@@ -107,7 +107,7 @@ bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::s
             out.clear(); // an empty value drops the row
             return true;
         }
-        if (sym[1] == 's' && HasControlCharacter(rendered)) {
+        if (sym[1] == 's' && vl::HasControlCharacter(rendered)) {
             out.clear(); // a line end or escape in a value would start a command of its own
             return false;
         }
@@ -115,7 +115,7 @@ bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::s
         out += rendered;
         text = sym + 2;
     }
-    if (out.size() > kCommandRowMax) {
+    if (out.size() > vl::kCommandRowMax) {
         out.clear();
         return false;
     }
@@ -150,8 +150,9 @@ constexpr FmtTableEntry prtFmtTableVPJLTrailer[] = {
     {"%c%c-12345X@PJL EOJ\n",                        {&CTRLSym_ESC, &CTRLSym_PERCENTAGE, &CTRLSym_CR, &CTRLSym_LF}, {}},
 };
 // clang-format on
-static_assert(RowsAreWellFormed(prtFmtTableVPJLHead) && RowsAreWellFormed(prtFmtTableEnterPS) &&
-              RowsAreWellFormed(prtFmtTableVPJLTrailer));
+static_assert(vl::RowsAreWellFormed(prtFmtTableVPJLHead) &&
+              vl::RowsAreWellFormed(prtFmtTableEnterPS) &&
+              vl::RowsAreWellFormed(prtFmtTableVPJLTrailer));
 } // namespace
 
 void InializeDescriptionTable() {
@@ -174,6 +175,6 @@ void OutputVPJLCommand() {
     OutputVPJLCommandFromArray(prtFmtTableEnterPS);
 }
 
-void OutputVPJLTrailer() {
+void vl::OutputVPJLTrailer() {
     OutputVPJLCommandFromArray(prtFmtTableVPJLTrailer);
 }

@@ -27,10 +27,12 @@ inline constexpr char CTRLSym_CR = 0x0D;
 inline constexpr char CTRLSym_PERCENTAGE = 0x25;
 inline constexpr char CTRLSym_ESC = 0x1B;
 
+namespace vl {
 // A built row fits 229 bytes; a longer one is refused whole (never cut, so
 // no value reaches the device altered and no line is left unterminated).
 inline constexpr size_t kCommandRowMax = 229;
 inline constexpr size_t kFormatMax = 239;
+} // namespace vl
 
 // ---- Values and conditions -------------------------------------------------
 
@@ -47,7 +49,9 @@ struct CmdParaTable {
     }
 };
 
+namespace vl {
 using CompareFunc = int (*)(const void *value, const void *reference);
+}
 int IntCampareFunc(const void *value, const void *reference);
 int IntNoEqualCampareFunc(const void *value, const void *reference);
 int StrEqualCampareFunc(const void *value, const void *reference);
@@ -59,7 +63,7 @@ inline constexpr char OptionNULLStr[] = "";
 struct ComparationItem {
     const void *value;
     const void *reference;
-    CompareFunc compare;
+    vl::CompareFunc compare;
 };
 
 struct ComparationTable {
@@ -75,6 +79,8 @@ struct ComparationTable {
     }
 };
 
+namespace vl {
+
 // Condition helpers, so that a row reads like "printType = 2, userName non-empty".
 constexpr ComparationItem Is(const int &field, const int &constant) {
     return {&field, &constant, IntCampareFunc};
@@ -89,11 +95,15 @@ constexpr ComparationItem Empty(const char *field) {
     return {field, OptionNULLStr, StrIsNULLCampareFunc};
 }
 
+} // namespace vl
+
 struct FmtTableEntry {
     const char *format;
     CmdParaTable parameters;
     ComparationTable condition;
 };
+
+namespace vl {
 
 // Checked at compile time for every table: no format outgrows the work
 // buffer or has more placeholders than values.
@@ -109,6 +119,8 @@ consteval bool RowsAreWellFormed(std::span<const FmtTableEntry> table) {
     return true;
 }
 
+} // namespace vl
+
 // ---- Engine ----------------------------------------------------------------
 
 int ConditionCompare(const ComparationTable &condition);
@@ -121,15 +133,20 @@ size_t getCtrlSym(const char *placeholder, const void *value, std::string &out);
 bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out);
 // n in decimal, right-aligned so that the terminator is the buffer's last
 // byte; returns the first digit. 0 gives the empty text.
-bool HasControlCharacter(std::string_view text);
 char *itoa(int n, char *buffer, size_t size);
+namespace vl {
+// A byte below 0x20 or 0x7f: a line end would let a value add device commands.
+bool HasControlCharacter(std::string_view text);
+} // namespace vl
 
 void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table);
 // The whole header: special page, head line, the attribute rows, language line.
 void OutputVPJLCommand();
 void OutputVPJLCommandFromFilter();
+namespace vl {
 // The PJL end of job, written after the page data.
 void OutputVPJLTrailer();
+} // namespace vl
 // Per-run set-up of the tables.
 void InializeDescriptionTable();
 

@@ -15,6 +15,12 @@
 
 namespace {
 
+using vl::HasControlCharacter;
+using vl::Is;
+using vl::IsNot;
+using vl::NonEmpty;
+using vl::RowsAreWellFormed;
+
 constexpr int OptionTabMarginNone = 0;
 constexpr int OptionTabMargin = 1;
 constexpr int OptionTrimmerNone = 0;
@@ -108,7 +114,7 @@ int OpenSpecialPageFile(const char *path, int &folder, std::string &name) {
     if (name.empty() || name == "." || name == "..")
         return -1;
 
-    const std::string &spool = GetFilterSettings().specialPageFolder;
+    const std::string &spool = vl::GetFilterSettings().specialPageFolder;
     char resolvedParent[PATH_MAX], resolvedSpool[PATH_MAX];
     if (!realpath(parent.c_str(), resolvedParent) || !realpath(spool.c_str(), resolvedSpool) ||
         std::strcmp(resolvedParent, resolvedSpool) != 0)
@@ -187,8 +193,8 @@ void InjectVPIFCommandFaxSetting() {
 int ShouldCancelJobAndShowError() {
     if (vpjlOptionDFaxSetting.recipientCount > 0)
         return 0;
-    if (!faxPhoneProblem.empty()) {
-        LogMessage("ERROR", "%s Nothing was sent.", faxPhoneProblem.c_str());
+    if (!vl::faxPhoneProblem.empty()) {
+        LogMessage("ERROR", "%s Nothing was sent.", vl::faxPhoneProblem.c_str());
         return 1;
     }
     fputs("ERROR:<Please enter a fax number.>\n", stderr);

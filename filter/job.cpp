@@ -66,7 +66,7 @@ void LogMessage(const char *prefix, const char *format, ...) {
     char text[2048];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, LocalizedFormat(format), ap);
+    vsnprintf(text, sizeof text, vl::LocalizedFormat(format), ap);
     va_end(ap);
     // A cut text must not end inside a UTF-8 character.
     size_t length = std::strlen(text);
@@ -85,7 +85,7 @@ void SetLocale() {
         return;
     // The language preference of this process only: a filter has no business
     // changing what other programs or users see.
-    SetMessageLanguage(language);
+    vl::SetMessageLanguage(language);
     setlocale(LC_MESSAGES, "");
 }
 
@@ -103,7 +103,7 @@ void SignalPipeHandler(int) {
 
 } // namespace
 
-void InstallSignalHandlers() {
+void vl::InstallSignalHandlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // the header and trailer writes go on after a signal
@@ -127,7 +127,7 @@ namespace {
 // file exists. The copy holds the job's secrets, so it is created afresh
 // (never through an existing file or link) and readable by its owner only.
 void OpenJobCopyFile() {
-    const FilterSettings &settings = GetFilterSettings();
+    const vl::FilterSettings &settings = vl::GetFilterSettings();
     if (access(settings.jobCopyFlagFile.c_str(), F_OK) != 0)
         return;
     char stamp[32];
@@ -156,13 +156,13 @@ void CloseJobCopyFile() {
 
 // ---- Initialize --------------------------------------------------------------
 
-ppd_file_t *Initialize(int argc, char **argv, JobInfo &info) {
+ppd_file_t *Initialize(int argc, char **argv, vl::JobInfo &info) {
     if (argc != 6 && argc != 7) {
         fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
         return nullptr;
     }
     SetLocale();
-    info.jobId = LeadingInt(argv[1]);
+    info.jobId = vl::LeadingInt(argv[1]);
     info.user = argv[2];
     info.title = argv[3];
     info.numOptions = cupsParseOptions(argv[5], 0, &info.options);
@@ -178,7 +178,7 @@ ppd_file_t *Initialize(int argc, char **argv, JobInfo &info) {
 
 // ---- The job -------------------------------------------------------------------
 
-int RunFilterJob(int argc, char **argv) {
+int vl::RunFilterJob(int argc, char **argv) {
     SetLocale();
 
     // Job names: the user (its first 32 bytes before validation are the

@@ -12,6 +12,7 @@
 extern volatile sig_atomic_t CancelJob;        // termination signal seen
 extern volatile sig_atomic_t CancelJobForPipe; // broken pipe seen
 
+namespace vl {
 struct JobInfo {
     int jobId = 0;
     std::string user;
@@ -23,6 +24,7 @@ struct JobInfo {
     JobInfo &operator=(const JobInfo &) = delete;
     ~JobInfo() { cupsFreeOptions(numOptions, options); }
 };
+} // namespace vl
 
 // The job-copy file: open only when the flag file exists.
 extern FILE *gJobFilefp;
@@ -38,6 +40,8 @@ int VLfprintf(FILE *stream, const char *format, ...) __attribute__((format(print
 // $APPLE_LANGUAGE, else $LANG. The language is this process's setting only.
 void SetLocale();
 
+namespace vl {
+
 // SIGTERM sets CancelJob, SIGPIPE sets CancelJobForPipe; nothing else.
 void InstallSignalHandlers();
 
@@ -46,6 +50,8 @@ void InstallSignalHandlers();
 // Expects 6 or 7 arguments (the CUPS filter convention).
 int RunFilterJob(int argc, char **argv);
 
+} // namespace vl
+
 // Writes "<prefix>: <text>\n" to stderr; the format is looked up in the
 // message table by its own text, the text itself being the default.
 void LogMessage(const char *prefix, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -53,7 +59,7 @@ void LogMessage(const char *prefix, const char *format, ...) __attribute__((form
 // Checks the argument count, sets the locale, fills the job info and opens
 // the PPD named by $PPD with defaults and job options marked. Returns the
 // PPD (caller closes it) or nullptr on failure.
-ppd_file_t *Initialize(int argc, char **argv, JobInfo &info);
+ppd_file_t *Initialize(int argc, char **argv, vl::JobInfo &info);
 
 // The page output: CUPS raster pages to one PDF document on stdout.
 void OutputPDFStream(int argc, char **argv);

@@ -11,9 +11,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "Usage: %s job user title copies options [filename]\n", argv[0]);
         return 1;
     }
-    InstallSignalHandlers();
+    vl::InstallSignalHandlers();
     try {
-        return RunFilterJob(argc, argv);
+        return vl::RunFilterJob(argc, argv);
     } catch (const std::exception &e) { // no memory, mostly
         fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;

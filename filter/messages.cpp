@@ -71,7 +71,7 @@ std::vector<std::string> Conversions(const std::string &format) {
 
 } // namespace
 
-void SetMessageLanguage(const std::string &language) {
+void vl::SetMessageLanguage(const std::string &language) {
     gTable.clear();
     std::string name = language.substr(0, language.find_first_of(".@"));
     if (name.empty())
@@ -86,7 +86,7 @@ void SetMessageLanguage(const std::string &language) {
     }
 }
 
-const char *LocalizedFormat(const char *format) {
+const char *vl::LocalizedFormat(const char *format) {
     auto found = gTable.find(format);
     if (found == gTable.end() || Conversions(found->second) != Conversions(format))
         return format;

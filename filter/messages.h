@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vl {
+
 // Chooses the table for a language such as "ja", "ja_JP" or "ja_JP.UTF-8";
 // an empty language means no table.
 void SetMessageLanguage(const std::string &language);
@@ -13,3 +15,5 @@ void SetMessageLanguage(const std::string &language);
 // when its conversions agree with the original's, so a faulty table cannot
 // make the arguments be read as the wrong types.
 const char *LocalizedFormat(const char *format);
+
+} // namespace vl

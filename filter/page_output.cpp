@@ -82,7 +82,7 @@ vl::PageLimits vl::PageLimitsFromPpd(ppd_file_t *ppd) {
 }
 
 void OutputPDFStream(int argc, char **argv) {
-    JobInfo info;
+    vl::JobInfo info;
     std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(Initialize(argc, argv, info), ppdClose);
     if (!ppd) {
         LogMessage("ERROR", "Cannot do common driver initialization");

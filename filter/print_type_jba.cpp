@@ -6,6 +6,12 @@
 
 namespace {
 
+using vl::Empty;
+using vl::Is;
+using vl::IsNot;
+using vl::NonEmpty;
+using vl::RowsAreWellFormed;
+
 constexpr int OptionSecurePrintNone = 1;
 constexpr int OptionSecurePrint = 2;
 constexpr int OptionSamplePrint = 3;

@@ -3,6 +3,8 @@
 #include "platform/config_file.h"
 #include "platform/folders.h"
 
+namespace vl {
+
 FilterSettings LoadFilterSettings(const std::string &configFolder) {
     FilterSettings s;
     s.configFolder = configFolder;
@@ -11,7 +13,7 @@ FilterSettings LoadFilterSettings(const std::string &configFolder) {
     s.specialPageFolder = "/var/spool/vantorel/specialpage";
     s.messageFolder = VL_MESSAGE_FOLDER;
 
-    const auto conf = vl::ReadConfigFile(vl::JoinPath(configFolder, "job_filter.conf"));
+    const auto conf = ReadConfigFile(JoinPath(configFolder, "job_filter.conf"));
     for (auto [key, field] : {std::pair{"JobCopyFolder", &s.jobCopyFolder},
                               std::pair{"SpecialPageFolder", &s.specialPageFolder},
                               std::pair{"MessageFolder", &s.messageFolder}})
@@ -21,6 +23,8 @@ FilterSettings LoadFilterSettings(const std::string &configFolder) {
 }
 
 const FilterSettings &GetFilterSettings() {
-    static const FilterSettings settings = LoadFilterSettings(vl::MachinePreferencesFolder());
+    static const FilterSettings settings = LoadFilterSettings(MachinePreferencesFolder());
     return settings;
 }
+
+} // namespace vl

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vl {
+
 struct FilterSettings {
     std::string configFolder;      // where the file and the job-copy flag live
     std::string jobCopyFlagFile;   // its existence turns the job copy on
@@ -16,3 +18,5 @@ struct FilterSettings {
 FilterSettings LoadFilterSettings(const std::string &configFolder);
 // Loaded once per process.
 const FilterSettings &GetFilterSettings();
+
+} // namespace vl

@@ -10,13 +10,22 @@
 #include "filter/command_table.h"
 #include "filter/job.h"
 
+using vl::ByteRange;
+using vl::CodeRange;
+using vl::faxPhoneProblem;
+using vl::HasControlCharacter;
+using vl::JobOptions;
+using vl::kMaxRecipientItems;
+using vl::kRecipientItemSize;
+using vl::LeadingInt;
+
 VpjlOptionPrintType vpjlOptionPrintType;
 VpjlOptionJBA vpjlOptionJBA;
 VpjlOptionFeatures vpjlOptionFeatures;
 VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
 char psOptionSpecialPage[256];
 std::vector<std::string> dFaxSetting;
-std::string faxPhoneProblem;
+std::string vl::faxPhoneProblem;
 
 char StdUserName[256];
 char StdJBAUserName[33];
@@ -233,7 +242,7 @@ void CopyField(char *dst, size_t size, std::string_view text) {
 
 // ---- Readers ---------------------------------------------------------------
 
-int LeadingInt(const char *text) {
+int vl::LeadingInt(const char *text) {
     long value = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
@@ -267,7 +276,7 @@ void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *option
     ReadText(text.c_str(), static_cast<char *>(dst), size);
 }
 
-JobOptions::JobOptions(const char *jobArgs) {
+vl::JobOptions::JobOptions(const char *jobArgs) {
     num_ = cupsParseOptions(jobArgs ? jobArgs : "", 0, &options_);
 }
 

@@ -104,12 +104,14 @@ extern char psOptionSpecialPage[256];
 
 // Recipient items (attribute bodies), in item order. Never more than
 // kMaxRecipientItems: the device takes at most that many addresses a job.
+extern std::vector<std::string> dFaxSetting;
+namespace vl {
 inline constexpr int kMaxRecipientItems = 600;
 inline constexpr size_t kRecipientItemSize = 513;
-extern std::vector<std::string> dFaxSetting;
 // Why the job's standard fax options ("phone", "faxPrefix") were refused;
 // empty when they were taken, absent, or the ticket has its own recipients.
 extern std::string faxPhoneProblem;
+} // namespace vl
 
 // Job names: the job's user (argument 2) and title (argument 3).
 extern char StdUserName[256];
@@ -121,14 +123,16 @@ inline constexpr char defaultUserName[] = "UnknownUser";
 
 // ---- Reading table -------------------------------------------------------
 
+namespace vl {
 using TicketReader = void (*)(const char *key, int numOptions, cups_option_t *options, void *dst,
                               size_t size);
+}
 
 struct TicketDataEntry {
     const char *key;
     void *destination;
     size_t size; // text: buffer size including the terminator
-    TicketReader reader;
+    vl::TicketReader reader;
 };
 
 void GetTicketInteger(const char *key, int numOptions, cups_option_t *options, void *dst,
@@ -137,6 +141,8 @@ void GetTicketStringConvertedToPrtLang(const char *key, int numOptions, cups_opt
                                        void *dst, size_t size);
 void GetNumberUpTicketString(const char *key, int numOptions, cups_option_t *options, void *dst,
                              size_t size);
+
+namespace vl {
 
 // Parsed job options (argument 5); owns the CUPS option list.
 class JobOptions {
@@ -154,11 +160,13 @@ class JobOptions {
     cups_option_t *options_ = nullptr;
 };
 
-void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count);
+} // namespace vl
+
+void GetTicketFromArray(const vl::JobOptions &jobArgs, const TicketDataEntry *table, size_t count);
 
 // Reads every table in order and the recipient items; without recipients,
 // the standard fax options. Always succeeds.
-int GetTicketFromPDE(const JobOptions &jobArgs);
+int GetTicketFromPDE(const vl::JobOptions &jobArgs);
 
 // ---- Conversions ---------------------------------------------------------
 
@@ -172,23 +180,27 @@ size_t ConvertUTF8ToEncoding(std::string_view src, char *dst, size_t size);
 // not begin with "/" is returned unchanged; a number above 255 ends the text.
 std::string numstrtochar(std::string_view text);
 
+namespace vl {
 // The C library's leading-number rule ("12ab" is 12, "ab" is 0), clamped to
 // the int range instead of overflowing.
 int LeadingInt(const char *text);
+} // namespace vl
 
 // ---- Validation ----------------------------------------------------------
 
+namespace vl {
 struct ByteRange {
     unsigned char low, high;
 };
 struct CodeRange {
     unsigned short low, high;
 };
+} // namespace vl
 struct ValidateDataScale {
     int singleCount;
-    ByteRange single[10];
+    vl::ByteRange single[10];
     int doubleCount;
-    const CodeRange *doubles;
+    const vl::CodeRange *doubles;
 };
 
 extern const ValidateDataScale userNameValidateDataScale;
@@ -199,4 +211,4 @@ extern const ValidateDataScale docuNameValidateDataScaleForProduct03;
 int ValidateDada(std::string_view text, const ValidateDataScale &scale);
 int IsAllSpace(std::string_view text);
 void InvalidateStdUserName();
-void InvalidateStdDocumentNameForProductType(const JobOptions &jobArgs);
+void InvalidateStdDocumentNameForProductType(const vl::JobOptions &jobArgs);

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    JobOptions options(text.c_str());
+    vl::JobOptions options(text.c_str());
     GetTicketFromPDE(options);
     return 0;
 }

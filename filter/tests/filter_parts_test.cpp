@@ -16,6 +16,17 @@
 
 namespace {
 
+using vl::Empty;
+using vl::FilterSettings;
+using vl::Is;
+using vl::IsNot;
+using vl::JobOptions;
+using vl::LeadingInt;
+using vl::LoadFilterSettings;
+using vl::LocalizedFormat;
+using vl::NonEmpty;
+using vl::SetMessageLanguage;
+
 TEST(HostIdentity, AddressChoice) {
     using List = std::vector<std::string>;
     EXPECT_EQ(MyPrintAddressArray(List{"127.0.0.1", "10.0.0.5"}), "10.0.0.5");

@@ -45,15 +45,36 @@ bool IsOneDigitAtMost(const std::string &text, char max) {
     return text.size() == 1 && text[0] >= '0' && text[0] <= max;
 }
 
-// Why an individual fails, or empty.
-std::string IndividualFault(const Record &e) {
-    if (std::string why = FieldEndFault(e); !why.empty())
-        return why;
+// A text field checked against its input rules.
+struct TextRule {
+    const char *key;
+    const TextIniData &ini;
+    const TextEditFilterData &filter;
+    const char *fault;
+};
+
+template <size_t N> std::string TextRulesFault(const Record &e, const TextRule (&rules)[N]) {
+    for (const TextRule &rule : rules)
+        if (!FaxPhonebookModel::checkStrIsValidate(e.text(rule.key), rule.ini, rule.filter))
+            return rule.fault;
+    return {};
+}
+
+// 0 none, 1 secure send (mailbox), 2 relay send.
+int64_t SecureOrRelay(const Record &e) {
+    return LeadingNumber(e.text(SecureorRelay_Key));
+}
+
+std::string NameFault(const Record &e) {
     const std::string &name = e.text(Name_Key);
     if (!name.empty() && IsBlank(name))
         return "name is only spaces";
     if (!FaxPhonebookModel::checkStrIsValidate(name, nameIniData, nameutf8FltrData))
         return "name is not valid";
+    return {};
+}
+
+std::string AddressFault(const Record &e) {
     const std::string &type = e.text(AddressType_Key);
     const std::string &address = e.text(Address_Key);
     if (type.size() != 1 || !IsDigitsOnly(type))
@@ -65,15 +86,20 @@ std::string IndividualFault(const Record &e) {
         return "IP fax address is empty or not valid";
     if (t != 0 && t != 4)
         return "address type is neither 0 nor 4";
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Company_Key), companyIniData,
-                                               companyutf8FltrData))
-        return "company is not valid";
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Memo_Key), memoIniData, memoFltrData))
-        return "memo is not valid";
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Tel_Key), telIniData, telFltrData))
-        return "telephone is not valid";
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(Email_Key), mailIniData, mailFltrData))
-        return "e-mail is not valid";
+    return {};
+}
+
+std::string ContactFault(const Record &e) {
+    static const TextRule rules[] = {
+        {Company_Key, companyIniData, companyutf8FltrData, "company is not valid"},
+        {Memo_Key, memoIniData, memoFltrData, "memo is not valid"},
+        {Tel_Key, telIniData, telFltrData, "telephone is not valid"},
+        {Email_Key, mailIniData, mailFltrData, "e-mail is not valid"},
+    };
+    return TextRulesFault(e, rules);
+}
+
+std::string SettingsFault(const Record &e) {
     if (!IsOneDigitAtMost(e.text(CommMode_Key), '2'))
         return "communication mode (CommMode) is not one digit 0 to 2";
     if (e.text(TimeStamp_Key).size() != 12)
@@ -82,8 +108,10 @@ std::string IndividualFault(const Record &e) {
         return "line type (LineType) is not one digit 0 or 1";
     if (!IsOneDigitAtMost(e.text(SecureorRelay_Key), '2'))
         return "secure/relay setting (SecureorRelay) is not one digit 0 to 2";
-    int64_t secureOrRelay = LeadingNumber(e.text(SecureorRelay_Key));
+    return {};
+}
 
+std::string MailboxFault(const Record &e) {
     const std::string &mailbox = e.text(MailBoxId_Key);
     if (!IsAllDigits(mailbox))
         return "mailbox number is not a number";
@@ -92,7 +120,7 @@ std::string IndividualFault(const Record &e) {
         if (!FaxPhonebookModel::checkStrIsValidate(mailbox, mailboxIDIniData, mailboxIDFltrData) ||
             v < mailboxIDInputScale[0] || v > mailboxIDInputScale[1] || mailbox.size() >= 4)
             return "mailbox number is not 1 to 999";
-    } else if (secureOrRelay == 1) {
+    } else if (SecureOrRelay(e) == 1) {
         return "secure send without mailbox number";
     }
     const std::string &passcode = e.text(MailBoxPassword_Key);
@@ -100,9 +128,12 @@ std::string IndividualFault(const Record &e) {
                                                mailboxPasscodeFltrData) ||
         (passcode.size() != 0 && passcode.size() != 4))
         return "mailbox passcode is not 4 digits";
+    return {};
+}
+
+std::string RelayFault(const Record &e) {
     if (!IsOneDigitAtMost(e.text(Rlyprn_Key), '1'))
         return "relay print setting (Rlyprn) is not one digit 0 or 1";
-
     const std::string &station = e.text(RlyID_Key);
     if (!IsAllDigits(station))
         return "relay station is not a number";
@@ -113,12 +144,12 @@ std::string IndividualFault(const Record &e) {
             v < relayStationIDInputScale[0] || v > relayStationIDInputScale[1] ||
             station.size() >= 3)
             return "relay station is not 1 to 99";
-    } else if (secureOrRelay == 2) {
+    } else if (SecureOrRelay(e) == 2) {
         return "relay send without relay station";
     }
     const std::string &relayCount = e.text(RlyNum_Key);
     int64_t relays = LeadingNumber(relayCount);
-    if (!IsAllDigits(relayCount) || relays > 20 || (relays == 0 && secureOrRelay == 2))
+    if (!IsAllDigits(relayCount) || relays > 20 || (relays == 0 && SecureOrRelay(e) == 2))
         return "relay destination count is not valid";
     if (const Record::List *dests = e.list(RlyDestList_Key)) {
         if (static_cast<int64_t>(dests->size()) != relays)
@@ -127,11 +158,25 @@ std::string IndividualFault(const Record &e) {
             if (d.empty() || d.find_first_not_of("0123456789#*") != std::string::npos)
                 return "relay destination is not valid";
     }
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(FCode_Key), fCodeIniData, fCodeFltrData))
-        return "F-code is not valid";
-    if (!FaxPhonebookModel::checkStrIsValidate(e.text(FCodePassword_Key), passwordIniData,
-                                               passwordFltrData))
-        return "F-code password is not valid";
+    return {};
+}
+
+std::string FCodeFault(const Record &e) {
+    static const TextRule rules[] = {
+        {FCode_Key, fCodeIniData, fCodeFltrData, "F-code is not valid"},
+        {FCodePassword_Key, passwordIniData, passwordFltrData, "F-code password is not valid"},
+    };
+    return TextRulesFault(e, rules);
+}
+
+// Why an individual fails, or empty: the first step that finds a fault answers.
+std::string IndividualFault(const Record &e) {
+    using Step = std::string (*)(const Record &);
+    static constexpr Step steps[] = {FieldEndFault, NameFault,    AddressFault, ContactFault,
+                                     SettingsFault, MailboxFault, RelayFault,   FCodeFault};
+    for (Step step : steps)
+        if (std::string why = step(e); !why.empty())
+            return why;
     return {};
 }
 

@@ -33,6 +33,103 @@ std::string DuplicateKey(const Record &entry) {
     return key;
 }
 
+// The message for a CSV file the reader refuses; nullptr when the reader has none for it.
+const char *CSVRefusalKey(int32_t status) {
+    switch (status) {
+    case kABIF_CSVBadHeader:
+        return "Warning_INVALID_DATAHEADER_CSV";
+    case kABIF_CSVBadDataFormat:
+        return "Warning_INVALID_DATAFORMAT_CSV";
+    case kABIF_CSVBadDataVersion:
+        return "Warning_INVALID_DATAVERSION_CSV";
+    case kABIF_CSVBadRecord:
+        return "Warning_BAD_FORMAT_CSV";
+    default:
+        return nullptr;
+    }
+}
+
+// Reads a CSV file; a refused file is shown and answers null.
+ABIFDataPtr ReadCSVFile(const std::string &path, const vl::Bundle *bundle, int32_t &dataFormat,
+                        int32_t &kind) {
+    ABIFDataPtr ds(ABIFData_Create());
+    int32_t status =
+        ds ? Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat, &kind)
+           : kABIF_NoDataSet;
+    if (status == kABIF_NoErr)
+        return ds;
+    if (const char *key = CSVRefusalKey(status))
+        FaxPhonebookModel::showErrorMessage(key, bundle);
+    return nullptr;
+}
+
+// Adds the rows of a CSV file to the book one by one. A row that repeats an entry is skipped
+// (the first one is shown); a full book ends the import, with a message.
+class CSVRowAdder {
+  public:
+    CSVRowAdder(FaxPhonebookModel &model, const vl::Bundle *bundle)
+        : m_model(model), m_bundle(bundle),
+          m_countBefore(model.getFaxCountByType(kFaxRecordIndividual)) {
+        for (const Record &r : *model.getAddrsByType(kFaxRecordIndividual))
+            m_existing.insert(DuplicateKey(r));
+    }
+
+    // False when the book is full and the import stops.
+    bool add(Record entry) {
+        if (m_existing.count(DuplicateKey(entry))) {
+            showDuplicate(entry);
+            return true;
+        }
+        if (m_model.getFaxCountByType(kFaxRecordIndividual) >= kMaxPhonebookIndividuals) {
+            ShowCriticalAlert(
+                m_bundle, "Warning_Add_Individual_Group_Win_Title_ID",
+                "Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
+                {std::to_string(kMaxPhonebookIndividuals),
+                 std::to_string(m_countBefore + allRecordNumCSV - kMaxPhonebookIndividuals)});
+            m_messageShown = true;
+            return false;
+        }
+        m_existing.insert(DuplicateKey(entry));
+        m_model.addFaxRecordsToPBByType(std::move(entry), kFaxRecordIndividual);
+        return true;
+    }
+
+    bool messageShown() const { return m_messageShown; }
+
+  private:
+    void showDuplicate(const Record &entry) {
+        if (m_messageShown)
+            return;
+        const Record *dup = m_model.CheckDuplication(entry);
+        ShowCriticalAlert(m_bundle, "Warning_Add_To_Phonebook_Win_Title_ID",
+                          "Warning_Duplicated_PB_Content_ID_CSV",
+                          {dup ? dup->text(Name_Key) : "", dup ? dup->text(Address_Key) : ""});
+        m_messageShown = true;
+    }
+
+    FaxPhonebookModel &m_model;
+    const vl::Bundle *m_bundle;
+    int m_countBefore;
+    std::unordered_set<std::string> m_existing;
+    bool m_messageShown = false;
+};
+
+// Each row of one kind of CSV file, filled in as an individual, until the book is full.
+template <typename Row>
+void AddCSVRows(const ABIFDATA *ds, int32_t (*count)(const ABIFDATA *),
+                int32_t (*at)(const ABIFDATA *, int32_t, Row *), int dataFormat,
+                CSVRowAdder &adder) {
+    Row r;
+    for (int32_t i = 0, n = count(ds); i < n; ++i) {
+        if (at(ds, i, &r) != kABIF_NoErr)
+            continue;
+        Record e = FaxPhonebookModel::initFax();
+        FaxPhonebookModel::FillinData(e, r, dataFormat);
+        if (!adder.add(std::move(e)))
+            break;
+    }
+}
+
 } // namespace
 
 // ---- Address-book import ------------------------------------------------------------------------
@@ -287,77 +384,25 @@ void FaxPhonebookModel::showErrorMessage(const std::string &key, const vl::Bundl
 
 bool FaxPhonebookModel::importRecorder(const std::string &path, const vl::Bundle *bundle,
                                        bool isSandbox) {
-    ABIFDataPtr ds(ABIFData_Create());
     int32_t dataFormat = 0, kind = 0;
-    int32_t status =
-        ds ? Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat, &kind)
-           : kABIF_NoDataSet;
-    if (status != kABIF_NoErr) {
-        const char *key = status == kABIF_CSVBadHeader        ? "Warning_INVALID_DATAHEADER_CSV"
-                          : status == kABIF_CSVBadDataFormat  ? "Warning_INVALID_DATAFORMAT_CSV"
-                          : status == kABIF_CSVBadDataVersion ? "Warning_INVALID_DATAVERSION_CSV"
-                          : status == kABIF_CSVBadRecord      ? "Warning_BAD_FORMAT_CSV"
-                                                              : nullptr;
-        if (key)
-            showErrorMessage(key, bundle);
+    ABIFDataPtr ds = ReadCSVFile(path, bundle, dataFormat, kind);
+    if (!ds)
         return false;
-    }
 
     // The whole import is built and checked in memory and written once; a refused import
     // leaves the book as it was, in memory and on disk.
     const std::vector<Record> keptAddrs = m_DFaxAddrs, keptGroups = m_DFaxGroups;
-    bool messageShown = false;
-    std::unordered_set<std::string> existing;
-    for (const Record &r : m_DFaxAddrs)
-        existing.insert(DuplicateKey(r));
-    auto addOne = [&](Record entry) {
-        if (!existing.count(DuplicateKey(entry))) {
-            if (static_cast<int>(m_DFaxAddrs.size()) >= kMaxPhonebookIndividuals) {
-                ShowCriticalAlert(bundle, "Warning_Add_Individual_Group_Win_Title_ID",
-                                  "Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
-                                  {std::to_string(kMaxPhonebookIndividuals),
-                                   std::to_string(static_cast<int>(keptAddrs.size()) +
-                                                  allRecordNumCSV - kMaxPhonebookIndividuals)});
-                messageShown = true;
-                return false;
-            }
-            existing.insert(DuplicateKey(entry));
-            addFaxRecordsToPBByType(std::move(entry), kFaxRecordIndividual);
-        } else if (!messageShown) {
-            const Record *dup = CheckDuplication(entry);
-            ShowCriticalAlert(bundle, "Warning_Add_To_Phonebook_Win_Title_ID",
-                              "Warning_Duplicated_PB_Content_ID_CSV",
-                              {dup ? dup->text(Name_Key) : "", dup ? dup->text(Address_Key) : ""});
-            messageShown = true;
-        }
-        return true;
-    };
-    if (kind == kAbifCSVKind_VSABF) {
-        ABIF_VSABF r;
-        for (int32_t i = 0, n = ABIFData_GetCount_VSABFCVS(ds.get()); i < n; ++i) {
-            if (ABIFData_GetAt_VSABFCVS(ds.get(), i, &r) != kABIF_NoErr)
-                continue;
-            Record e = initFax();
-            FillinData(e, r, dataFormat);
-            if (!addOne(std::move(e)))
-                break;
-        }
-    } else {
-        ABIF_EWSCVS r;
-        for (int32_t i = 0, n = ABIFData_GetCount_EWSCVS(ds.get()); i < n; ++i) {
-            if (ABIFData_GetAt_EWSCVS(ds.get(), i, &r) != kABIF_NoErr)
-                continue;
-            Record e = initFax();
-            FillinData(e, r, dataFormat);
-            if (!addOne(std::move(e)))
-                break;
-        }
-    }
+    CSVRowAdder adder(*this, bundle);
+    if (kind == kAbifCSVKind_VSABF)
+        AddCSVRows(ds.get(), ABIFData_GetCount_VSABFCVS, ABIFData_GetAt_VSABFCVS, dataFormat,
+                   adder);
+    else
+        AddCSVRows(ds.get(), ABIFData_GetCount_EWSCVS, ABIFData_GetAt_EWSCVS, dataFormat, adder);
 
     bool valid = describeFirstFault().empty();
     if (valid && saveTo(isSandbox))
         return true;
-    if ((!valid || !m_saveRefusal.empty()) && !messageShown)
+    if ((!valid || !m_saveRefusal.empty()) && !adder.messageShown())
         showErrorMessage("Warning_BAD_FORMAT_CSV", bundle);
     clearPhonebookData();
     for (const Record &e : keptAddrs)

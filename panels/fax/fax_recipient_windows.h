@@ -37,8 +37,6 @@ inline constexpr const char *kRecipientInfoWindowName = "FaxRecipientInformation
 inline constexpr const char *kJobConfirmationWindowName = "FaxJobConfirmation";
 inline constexpr const char *kNumberConfirmWindowName = "FaxNumberConfirmation";
 inline constexpr const char *kCommSettingWindowName = "FaxCommunicationSettings";
-// The phone book selection window, in its own nib of that name.
-inline constexpr const char *kPhonebookWindowName = "Phonebook_Default00";
 
 // Widget tags of those windows.
 enum : ControlTag {
@@ -93,13 +91,6 @@ enum : ControlTag {
     // communication settings window (completed with its own issue)
     kCSOkButton = 2401,
     kCSCancelButton = 2402,
-    // phone book selection window
-    kPBBookList = 3001,
-    kPBPickedList = 3002,
-    kPBAddToListButton = 3003,
-    kPBOpenButton = 3004,
-    kPBOkButton = 3005,
-    kPBCancelButton = 3006,
 };
 
 // Fax categories: list value 0 fax, 1 speed dial, 2 IP fax.
@@ -112,6 +103,13 @@ enum : int {
     kRestrictPhonebook = 3
 };
 inline constexpr int kMaxRecipientAddresses = 600;
+
+namespace vl {
+// Rows of a recipient list view: name, then number.
+std::vector<std::vector<std::string>> RecipientListRows(const std::vector<Record> &records);
+// The fax category (kFaxCategory...) of a recipient record.
+int RecipientCategory(const Record &record);
+} // namespace vl
 
 // A button that runs a handler when clicked.
 class DFButtonCtrl : public BaseButton {
@@ -257,32 +255,6 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     FaxPBCommSettingWindowsClass *commSetting_ = nullptr;
     std::unique_ptr<vl::Nib> phonebookNib_;
     FaxPhonebookSelectWindowsClass *phonebook_ = nullptr;
-};
-
-// Picks recipients from the current phone book: the book's entries, the
-// picked list (starting as the recipient list) and OK, which makes the picked
-// list the recipient list. Its other buttons (New, Save, Import, the entry
-// windows) come with the phone book windows.
-class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
-  public:
-    FaxPhonebookSelectWindowsClass(vl::Window *window, FaxRecipientWindowsClass &owner);
-    // Runs the window; YES when it ended with OK.
-    bool Select();
-    // The picking rules for the given rows of the book list (individuals
-    // first, then groups); stops at the first refusal, after its message.
-    void AddPicks(const std::vector<int> &rows);
-    const std::vector<Record> &picked() const { return picked_; }
-
-  private:
-    void OnOpen();
-    void OnOK();
-    void ShowBook();
-    bool AddIndividual(const Record &entry, int picks);
-    int RealCount() const;
-
-    FaxRecipientWindowsClass &owner_;
-    std::unique_ptr<FaxPhonebookModel> book_;
-    std::vector<Record> picked_;
 };
 
 // Shows the number just typed and asks for it again.

@@ -82,6 +82,7 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
     std::string headers = ReadFile(VL_SOURCE_DIR "/panels/fax/fax_recipient_windows.h") +
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/fax_phonebook_windows.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h") +

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_phonebook_windows.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "platform/identity.h"
 #include "platform/plugin_loader.h"

@@ -195,30 +195,44 @@ TEST(FaxPhonebookModel, BookCheck) {
             e.set(k, v);
         return e;
     };
+    // fault: what the check names first; empty for a valid entry.
     struct Case {
         const char *name;
         Record entry;
-        bool valid;
+        const char *fault;
     } cases[] = {
-        {"plain", with({}), true},
-        {"empty name", with({{Name_Key, ""}}), true},
-        {"name of spaces", with({{Name_Key, "  \xe3\x80\x80"}}), false},
-        {"Japanese name", with({{Name_Key, "\xe6\x97\xa5\xe6\x9c\xac"}}), true},
-        {"control character after a Japanese one", with({{Name_Key, "\xe6\x97\xa5\x01"}}), false},
-        {"41-wide name", with({{Name_Key, std::string(39, 'a') + "\xe6\x97\xa5"}}), false},
-        {"Id 0", with({{Id_Key, "0"}}), false},
-        {"empty fax number", with({{Address_Key, ""}}), false},
-        {"fax number with [", with({{Address_Key, "03[1]"}}), false},
-        {"address type 1", with({{AddressType_Key, "1"}}), false},
-        {"IP fax", with({{AddressType_Key, "4"}, {Address_Key, std::string(128, 'a')}}), true},
+        {"plain", with({}), ""},
+        {"empty name", with({{Name_Key, ""}}), ""},
+        {"name of spaces", with({{Name_Key, "  \xe3\x80\x80"}}), "name is only spaces"},
+        {"Japanese name", with({{Name_Key, "\xe6\x97\xa5\xe6\x9c\xac"}}), ""},
+        {"control character after a Japanese one", with({{Name_Key, "\xe6\x97\xa5\x01"}}),
+         "name is not valid"},
+        {"41-wide name", with({{Name_Key, std::string(39, 'a') + "\xe6\x97\xa5"}}),
+         "name is not valid"},
+        {"name holding 0x03", with({{Name_Key, "a\x03"}}), "Name holds the byte 0x03"},
+        {"Id 0", with({{Id_Key, "0"}}), "Id is 0 or not a number"},
+        {"empty fax number", with({{Address_Key, ""}}), "fax number is empty or not valid"},
+        {"fax number with [", with({{Address_Key, "03[1]"}}), "fax number is empty or not valid"},
+        {"address type 1", with({{AddressType_Key, "1"}}), "address type is neither 0 nor 4"},
+        {"IP fax", with({{AddressType_Key, "4"}, {Address_Key, std::string(128, 'a')}}), ""},
         {"IP fax too long", with({{AddressType_Key, "4"}, {Address_Key, std::string(129, 'a')}}),
-         false},
-        {"comm mode 3", with({{CommMode_Key, "3"}}), false},
-        {"time stamp", with({{TimeStamp_Key, "2026"}}), false},
-        {"secure without mailbox", with({{SecureorRelay_Key, "1"}}), false},
-        {"mailbox 1000", with({{MailBoxId_Key, "1000"}}), false},
-        {"passcode of 3", with({{MailBoxPassword_Key, "123"}}), false},
-        {"relay", with({{SecureorRelay_Key, "2"}, {RlyID_Key, "99"}, {RlyNum_Key, "1"}}), false},
+         "IP fax address is empty or not valid"},
+        {"company with a control character", with({{Company_Key, "a\x01"}}),
+         "company is not valid"},
+        {"telephone of 47", with({{Tel_Key, std::string(47, '1')}}), "telephone is not valid"},
+        {"comm mode 3", with({{CommMode_Key, "3"}}), "(CommMode) is not one digit"},
+        {"time stamp", with({{TimeStamp_Key, "2026"}}), "time stamp is not 12 characters"},
+        {"secure without mailbox", with({{SecureorRelay_Key, "1"}}),
+         "secure send without mailbox number"},
+        {"mailbox 1000", with({{MailBoxId_Key, "1000"}}), "mailbox number is not 1 to 999"},
+        {"mailbox with a letter", with({{MailBoxId_Key, "1a"}}), "mailbox number is not a number"},
+        {"passcode of 3", with({{MailBoxPassword_Key, "123"}}), "mailbox passcode is not 4 digits"},
+        {"relay print 2", with({{Rlyprn_Key, "2"}}), "(Rlyprn) is not one digit"},
+        {"relay without station", with({{SecureorRelay_Key, "2"}, {RlyNum_Key, "1"}}),
+         "relay send without relay station"},
+        {"relay station 100", with({{RlyID_Key, "100"}}), "relay station is not 1 to 99"},
+        {"relay", with({{SecureorRelay_Key, "2"}, {RlyID_Key, "99"}, {RlyNum_Key, "1"}}),
+         "relay destination list does not match its count"},
         {"relay with list",
          [] {
              Record e = Individual("Name", "1");
@@ -229,19 +243,35 @@ TEST(FaxPhonebookModel, BookCheck) {
              e.setList(RlyDestList_Key, {"0*"});
              return e;
          }(),
-         true},
-        {"relay count 21", with({{RlyNum_Key, "21"}}), false},
-        {"F-code letter", with({{FCode_Key, "1a"}}), false},
-        {"e-mail with space", with({{Email_Key, "a b@c"}}), false},
-        {"empty line type", with({{LineType_Key, ""}}), false},
+         ""},
+        {"relay destination with a letter",
+         [] {
+             Record e = Individual("Name", "1");
+             e.set(Id_Key, "1");
+             e.set(RlyNum_Key, "1");
+             e.setList(RlyDestList_Key, {"0a"});
+             return e;
+         }(),
+         "relay destination is not valid"},
+        {"relay count 21", with({{RlyNum_Key, "21"}}), "relay destination count is not valid"},
+        {"F-code letter", with({{FCode_Key, "1a"}}), "F-code is not valid"},
+        {"F-code password letter", with({{FCodePassword_Key, "1a"}}),
+         "F-code password is not valid"},
+        {"e-mail with space", with({{Email_Key, "a b@c"}}), "e-mail is not valid"},
+        {"empty line type", with({{LineType_Key, ""}}), "(LineType) is not one digit"},
     };
     for (const Case &c : cases) {
+        const bool valid = *c.fault == '\0';
         FaxPhonebookModel m;
         m.addAddrsFromPBByType(c.entry, kFaxRecordIndividual);
-        EXPECT_EQ(m.describeFirstFault().empty(), c.valid)
-            << c.name << ": " << m.describeFirstFault();
-        EXPECT_EQ(m.checkGAPIsValidate(), c.valid) << c.name;
-        EXPECT_EQ(m.getFaxCountByType(kFaxRecordIndividual), c.valid ? 1 : 0) << c.name;
+        const std::string fault = m.describeFirstFault();
+        if (valid) {
+            EXPECT_EQ(fault, "") << c.name;
+        } else {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": " << fault;
+        }
+        EXPECT_EQ(m.checkGAPIsValidate(), valid) << c.name;
+        EXPECT_EQ(m.getFaxCountByType(kFaxRecordIndividual), valid ? 1 : 0) << c.name;
     }
 
     auto group = [](const char *id, Record::List members, const char *count) {
