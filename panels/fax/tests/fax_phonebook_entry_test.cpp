@@ -351,7 +351,7 @@ TEST_F(EntryWindowsTest, NewNeedsTheBookFile) {
     EXPECT_EQ(driver.problems(), "");
     ASSERT_EQ(driver.alerts().size(), 1u);
     EXPECT_EQ(driver.alerts()[0].alert.informativeText,
-              "The current phone book file does not exist. Open or create a phone book first.");
+              "The current phone book file does not exist. Create or open a phone book first.");
 }
 
 } // namespace
