@@ -42,10 +42,53 @@ ipp_t *JobRequest(ipp_op_t op, const HeldJob &job, const std::string &user) {
     return request;
 }
 
+// The driver's PPD names the model "Vantorel ..., direct fax ..."; CUPS
+// gives that name as the queue's make and model.
+bool IsOurFaxModel(const char *makeAndModel) {
+    std::string m = makeAndModel ? makeAndModel : "";
+    return m.rfind("Vantorel ", 0) == 0 && m.find("direct fax") != std::string::npos;
+}
+
 } // namespace
 
+std::vector<std::string> FaxQueues() {
+    std::vector<std::string> queues;
+    cups_dest_t *dests = nullptr;
+    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < count; ++i)
+        if (!dests[i].instance &&
+            IsOurFaxModel(
+                cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options)))
+            queues.emplace_back(dests[i].name);
+    cupsFreeDests(count, dests);
+    return queues;
+}
+
+JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
+    ScopedUIDriver use(driver);
+    PrintHost host;
+    JobAnswer answer;
+    if (!host.open({.queue = job.queue}, &answer.error))
+        return answer;
+    if (!host.panelOfKind(kDirectFaxKind)) {
+        answer.kind = JobAnswer::Kind::notFaxQueue;
+        return answer;
+    }
+    if (host.print(&answer.error)) {
+        answer.kind = JobAnswer::Kind::send;
+        answer.options = host.jobOptions();
+    } else if (host.stoppedByPanel()) {
+        answer.kind = JobAnswer::Kind::cancel;
+    }
+    return answer;
+}
+
+FaxAgent::FaxAgent(JobDialog dialog, std::string user)
+    : dialog_(std::move(dialog)), user_(user.empty() ? cupsUser() : std::move(user)) {}
+
 FaxAgent::FaxAgent(UIDriver &driver, std::string user)
-    : driver_(driver), user_(user.empty() ? cupsUser() : std::move(user)) {}
+    : FaxAgent([&driver](const HeldJob &job) { return AskWithPanels(driver, job); },
+               std::move(user)) {}
 
 std::vector<HeldJob> FaxAgent::heldJobs(std::string *error) const {
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
@@ -110,6 +153,13 @@ std::vector<HeldJob> FaxAgent::heldJobs(std::string *error) const {
     }
     flush();
     ippDelete(response);
+    // Only our fax queues: a job held on another queue is none of ours.
+    if (queues_.empty() && !jobs.empty()) {
+        std::vector<std::string> fax = FaxQueues();
+        std::erase_if(jobs, [&](const HeldJob &job) {
+            return std::find(fax.begin(), fax.end(), job.queue) == fax.end();
+        });
+    }
     return jobs;
 }
 
@@ -119,22 +169,23 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
             *error = "the job belongs to another user";
         return Outcome::leftHeld;
     }
-    ScopedUIDriver use(driver_);
-    PrintHost host;
-    if (!host.open({.queue = job.queue}, error))
-        return Outcome::leftHeld;
-    if (!host.panelOfKind(kDirectFaxKind)) {
+    JobAnswer answer = dialog_(job);
+    switch (answer.kind) {
+    case JobAnswer::Kind::send:
+        return setTicketAndRelease(job, answer.options, error) ? Outcome::sent : Outcome::leftHeld;
+    case JobAnswer::Kind::cancel:
+        return cancel(job, error) ? Outcome::cancelled : Outcome::leftHeld;
+    case JobAnswer::Kind::notFaxQueue:
         notFaxQueues_.insert(job.queue);
         if (error)
             *error = job.queue + " is not a fax queue of this driver";
         return Outcome::leftHeld;
+    case JobAnswer::Kind::leave:
+        break;
     }
-    if (!host.print(error)) {
-        if (!host.stoppedByPanel())
-            return Outcome::leftHeld;
-        return cancel(job, error) ? Outcome::cancelled : Outcome::leftHeld;
-    }
-    return setTicketAndRelease(job, host.jobOptions(), error) ? Outcome::sent : Outcome::leftHeld;
+    if (error)
+        *error = answer.error.empty() ? "the fax windows did not answer" : answer.error;
+    return Outcome::leftHeld;
 }
 
 bool FaxAgent::setTicketAndRelease(const HeldJob &job,
@@ -157,6 +208,14 @@ bool FaxAgent::setTicketAndRelease(const HeldJob &job,
 
 bool FaxAgent::cancel(const HeldJob &job, std::string *error) const {
     return Send(JobRequest(IPP_OP_CANCEL_JOB, job, user_), "/jobs", error);
+}
+
+void FaxAgent::noteWaiting(const HeldJob &job, const std::string &why) const {
+    // Shown by "lpstat -l -o" as the job's status; a refusal changes nothing.
+    ipp_t *request = JobRequest(IPP_OP_SET_JOB_ATTRIBUTES, job, user_);
+    ippAddString(request, IPP_TAG_JOB, IPP_TAG_TEXT, "job-printer-state-message", nullptr,
+                 ("Waits for fax recipients: " + why).c_str());
+    Send(request, "/jobs", nullptr);
 }
 
 int FaxAgent::pollOnce(std::ostream &log) {
@@ -182,6 +241,8 @@ int FaxAgent::pollOnce(std::ostream &log) {
         case Outcome::leftHeld:
             leftHeld_.insert({job.queue, job.id});
             log << name << ": left held: " << why << "\n";
+            if (!notFaxQueues_.count(job.queue))
+                noteWaiting(job, why);
             break;
         }
     }
@@ -192,7 +253,7 @@ const char *FaxAgentUsage() {
     return kUsage;
 }
 
-int RunFaxAgent(const std::vector<std::string> &args, UIDriver &driver, std::ostream &out,
+int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop) {
     std::vector<std::string> queues;
     int interval = 2;
@@ -215,7 +276,7 @@ int RunFaxAgent(const std::vector<std::string> &args, UIDriver &driver, std::ost
             return 2;
         }
     }
-    FaxAgent agent(driver);
+    FaxAgent agent(dialog);
     agent.setQueues(queues);
     if (once) {
         std::string error;

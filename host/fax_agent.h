@@ -2,8 +2,8 @@
 //
 // The fax queue holds every job until its recipients are set
 // (job-hold-until-default=indefinite, see queue_setup.h). The agent, one per
-// desktop session, finds the person's own held jobs on the fax queues, runs
-// the fax panels' print flow for each with the front end's UI driver, then
+// desktop session, finds the person's own held jobs on the fax queues, asks
+// about each (the front end's fax dialog with the fax panels), then
 // sets the ticket on the job (Set-Job-Attributes, the options "vlfax send"
 // would submit) and releases it; when the person cancels, it cancels the job.
 // Jobs of other users are never asked for: Get-Jobs with my-jobs, and the
@@ -11,9 +11,11 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui_driver.h"
@@ -27,12 +29,31 @@ struct HeldJob {
     std::string user;  // its owner
 };
 
+// CUPS destinations whose printer is a fax queue of this driver.
+std::vector<std::string> FaxQueues();
+
+// What the person answered for a held job.
+struct JobAnswer {
+    enum class Kind { send, cancel, leave, notFaxQueue } kind = Kind::leave;
+    std::vector<std::pair<std::string, std::string>> options; // send: the job's ticket
+    std::string error;                                        // leave: why
+};
+
+// Asks the person about a held job: the fax dialog of a desktop front end,
+// or the panels' print flow alone (AskWithPanels).
+using JobDialog = std::function<JobAnswer(const HeldJob &)>;
+
+// The print flow of the job's queue with that driver answering its windows,
+// no dialog around it.
+JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job);
+
 class FaxAgent {
   public:
     enum class Outcome { sent, cancelled, leftHeld };
 
-    // driver answers the panels' windows (borrowed); user: whose jobs, by
-    // default the session's user.
+    // dialog asks the person; user: whose jobs, by default the session's user.
+    explicit FaxAgent(JobDialog dialog, std::string user = {});
+    // The print flow with driver answering the panels' windows (borrowed).
     explicit FaxAgent(UIDriver &driver, std::string user = {});
 
     // Only these queues; empty (the default): every queue with the fax panel.
@@ -41,8 +62,9 @@ class FaxAgent {
 
     // The person's jobs held until further notice, on the queues watched.
     std::vector<HeldJob> heldJobs(std::string *error) const;
-    // Runs the print flow for the job and sends or cancels it. A job that
-    // cannot be handled (no fax panel, scheduler error) stays held.
+    // Asks the person about the job and sends or cancels it. A job that
+    // cannot be handled (no fax panel, scheduler error) stays held, and its
+    // state message says why.
     Outcome handle(const HeldJob &job, std::string *error);
     // One pass over the held jobs; a job left held is not asked about again
     // by this agent. Answers how many were sent or cancelled.
@@ -53,19 +75,20 @@ class FaxAgent {
                              const std::vector<std::pair<std::string, std::string>> &options,
                              std::string *error) const;
     bool cancel(const HeldJob &job, std::string *error) const;
+    void noteWaiting(const HeldJob &job, const std::string &why) const;
 
-    UIDriver &driver_;
+    JobDialog dialog_;
     std::string user_;
     std::vector<std::string> queues_;
     std::set<std::string> notFaxQueues_;
     std::set<std::pair<std::string, int>> leftHeld_;
 };
 
-// Runs "vlfax agent ARGS" with that driver: --printer QUEUE (repeatable),
+// Runs "vlfax agent ARGS" with that dialog: --printer QUEUE (repeatable),
 // --interval SECONDS (default 2), --once. Polls until *stop is set (or one
 // pass with --once). Exit status: 0, 1 scheduler unreachable with --once,
 // 2 usage.
-int RunFaxAgent(const std::vector<std::string> &args, UIDriver &driver, std::ostream &out,
+int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop = nullptr);
 
 const char *FaxAgentUsage();

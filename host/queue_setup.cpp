@@ -94,6 +94,19 @@ void WaitForScheduler() {
     }
 }
 
+// The queue's description with the note, once.
+std::string DescriptionWithNote(const std::string &queue) {
+    std::string info;
+    if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr)) {
+        if (const char *v = cupsGetOption("printer-info", dest->num_options, dest->options))
+            info = v;
+        cupsFreeDests(1, dest);
+    }
+    if (info.find(kWaitNote) != std::string::npos)
+        return info;
+    return info.empty() || info == queue ? queue + ": " + kWaitNote : info + " (" + kWaitNote + ")";
+}
+
 } // namespace
 
 std::string FaxPolicyBlock() {
@@ -204,7 +217,8 @@ int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::
         WaitForScheduler();
     }
     if (!lpadmin({"-o", "job-hold-until-default=indefinite", "-o", "printer-error-policy=abort-job",
-                  "-o", std::string("printer-op-policy=") + kFaxPolicyName}))
+                  "-o", std::string("printer-op-policy=") + kFaxPolicyName, "-D",
+                  DescriptionWithNote(queue)}))
         return 1;
     out << queue << ": jobs wait for their fax recipients (vlfax agent); job values are "
         << "private to their owner\n";

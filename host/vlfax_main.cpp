@@ -1,20 +1,25 @@
 // vlfax: the command-line front end of the fax panels.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "frontend/qt/fax_dialog.h"
+#include "frontend/qt/phonebook_window.h"
 #include "host/fax_agent.h"
 #include "host/queue_setup.h"
 #include "host/vlfax_send.h"
 
 namespace {
 
+volatile sig_atomic_t stopAgent = 0;
+
 void Usage(std::ostream &out) {
     out << "usage: vlfax send [options] [FILE]\n"
         << vl::FaxSendUsage() << "       vlfax setup-queue QUEUE [options]\n"
         << vl::SetupQueueUsage() << "       vlfax agent [options]\n"
-        << vl::FaxAgentUsage();
+        << vl::FaxAgentUsage() << "       vlfax phonebook [options]\n"
+        << vl::PhonebookWindowUsage();
 }
 
 // Recipients on the command line, or no screen: the command line; else the dialog.
@@ -44,12 +49,14 @@ int main(int argc, char **argv) {
             return Send(rest);
         if (!args.empty() && args[0] == "setup-queue")
             return vl::RunSetupQueue(rest, std::cout, std::cerr);
+        if (!args.empty() && args[0] == "phonebook")
+            return vl::RunPhonebookWindow(rest, std::cout, std::cerr);
         if (!args.empty() && args[0] == "agent") {
-            // The windows need a desktop front end; without one no job may be
-            // answered (a job must never be sent or cancelled unasked).
-            std::cerr << "vlfax agent: the fax windows need the desktop front end; held jobs "
-                         "stay held\n";
-            return 1;
+            // The session's end stops it between jobs.
+            auto stop = [](int) { stopAgent = 1; };
+            std::signal(SIGTERM, stop);
+            std::signal(SIGINT, stop);
+            return vl::RunFaxAgentWithDialog(rest, std::cout, std::cerr, &stopAgent);
         }
     } catch (const std::exception &e) {
         std::cerr << "vlfax: " << e.what() << "\n";

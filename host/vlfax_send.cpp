@@ -254,6 +254,12 @@ class CommandLineDriver : public ScriptedDriver {
         std::string text = alert.message;
         if (!alert.informativeText.empty())
             text += (text.empty() ? "" : ": ") + alert.informativeText;
+        // A notice (informational) is passed on and acknowledged; any other
+        // alert refuses the job.
+        if (alert.style == AlertStyle::informational) {
+            notices.push_back(text);
+            return kAlertFirstButton;
+        }
         fail(text);
         return alert.buttons.empty() ? 0 : int(alert.buttons.size()) - 1; // the cancelling one
     }
@@ -268,6 +274,7 @@ class CommandLineDriver : public ScriptedDriver {
     }
 
     std::vector<std::string> errors;
+    std::vector<std::string> notices;
     std::string field; // what is being typed, for messages (never a password)
     std::string place = "the recipient window";
     std::optional<std::string> pendingConfirm;
@@ -638,6 +645,8 @@ int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ost
     driver.onWindow(kJobConfirmationWindowName, confirmation);
 
     bool printed = host.print(&error);
+    for (const std::string &notice : driver.notices)
+        err << "vlfax: note: " << notice << "\n";
     if (!driver.errors.empty()) {
         err << "vlfax: " << driver.errors.front() << "\n";
         return 1;

@@ -15,13 +15,20 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <ostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
+#include "host/fax_agent.h"
 #include "host/print_host.h"
+#include "panels/fax/direct_fax_panel.h"
 #include "platform/ui_driver.h"
 
 namespace vl {
@@ -32,29 +39,25 @@ QString Q(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-// The driver's PPD names the model "Vantorel ..., direct fax ..."; CUPS
-// gives that name as the queue's make and model.
-bool IsOurFaxModel(const char *makeAndModel) {
-    std::string m = makeAndModel ? makeAndModel : "";
-    return m.rfind("Vantorel ", 0) == 0 && m.find("direct fax") != std::string::npos;
-}
-
 } // namespace
 
 // ---- Queues, pages and job states ---------------------------------------------------
 
-std::vector<std::string> FaxQueues() {
-    std::vector<std::string> queues;
-    cups_dest_t *dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < count; ++i)
-        if (!dests[i].instance &&
-            IsOurFaxModel(
-                cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options)))
-            queues.emplace_back(dests[i].name);
-    cupsFreeDests(count, dests);
-    return queues;
+namespace {
+
+// The page count in pdfinfo's report; 0 when missing.
+int PagesInPdfinfo(const QByteArray &report) {
+    for (const QString &line : QString::fromUtf8(report).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return 0;
 }
+
+bool IsPdf(const std::string &file) {
+    return QFileInfo(Q(file)).suffix().toLower() == "pdf";
+}
+
+} // namespace
 
 int CountPages(const std::string &file) {
     QString suffix = QFileInfo(Q(file)).suffix().toLower();
@@ -64,10 +67,7 @@ int CountPages(const std::string &file) {
         pdfinfo.start("pdfinfo", {"--", Q(file)});
         if (!pdfinfo.waitForFinished(10000) || pdfinfo.exitCode() != 0)
             return 0;
-        for (const QString &line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n'))
-            if (line.startsWith("Pages:"))
-                return line.mid(6).trimmed().toInt();
-        return 0;
+        return PagesInPdfinfo(pdfinfo.readAllStandardOutput());
     }
     if (suffix == "ps" || suffix == "eps") {
         std::ifstream in(file);
@@ -140,12 +140,34 @@ bool FaxDialog::open(const FaxDialogRequest &request, std::string *error) {
     request_ = request;
     if (request_.title.empty())
         request_.title = QFileInfo(Q(request_.file)).fileName().toStdString();
-    int pages = request_.file.empty() ? 0 : CountPages(request_.file);
     QString name = Q(request_.title);
-    document_->setText(
-        pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages)) : name);
+    auto showPages = [this, name](int pages) {
+        document_->setText(
+            pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages))
+                      : name);
+    };
+    if (request_.file.empty() || !IsPdf(request_.file)) {
+        showPages(request_.file.empty() ? 0 : CountPages(request_.file));
+    } else {
+        // pdfinfo counts while the dialog comes up; the count follows.
+        document_->setText(name);
+        auto *pdfinfo = new QProcess(this);
+        connect(pdfinfo, &QProcess::finished, this, [pdfinfo, showPages](int code) {
+            showPages(code == 0 ? PagesInPdfinfo(pdfinfo->readAllStandardOutput()) : 0);
+            pdfinfo->deleteLater();
+        });
+        pdfinfo->start("pdfinfo", {"--", Q(request_.file)});
+    }
     std::string first;
-    if (!request_.ppd.empty()) {
+    if (request_.heldJob) {
+        // The job is on its queue already: the dialog is about that job.
+        setWindowTitle(name);
+        document_->setText(name +
+                           QString(" (job %1-%2)").arg(Q(request_.queue)).arg(request_.heldJob));
+        queues_->addItem(Q(request_.queue));
+        queues_->setEnabled(false);
+        first = request_.queue;
+    } else if (!request_.ppd.empty()) {
         queues_->addItem(QFileInfo(Q(request_.ppd)).fileName());
         queues_->setEnabled(false);
     } else {
@@ -213,8 +235,9 @@ void FaxDialog::send() {
         return;
     }
     sent_ = host_->jobOptions();
-    if (request_.dryRun) {
-        jobLine_ = "dry run";
+    if (request_.dryRun || request_.heldJob) {
+        jobLine_ =
+            request_.dryRun ? "dry run" : request_.queue + "-" + std::to_string(request_.heldJob);
         accept();
         return;
     }
@@ -308,6 +331,75 @@ int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::o
     else
         out << dialog.jobLine() << "\n";
     return 0;
+}
+
+// ---- vlfax agent with the dialog ------------------------------------------------------
+
+JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
+    JobAnswer answer;
+    {
+        ScopedUIDriver use(driver);
+        FaxDialog dialog(driver);
+        std::string title =
+            job.title.empty() ? job.queue + "-" + std::to_string(job.id) : job.title;
+        if (!dialog.open({.queue = job.queue, .title = title, .heldJob = job.id}, &answer.error))
+            return answer;
+        if (!dialog.host()->panelOfKind(kDirectFaxKind)) {
+            answer.kind = JobAnswer::Kind::notFaxQueue;
+            return answer;
+        }
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() == QDialog::Accepted) {
+            answer.kind = JobAnswer::Kind::send;
+            answer.options = dialog.sentOptions();
+        } else {
+            answer.kind = JobAnswer::Kind::cancel;
+        }
+    }
+    // The windows of that dialog go now, not at some later event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answer;
+}
+
+int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
+                          std::ostream &err, const volatile sig_atomic_t *stop) {
+    if (!HasDisplay()) {
+        err << "vlfax agent: no display: the fax windows need the desktop session; held jobs "
+               "stay held\n";
+        return 1;
+    }
+    // One agent per person: a second would ask about the same jobs. The lock
+    // goes with the process.
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string lock = std::string(runtime && *runtime ? runtime : "/tmp") + "/vlfax-agent-" +
+                       std::to_string(getuid()) + ".lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err << "vlfax agent: cannot open " << lock << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        out << "vlfax agent: already running for this user\n";
+        return 0;
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{fd};
+    int argc = 1;
+    char name[] = "vlfax";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!qApp)
+        app = std::make_unique<QApplication>(argc, argv);
+    // The agent lives without windows between jobs.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtDriver driver;
+    return RunFaxAgent(
+        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err,
+        stop);
 }
 
 } // namespace vl

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <csignal>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ class QTabWidget;
 
 namespace vl {
 
+struct HeldJob;
+struct JobAnswer;
 class PrintHost;
 class QtDriver;
 class QtWindow;
@@ -35,6 +38,9 @@ struct FaxDialogRequest {
     std::string ppd;   // a PPD instead of a queue (dry runs only)
     std::string title; // the job's title; default: the document's name
     bool dryRun = false;
+    // A job already in the queue (held for its recipients): the dialog is
+    // titled with its document name and Send only answers the options.
+    int heldJob = 0;
 };
 
 class FaxDialog : public QDialog {
@@ -46,8 +52,8 @@ class FaxDialog : public QDialog {
     // panels; false and why in *error when no fax queue or panel is there.
     bool open(const FaxDialogRequest &request, std::string *error);
 
-    // What Send did: the job ("queue-id"), or with a dry run the job's
-    // options; empty while nothing was sent.
+    // What Send did: the job ("queue-id"), or with a dry run or a held job
+    // the job's options; empty while nothing was sent.
     const std::string &jobLine() const { return jobLine_; }
     const std::vector<std::pair<std::string, std::string>> &sentOptions() const { return sent_; }
 
@@ -72,8 +78,6 @@ class FaxDialog : public QDialog {
     std::vector<std::pair<std::string, std::string>> sent_;
 };
 
-// CUPS destinations whose printer is a fax queue of this driver.
-std::vector<std::string> FaxQueues();
 // Pages of a PDF (pdfinfo), a PostScript file (its %%Pages comment) or an
 // image (1); 0 when unknown.
 int CountPages(const std::string &file);
@@ -86,5 +90,14 @@ bool HasDisplay();
 // "vlfax send [--printer QUEUE | --ppd FILE --dry-run] [--title T] FILE" as a
 // dialog; answers the exit status (0 sent, 1 failed or cancelled, 2 usage).
 int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+// The agent's question about a held job: the fax dialog on the job's queue,
+// titled with its document name; Send answers the options, Cancel cancels.
+// Needs a QApplication.
+JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job);
+// "vlfax agent ARGS" with the fax dialog; without a display it refuses
+// (status 1), since no job may be answered unasked.
+int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
+                          std::ostream &err, const volatile sig_atomic_t *stop);
 
 } // namespace vl

@@ -102,6 +102,52 @@ TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
     EXPECT_EQ(Device(), "");
 }
 
+TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
+    int job = Lp("tanaka");
+    // A held job of the person's on a queue of another driver is none of ours.
+    ASSERT_EQ(cupsd.run({"lpadmin", "-p", "office", "-E", "-v", "file:///dev/null", "-m",
+                         "drv:///sample.drv/generic.ppd"}),
+              0);
+    std::string lp;
+    ASSERT_EQ(cupsd.run({"lp", "-d", "office", "-U", "tanaka", "-H", "indefinite",
+                         vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
+                        &lp),
+              0)
+        << lp;
+    // The queue tells why its jobs wait, with no agent at all; setting the
+    // queue up again does not repeat it.
+    std::ostringstream out, err;
+    ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str();
+    std::string queue;
+    cupsd.run({"lpstat", "-l", "-p", "fax"}, &queue);
+    EXPECT_NE(queue.find(std::string("Description: fax: ") + vl::kWaitNote + "\n"),
+              std::string::npos)
+        << queue;
+    // An agent whose windows could not be shown leaves the job held, and the
+    // job's status says why.
+    int asked = 0;
+    vl::FaxAgent agent(
+        [&](const vl::HeldJob &) {
+            ++asked;
+            return vl::JobAnswer{.error = "no fax panel could be shown"};
+        },
+        "tanaka");
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 0);
+    EXPECT_EQ(agent.pollOnce(log), 0);
+    EXPECT_EQ(asked, 1) << "a job left held is not asked about again";
+    EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
+    std::string jobs;
+    cupsd.run({"lpstat", "-l", "-o", "fax"}, &jobs);
+    EXPECT_NE(jobs.find("Status: Waits for fax recipients: no fax panel could be shown"),
+              std::string::npos)
+        << jobs;
+    std::string office;
+    cupsd.run({"lpstat", "-l", "-o", "office"}, &office);
+    EXPECT_EQ(office.find("Status:"), std::string::npos) << office;
+    EXPECT_EQ(Device(), "");
+}
+
 TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
     int good = Lp("tanaka", {"phone=0312345678", "faxPrefix=9", "job-hold-until=no-hold"});
     EXPECT_EQ(cupsd.waitForJobEnd(good), IPP_JSTATE_COMPLETED) << cupsd.log();

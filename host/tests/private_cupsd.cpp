@@ -105,8 +105,11 @@ PrivateCupsd::PrivateCupsd() {
     }
     server_ = std::make_unique<vl::test::ScopedEnv>("CUPS_SERVER", socket_);
     cupsSetServer(socket_.c_str());
+    // lpstat -r answers 0 either way: its words tell.
     for (int i = 0; i < 100; ++i) {
-        if (run({"lpstat", "-r"}) == 0)
+        std::string answer;
+        if (run({"lpstat", "-r"}, &answer) == 0 &&
+            answer.find("scheduler is running") != std::string::npos)
             return;
         Sleep(100);
     }
@@ -160,8 +163,15 @@ int PrivateCupsd::run(const std::vector<std::string> &argv, std::string *out) co
 }
 
 bool PrivateCupsd::addFaxQueue(const std::string &queue) {
-    return run({"lpadmin", "-p", queue, "-E", "-v", "file://" + deviceFile(queue), "-P",
-                vl::test::SourcePath("ppd/vldirectfax.ppd")}) == 0;
+    // Under load the first connections after start-up are sometimes refused
+    // ("Bad file descriptor"): try again for a few seconds.
+    for (int i = 0; i < 30; ++i) {
+        if (run({"lpadmin", "-p", queue, "-E", "-v", "file://" + deviceFile(queue), "-P",
+                 vl::test::SourcePath("ppd/vldirectfax.ppd")}) == 0)
+            return true;
+        Sleep(200);
+    }
+    return false;
 }
 
 int PrivateCupsd::jobState(int job) const {

@@ -2,6 +2,7 @@
 // read by job_filter.
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -10,9 +11,11 @@
 #include <sstream>
 
 #include "filter/tests/filter_process.h"
+#include "host/tests/private_cupsd.h"
 #include "panels/common/base_control.h"
 #include "panels/common/ticket_cipher.h"
 #include "platform/preferences.h"
+#include "tests/support/private_keyring.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -77,12 +80,14 @@ class VlfaxTest : public ::testing::Test {
     }
 
     // Without a display: the command line, never the dialog.
-    VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {}) {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                              "VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" +
-                              dir.file("config") + " XDG_DATA_HOME=" + dir.file("data") +
-                              " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") +
-                              " CUPS_SERVER=" + dir.file("no-cupsd.sock") + " " VLFAX_PATH " send";
+    VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {},
+                   const std::string &command0 = "send") {
+        std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + session +
+            " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
+            " XDG_DATA_HOME=" + dir.file("data") +
+            " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") + " CUPS_SERVER=" + cupsServer +
+            " " VLFAX_PATH " " + command0;
         for (const std::string &a : args) {
             std::string quoted = "'";
             for (char c : a)
@@ -126,7 +131,21 @@ class VlfaxTest : public ::testing::Test {
     }
 
     vl::test::TempDir dir;
+    // The desktop session vlfax runs in: by default one without a secret
+    // store (a session bus that is not there).
+    std::string session = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus");
+    std::string cupsServer = dir.file("no-cupsd.sock");
 };
+
+TEST_F(VlfaxTest, WindowsWithoutADisplayAreRefused) {
+    // The agent would otherwise answer jobs unasked.
+    for (const char *command : {"agent", "phonebook"}) {
+        VlfaxRun run = Vlfax({}, {}, command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find(std::string("vlfax ") + command + ": no display"), std::string::npos)
+            << run.err;
+    }
+}
 
 TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
     struct Case {
@@ -232,7 +251,7 @@ TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket0="
                        "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\n"
                        "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket1=" +
-                           SlashDecimalEscape("FAEN='0007'{}comment") +
+                           vl::SlashDecimalEscape("FAEN='0007'{}comment") +
                            "\n"
                            "com.vantorel.kqd.printsettings.DFDelaySendDummyKeyTicket=00:00\n"
                            "VLFaxResolution=SuperFine\n"
@@ -332,6 +351,116 @@ TEST_F(VlfaxTest, SecurePrintWithAccountingReachesTheDeviceHeader) {
             everything += vl::test::ReadFile(entry.path().string());
     for (const char *secret : {"4321", "secret9"})
         EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+
+    // This session has no secret store: the person is told once that the
+    // passwords are not remembered, and the job goes on.
+    const std::string note = "vlfax: note: Passwords are not remembered: ";
+    EXPECT_EQ(run.err.find(note), run.err.rfind(note)) << run.err;
+    EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    VlfaxRun again = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1", "--print-type", "secure",
+                            "--user-id", "alice", "--password-file", passwords});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("note:"), std::string::npos) << again.err;
+}
+
+TEST_F(VlfaxTest, PasswordsAreRememberedInTheSessionsKeyring) {
+    vl::test::PrivateKeyring keyring;
+    if (!keyring.ok())
+        GTEST_SKIP() << "no private keyring: " << keyring.why();
+    session = keyring.environment();
+    const std::string ppd = PPD();
+    auto secure = [&](const std::string &password) {
+        return Vlfax({"--ppd", ppd, "--dry-run", "--to", "1", "--print-type", "secure", "--user-id",
+                      "alice", "--password-file", dir.write("password", password + "\n")});
+    };
+    const std::string remembered = "PrintTypePasswordTicketKey=" + Encrypted("4321") + "\n";
+
+    const std::string accounting = "JBAUserPasswordTextEditTicket=" + Encrypted("secret9") + "\n";
+
+    VlfaxRun first = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1", "--print-type", "secure",
+                            "--user-id", "alice", "--account-user", "bob", "--password-file",
+                            dir.write("password", "4321\nsecret9\n")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find("note:"), std::string::npos) << first.err;
+    // The next job on the queue finds them with their user IDs.
+    VlfaxRun next = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("PrintTypeUserNameTicketKey=alice\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find(remembered), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("JBAUserIDTextEditTicket=bob\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find(accounting), std::string::npos) << next.out;
+    // Neither the preferences nor the keyring's files hold it in the clear.
+    std::string files;
+    for (const std::string &folder : {dir.path(), keyring.keyringFolder()})
+        for (auto &entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename() != "password")
+                files += vl::test::ReadFile(entry.path().string());
+    for (const char *secret : {"4321", "secret9"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret;
+
+    // An empty password forgets it; the other stays.
+    ASSERT_EQ(secure("").status, 0);
+    VlfaxRun after = Vlfax({"--ppd", ppd, "--dry-run", "--to", "1"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out.find(remembered), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find(accounting), std::string::npos) << after.out;
+}
+
+// vlfax send with a private scheduler: what reaches the device.
+class VlfaxCupsdTest : public VlfaxTest {
+  protected:
+    void SetUp() override {
+        if (!cupsd.ok())
+            GTEST_SKIP() << cupsd.why();
+        ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
+        cupsServer = cupsd.socket();
+    }
+    PrivateCupsd cupsd;
+    const std::string sample = vl::test::SourcePath("tests/fixtures/pages/sample.pdf");
+};
+
+TEST_F(VlfaxCupsdTest, TheDeviceGetsTheHeaderWithTheRecipientsThePagesAndTheTrailer) {
+    VlfaxRun run =
+        Vlfax({"--printer", "fax", "--to", "Tanaka <0312345678>", "--to", "0698765432", sample});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.rfind("fax-", 0), 0u) << run.out;
+    int job = std::atoi(run.out.c_str() + 4);
+    ASSERT_GT(job, 0) << run.out;
+    ASSERT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_COMPLETED) << cupsd.log();
+
+    std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
+    EXPECT_EQ(device.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);
+    EXPECT_EQ(HeaderRows(device, {"@PJL SET JOBATTR=\"@FAEN"}),
+              (std::vector<std::string>{
+                  "@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\"\r",
+                  "@PJL SET JOBATTR=\"@FAEN=0698765432{20}{30}{}comment\"\r"}));
+    const std::string enter = "@PJL ENTER LANGUAGE=PDF\n";
+    const std::string trailer = "\x1b%-12345X@PJL EOJ\n";
+    size_t pdf = device.find(enter);
+    ASSERT_NE(pdf, std::string::npos);
+    ASSERT_TRUE(device.ends_with(trailer));
+    pdf += enter.size();
+    vl::test::TempDir work;
+    std::string file =
+        work.write("pages.pdf", device.substr(pdf, device.size() - trailer.size() - pdf));
+    EXPECT_EQ(std::system(("qpdf --check " + file + " >/dev/null").c_str()), 0);
+    FILE *pages = popen(("qpdf --show-npages " + file).c_str(), "r");
+    int count = 0;
+    ASSERT_EQ(fscanf(pages, "%d", &count), 1);
+    pclose(pages);
+    EXPECT_EQ(count, 3) << "the pages of the file sent";
+}
+
+TEST_F(VlfaxCupsdTest, ARefusedRecipientSendsNothing) {
+    VlfaxRun run = Vlfax({"--printer", "fax", "--to", "03[12]", sample});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("does not accept \"03[12]\""), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::string jobs;
+    EXPECT_EQ(cupsd.run({"lpstat", "-W", "all", "-o", "fax"}, &jobs), 0);
+    EXPECT_EQ(jobs, "") << "no job was submitted";
+    EXPECT_FALSE(std::filesystem::exists(cupsd.deviceFile("fax")) &&
+                 std::filesystem::file_size(cupsd.deviceFile("fax")) > 0);
 }
 
 TEST_F(VlfaxTest, AccountingDetailsFromStandardInputAndThePromptAnswered) {

@@ -7,10 +7,11 @@
 // Both panels work without ever being shown: restoring or the first print
 // opens them without a view (SimulationOpenPDE). Passwords are written to the
 // ticket encrypted (the panels' encrypt lists) and are never stored in the
-// preferences (see SecretField).
+// preferences: they are remembered in the desktop's secret store (SecretField).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "panels/common/controls_text.h"
 #include "panels/common/panel_framework.h"
 #include "platform/pde.h"
+#include "platform/secret_store.h"
 
 namespace vl {
 class Nib;
@@ -152,16 +154,66 @@ class HelpPageButton : public BaseButton {
     std::string helpFile_;
 };
 
-// Password fields never keep their value in the preferences: a password is a
-// secret and the preferences are plain files (and, on newer systems, print
-// settings that travel with the job).
+// Remembered passwords. A password is a secret and the preferences are plain
+// files (and, on newer systems, print settings that travel with the job), so
+// password fields keep their value in the desktop's secret store instead,
+// keyed by printer, field and the user ID it goes with. Without a secret
+// store the password is not remembered and the person is told once.
+enum class PasswordKeeping {
+    keep,   // remember it (an empty password forgets the one remembered)
+    leave,  // change nothing (a hidden field keeps nothing, as in the preferences)
+    forget, // the person asked not to keep input: forget the one remembered
+};
+// Never fails the print.
+void RememberPassword(BaseControl &field, const vl::SecretKey &key, PasswordKeeping keeping,
+                      const std::string &password);
+std::optional<std::string> RecallPassword(const vl::SecretKey &key);
+// The one-time notice that passwords cannot be remembered in this session;
+// the preferences record that it was shown.
+void NoticePasswordsNotRemembered(const BaseControl &field);
+inline constexpr char kPasswordNoticeShownKey[] = "PasswordNotRememberedNoticeShown";
+// The committed text of a text control of a panel or window, "" without one.
+std::string CommittedTextOf(const BasePrintPanel *panel, ControlTag tag);
+
 template <class Base> class SecretField : public Base {
   public:
     using Base::Base;
-    bool SetValueToPreference() override { return true; }
-    bool SetValueToPreferenceWithPrinterSettings() override { return true; }
-    bool GetValueFromPreference() override { return false; }
-    bool GetValueFromPreferenceWithPrinterSettings() override { return false; }
+    bool SetValueToPreference() override { return Remember(); }
+    bool SetValueToPreferenceWithPrinterSettings() override { return Remember(); }
+    bool GetValueFromPreference() override { return Recall(); }
+    bool GetValueFromPreferenceWithPrinterSettings() override { return Recall(); }
+
+  protected:
+    virtual PasswordKeeping Keeping() const { return PasswordKeeping::keep; }
+    // The user ID the password goes with, from the committed values.
+    virtual std::string SecretUser() const = 0;
+
+  private:
+    bool KeyOf(vl::SecretKey *key) const {
+        if (!this->ctrlParentPanelPtr)
+            return false;
+        *key = {this->ctrlParentPanelPtr->GetCurrentPrinterString(),
+                this->ctrlDataAccessInfoPtr->preferenceKey, SecretUser()};
+        return !key->printer.empty();
+    }
+    bool Remember() {
+        if (!this->HasPreferenceKey())
+            return true;
+        std::string password;
+        vl::SecretKey key;
+        if (this->ctrlDataBlkPtr.empty() || !KeyOf(&key) ||
+            !this->ConvertToPreferenceString(&password))
+            return false;
+        RememberPassword(*this, key, Keeping(), password);
+        return true;
+    }
+    bool Recall() {
+        if (!this->HasPreferenceKey())
+            return true;
+        vl::SecretKey key;
+        return !this->ctrlDataBlkPtr.empty() && KeyOf(&key) &&
+               this->TakePreferenceText(RecallPassword(key));
+    }
 };
 
 // Masked summaries: one U+FF65 per width unit.
@@ -224,6 +276,9 @@ class PTUITextEditCtrl : public PTTextEditCtrl {
 class PTPWTextEditCtrl : public SecretField<PTTextEditCtrl> {
   public:
     using SecretField<PTTextEditCtrl>::SecretField;
+
+  protected:
+    std::string SecretUser() const override;
 };
 class PTDUTextEditCtrl : public PTTextEditCtrl {
   public:
@@ -431,6 +486,11 @@ class JBAWndUserIDTextEditCtrl : public JBAWndTextEditCtrl {
 class JBAWndTextEditCtrlExtPwd : public SecretField<JBAWndTextEditCtrl> {
   public:
     using SecretField<JBAWndTextEditCtrl>::SecretField;
+
+  protected:
+    PasswordKeeping Keeping() const override;
+    // The login name or the entered user ID, as the window's list says.
+    std::string SecretUser() const override;
 };
 class JBAWndLoginTECtrl : public JBAWndTextEditCtrl {
   public:
@@ -555,6 +615,10 @@ class JBAInputWndTextEditCtrlExt : public JBAInputWndTextEditCtrl {
 class JBAInputWndPasswordCtrl : public SecretField<JBAInputWndTextEditCtrl> {
   public:
     using SecretField<JBAInputWndTextEditCtrl>::SecretField;
+
+  protected:
+    PasswordKeeping Keeping() const override;
+    std::string SecretUser() const override;
 };
 
 class JBAInputWndInfoSetListCtrl : public PopupControl {

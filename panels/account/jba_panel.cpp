@@ -383,11 +383,11 @@ bool JBAPDE::shouldShowHelp() {
 std::string CFStringTicketText(const std::string &text, unsigned low, unsigned high, int max) {
     // The text and its terminator must fit max bytes.
     size_t room = max < 1 ? 256 : std::min<size_t>(size_t(max), 256);
-    if (!IsValidUTF8(text) || text.size() >= room)
+    if (!vl::IsValidUTF8(text) || text.size() >= room)
         return {};
     // Cut on a character boundary: a split character would make the value
     // unreadable and the setter refuse it.
-    std::string value(CutUTF8(text, std::min<size_t>(room, 32)));
+    std::string value(vl::CutUTF8(text, std::min<size_t>(room, 32)));
     if (value.find_first_not_of(' ') == std::string::npos)
         return {};
     std::string out;
@@ -414,7 +414,7 @@ bool SetCFStringToTicketWithByteFilter(vl::PrintSettings *settings, const std::s
 
 bool SetCStringToTicket(vl::PrintSettings *settings, const std::string &text, const char *key,
                         bool lock) {
-    std::string value = (text.size() <= 255 && IsValidUTF8(text)) ? text : std::string();
+    std::string value = (text.size() <= 255 && vl::IsValidUTF8(text)) ? text : std::string();
     if (settings)
         settings->setValue(key, value, lock);
     return SetValueToSettingsWithTicketKeyAndLock(value.c_str(), settings, key, lock) == 0;

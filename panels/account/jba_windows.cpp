@@ -254,7 +254,7 @@ bool JBAWndUserIDTextEditCtrl::InvalidateData() {
 }
 
 std::string JBAWndLoginTECtrl::LoginText() const {
-    std::string name(CutUTF8(vl::LoginName(), 32));
+    std::string name(vl::CutUTF8(vl::LoginName(), 32));
     if (name.empty() || !validateInput(name, textEditFilterDataPtr))
         return "UnknownUser";
     return name;

@@ -471,11 +471,11 @@ bool SetPrintTypeDataBlkToTicket(vl::PrintSettings *settings, const char *key, b
         std::memcpy(&value, data, sizeof value);
         text = std::to_string(value);
     } else if (formed && controlType == 1) {
-        text = std::string(CutUTF8(static_cast<const char *>(data), 255));
+        text = std::string(vl::CutUTF8(static_cast<const char *>(data), 255));
     } else {
         formed = false;
     }
-    std::string escaped = SlashDecimalEscape(text);
+    std::string escaped = vl::SlashDecimalEscape(text);
     if (escaped == text && settings)
         settings->setValue(key, text, lock);
     int status = SetValueToSettingsWithTicketKeyAndLock(escaped.c_str(), settings, key, lock);

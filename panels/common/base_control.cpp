@@ -13,7 +13,7 @@
 
 // ---- Free helpers -------------------------------------------------------------
 
-std::string SlashDecimalEscape(std::string_view text) {
+std::string vl::SlashDecimalEscape(std::string_view text) {
     bool escape = !text.empty() && text.front() == '/';
     escape = escape || text.find_first_of("',\\") != std::string_view::npos;
     if (!escape)
@@ -24,7 +24,7 @@ std::string SlashDecimalEscape(std::string_view text) {
     return out;
 }
 
-std::string_view CutUTF8(std::string_view text, size_t maxBytes) {
+std::string_view vl::CutUTF8(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes)
         return text;
     size_t end = maxBytes;
@@ -240,7 +240,7 @@ void BaseControl::SetBlockText(std::vector<uint8_t> &block, std::string_view tex
     if (block.empty())
         return;
     std::fill(block.begin(), block.end(), 0);
-    std::string_view cut = CutUTF8(text.substr(0, text.find('\0')), block.size() - 1);
+    std::string_view cut = vl::CutUTF8(text.substr(0, text.find('\0')), block.size() - 1);
     std::memcpy(block.data(), cut.data(), cut.size());
 }
 
@@ -436,13 +436,13 @@ std::optional<bool> BaseControl::PreferenceTextToStore(std::string *text) {
     std::string converted;
     if (!ConvertToPreferenceString(&converted))
         return false;
-    *text = CutUTF8(converted, kPreferenceBufferSize - 1);
+    *text = vl::CutUTF8(converted, kPreferenceBufferSize - 1);
     return std::nullopt;
 }
 
 bool BaseControl::TakePreferenceText(const std::optional<std::string> &stored) {
-    return stored &&
-           ConvertFromPreferenceString(std::string(CutUTF8(*stored, kPreferenceBufferSize - 1)));
+    return stored && ConvertFromPreferenceString(
+                         std::string(vl::CutUTF8(*stored, kPreferenceBufferSize - 1)));
 }
 
 bool BaseControl::SetValueToPreference() {
@@ -500,13 +500,13 @@ bool BaseControl::TicketText(std::string *text) {
     if (!ctrlDataAccessInfoPtr || !ctrlDataAccessInfoPtr->ticketKey ||
         !ConvertToTickectData(&converted))
         return false;
-    *text = CutUTF8(converted, kTicketBufferSize - 1);
+    *text = vl::CutUTF8(converted, kTicketBufferSize - 1);
     return true;
 }
 
 bool BaseControl::SetValueToTicket(vl::PrintSettings *settings, bool lock) {
     std::string text;
-    return TicketText(&text) && SetTicketText(settings, SlashDecimalEscape(text), lock);
+    return TicketText(&text) && SetTicketText(settings, vl::SlashDecimalEscape(text), lock);
 }
 
 bool BaseControl::SetValueToTicketWithVSPEnc(vl::PrintSettings *settings, bool lock) {

@@ -54,12 +54,14 @@ inline constexpr size_t kTicketBufferSize = 256;
 inline constexpr size_t kEscapedTicketBufferSize = 1024;
 inline constexpr size_t kTextBlockSize = 512;
 
+namespace vl {
 // A text begins with '/' or holds an apostrophe, comma or backslash: every byte
 // becomes '/' and its decimal value ("a,b" -> "/97/44/98"). Other texts as given.
 std::string SlashDecimalEscape(std::string_view text);
 // The longest prefix of text of at most maxBytes bytes that ends on a UTF-8
 // character boundary.
 std::string_view CutUTF8(std::string_view text, size_t maxBytes);
+} // namespace vl
 
 // Whether a control uses the preferences store: account_panels only up to
 // system version code 0x106F, fax_panels always.

@@ -255,6 +255,31 @@ int BasePrintPanel::registerHelpBookFor106() {
     return RegisterHelpBook(pdeBundleRef);
 }
 
+bool BasePrintPanel::OpenWithoutView(bool &firstOpen, const std::function<void()> &loadValues,
+                                     const std::function<void(ppd_file_t *)> &reopened) {
+    vl::PDECallback *callback = GetCurrentPDECallbackObj();
+    ppd_file_t *ppd = callback ? callback->ppdFile() : nullptr;
+    if (!ppd)
+        return true;
+    if (firstOpen) {
+        vl::Window *view = panelView();
+        if (!view)
+            return false;
+        CreatePanel(view);
+        registerHelpBookFor106();
+        InitializeUserPane(pdeBundleRef, ppd);
+    }
+    SetCurrentPrintSettings(callback->printSettings(), ppd, callback, callback->printSession());
+    if (firstOpen)
+        SetUIDataToIniData();
+    loadValues();
+    SetCurrentValueToUI();
+    if (!firstOpen && reopened)
+        reopened(ppd);
+    firstOpen = false;
+    return true;
+}
+
 // ---- Value passes ----------------------------------------------------------------------
 
 int BasePrintPanel::SetUIDataToIniData() {

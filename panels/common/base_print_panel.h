@@ -8,8 +8,8 @@
 // own controls in creation order, then the child windows in order; the window
 // part stops at the first window that does not answer success.
 //
-// The concrete panel calls the passes at fixed points (see
-// SimulationOpenPDE-style sequences in the panels):
+// The concrete panel calls the passes at fixed points (OpenWithoutView runs
+// the opening ones in this order):
 //   CreatePanel(window); add controls; SetvppdPtr; InitializeUserPane(bundle, ppd)
 //   SetCurrentPrintSettings(...); SetUIDataToIniData (first time);
 //   GetValueFromPreference or GetValueFromPreset; SetCurrentValueToUI
@@ -23,6 +23,7 @@
 
 #include <cups/ppd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +158,13 @@ class BasePrintPanel : public vl::PDEPanel {
     virtual int ConstrainPanelControlFromPPD(ppd_file_t *ppd);
     virtual void ReInitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd);
     int registerHelpBookFor106();
+    // Opens the panel without its view being shown, as restoring and the first print do. The
+    // first open builds the panel on its view and initialises it from the PPD; every open takes
+    // the print settings and shows the values loadValues reads; reopened follows on later opens.
+    // firstOpen is the panel's own flag, cleared here. Without a PPD there is nothing to open
+    // (true); without a view, false.
+    bool OpenWithoutView(bool &firstOpen, const std::function<void()> &loadValues,
+                         const std::function<void(ppd_file_t *)> &reopened = {});
 
     // ---- Value passes -------------------------------------------------------------------
     virtual int SetUIDataToIniData();

@@ -38,7 +38,7 @@ bool IntegerControl::ConvertToPreferenceString(std::string *out) {
 }
 
 bool IntegerControl::ConvertFromPreferenceString(const std::string &text) {
-    auto value = LeadingInt(text);
+    auto value = vl::LeadingInt(text);
     if (!value)
         return false;
     SetCommittedValue(*value);
@@ -58,7 +58,7 @@ bool IntegerControl::GetValueToPreset() {
     auto text = settings->value(ctrlDataAccessInfoPtr->ticketKey);
     if (!text)
         return false;
-    auto value = LeadingInt(*text);
+    auto value = vl::LeadingInt(*text);
     if (!value)
         return false;
     SetCommittedValue(*value);

@@ -182,7 +182,8 @@ bool PPDPopupControl::MarkItem(ppd_file_t *ppd, int itemNumber) {
         static_cast<size_t>(itemNumber) > ctrlPPDInfoArrayRef.size())
         return false;
     // libcups keeps keywords in UTF-8; they were kept in 255-byte buffers.
-    std::string choice(CutUTF8(ctrlPPDInfoArrayRef[static_cast<size_t>(itemNumber - 1)][1], 255));
+    std::string choice(
+        vl::CutUTF8(ctrlPPDInfoArrayRef[static_cast<size_t>(itemNumber - 1)][1], 255));
     return ppdMarkOption(ppd, kPPDMainKey, choice.c_str()) == 0;
 }
 

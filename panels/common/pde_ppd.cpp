@@ -62,7 +62,7 @@ void GetCFStringEncodingFromPPD(ppd_file_t *ppd, vl::TextEncoding *encoding) {
                                                                       : TextEncoding::macRoman;
 }
 
-std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text) {
+std::string vl::PPDTextToUTF8(ppd_file_t *ppd, const char *text) {
     if (!text)
         return {};
     vl::TextEncoding e;
@@ -82,7 +82,7 @@ bool GetUITitleFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out) {
     ppd_option_t *option = FindOption(ppd, keyword);
     if (!option || !out)
         return false;
-    *out = PPDTextToUTF8(ppd, option->text);
+    *out = vl::PPDTextToUTF8(ppd, option->text);
     return true;
 }
 

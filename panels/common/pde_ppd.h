@@ -27,7 +27,9 @@ bool CheckPPDKeyIsExist(ppd_file_t *ppd, const char *keyword);
 void GetCFStringEncodingFromPPD(ppd_file_t *ppd, vl::TextEncoding *encoding);
 // A text of the PPD object (option or choice translation) as UTF-8; empty
 // when it does not convert.
+namespace vl {
 std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text);
+}
 
 // The option's default choice keyword; false when the option is missing.
 bool GetUIDefaultFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out);

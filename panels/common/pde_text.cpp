@@ -58,7 +58,7 @@ int GetUTF8StringLength(std::string_view utf8) {
     return n;
 }
 
-bool IsValidUTF8(std::string_view text) {
+bool vl::IsValidUTF8(std::string_view text) {
     bool valid = true;
     ForEachCodePoint(text, [&](char32_t, bool ok) { valid = valid && ok; });
     return valid;
@@ -145,7 +145,7 @@ std::string GetAppFullResourceName(const std::string &name, int mode, const std:
     }
 }
 
-std::optional<int32_t> LeadingInt(std::string_view text) {
+std::optional<int32_t> vl::LeadingInt(std::string_view text) {
     const std::string copy(text);
     char *end = nullptr;
     const long long v = std::strtoll(copy.c_str(), &end, 10);

@@ -14,11 +14,15 @@ int GetStringLength(std::string_view utf8);
 // Width count for UTF-8 bytes: 1 up to U+00FF, 2 above.
 int GetUTF8StringLength(std::string_view utf8);
 
+namespace vl {
+
 bool IsValidUTF8(std::string_view text);
 
 // The leading decimal number of a text as atoi reads it (white space, sign,
 // digits), clamped to int32 instead of overflowing; nullopt without digits.
 std::optional<int32_t> LeadingInt(std::string_view text);
+
+} // namespace vl
 
 // Writes value in decimal right-aligned so that its terminator is the last
 // byte of the buffer, and answers the first digit (0 and negative values give

@@ -56,7 +56,7 @@ int SetValueToSettingsWithTicketKeyAndLock(const char *utf8, vl::PrintSettings *
     if (!utf8 || !settings || !key)
         return vl::kParamErr;
     std::string text = utf8;
-    if (!IsValidUTF8(text))
+    if (!vl::IsValidUTF8(text))
         return vl::kMemFullErr;
     // The device's character set has the broken bar but not its fullwidth form.
     static const std::string fullwidthBrokenBar = "\xEF\xBF\xA4", brokenBar = "\xC2\xA6";
@@ -118,7 +118,7 @@ bool SetPreferenceToDataBlk(const void *defaultBlock, std::size_t size, const ch
         return false;
     }
     if (auto value = CopyPrinterValue(fullKey, vl::PrefUser::current))
-        *out = LeadingInt(*value).value_or(0);
+        *out = vl::LeadingInt(*value).value_or(0);
     else
         useDefault();
     return true;

@@ -281,7 +281,7 @@ std::istream &operator>>(std::istream &in, CQuickVPPD &vppd) {
         };
         // atoi's number, without its overflow, into the uint16 field.
         auto number = [](std::string_view text) {
-            return static_cast<uint16_t>(LeadingInt(text).value_or(0));
+            return static_cast<uint16_t>(vl::LeadingInt(text).value_or(0));
         };
         std::string_view key, group, option, choice;
         while (field(&key) && field(&group) && field(&option) && field(&choice)) {

@@ -335,7 +335,7 @@ bool HasControlCharacter(std::string_view utf8) {
 bool CheckShiftJISName(std::string_view text, size_t maxBytes) {
     if (text.size() > maxBytes)
         return false;
-    auto utf8 = UTF8FromShiftJIS(text);
+    auto utf8 = vl::UTF8FromShiftJIS(text);
     return utf8 && !HasControlCharacter(*utf8);
 }
 
@@ -346,7 +346,8 @@ bool CFieldDataCheckWithFileFormat::CheckDigitOfName(std::string_view text) {
 }
 
 bool CFieldDataCheckWithFileFormat6::CheckDigitOfName(std::string_view text) {
-    return IsValidUTF8(text) && UTF8CharacterCount(text) <= 18 && !HasControlCharacter(text);
+    return vl::IsValidUTF8(text) && vl::UTF8CharacterCount(text) <= 18 &&
+           !HasControlCharacter(text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckDigit(std::string_view text, size_t length, bool exact) {
@@ -573,8 +574,8 @@ namespace {
 
 // Fax number and e-mail address: required, at most 128 bytes and 100 characters, fax characters.
 bool CheckVSABFAddress(std::string_view text) {
-    return !text.empty() && text.size() <= 128 && IsValidUTF8(text) &&
-           UTF8CharacterCount(text) <= 100 && std::all_of(text.begin(), text.end(), [](char c) {
+    return !text.empty() && text.size() <= 128 && vl::IsValidUTF8(text) &&
+           vl::UTF8CharacterCount(text) <= 100 && std::all_of(text.begin(), text.end(), [](char c) {
                return ISWordValid(static_cast<unsigned char>(c), *kFaxChars);
            });
 }
@@ -749,7 +750,7 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
     if (!ds)
         return kABIF_NoDataSet;
     std::string bytes;
-    if (!*path || !IsValidUTF8(path) || ABIFReadWholeFile(path, bytes) != kABIF_NoErr)
+    if (!*path || !vl::IsValidUTF8(path) || ABIFReadWholeFile(path, bytes) != kABIF_NoErr)
         return kABIF_BadPath;
     if (dataFormat)
         *dataFormat = 0;

@@ -357,7 +357,7 @@ int32_t CheckPathAndDataSet(const char *path, const ABIFDATA *ds) {
         return kABIF_BadPath;
     if (!ds)
         return kABIF_NoDataSet;
-    if (!*path || !IsValidUTF8(path))
+    if (!*path || !vl::IsValidUTF8(path))
         return kABIF_BadPath;
     return kABIF_NoErr;
 }
@@ -536,7 +536,7 @@ void UniCharFromUTF8(UniChar *dst, size_t size, std::string_view utf8) {
     dst[n] = 0;
 }
 
-std::string UTF8FromUniChar(const UniChar *text, size_t size) {
+std::string vl::UTF8FromUniChar(const UniChar *text, size_t size) {
     std::u16string units(text ? text : u"", UniCharLength(text, size));
     // A lone surrogate has no UTF-8 form.
     for (size_t i = 0; i < units.size(); ++i) {
@@ -552,7 +552,7 @@ std::string UTF8FromUniChar(const UniChar *text, size_t size) {
 // ---- The phone book folder --------------------------------------------------------------------
 
 int CreateFolder(const std::string &parent, std::u16string_view name) {
-    std::string path = vl::JoinPath(parent, UTF8FromUniChar(name.data(), name.size()));
+    std::string path = vl::JoinPath(parent, vl::UTF8FromUniChar(name.data(), name.size()));
     return vl::CreateFolder(path) ? 0 : (errno ? errno : EIO);
 }
 

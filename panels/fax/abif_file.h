@@ -53,4 +53,6 @@ void UniCharFromASCII(UniChar *dst, size_t size, std::string_view ascii);
 void ASCIIFromUniChar(char *dst, size_t size, const UniChar *text, size_t textSize);
 void UTF8FromASCII(char *dst, size_t size, std::string_view ascii);
 void UniCharFromUTF8(UniChar *dst, size_t size, std::string_view utf8);
+namespace vl {
 std::string UTF8FromUniChar(const UniChar *text, size_t size);
+}

@@ -611,7 +611,7 @@ std::string WriteEwsCsv(const std::vector<Record> &people, const std::vector<Rec
         const bool ip = e.text(AddressType_Key) == "4";
         const std::string p = ip ? "MFIPFAX" : "MF"; // column prefix of the address type
         std::string name = e.text(Name_Key);
-        if (UTF8CharacterCount(name) > 18) {
+        if (vl::UTF8CharacterCount(name) > 18) {
             name = FirstCharacters(name, 18);
             cut.push_back(e.text(Id_Key));
         }

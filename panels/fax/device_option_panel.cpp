@@ -415,32 +415,15 @@ void DEVICEOPTIONPDE::CreatePanel(vl::Window *window) {
         note->setText(vl::LocalizedOrKey(pdeBundleRef, "Device Option Admin Only String"));
         note->setHidden(IsUserAdmin());
     }
+    // The constraint cache reaches the panel's windows once they exist.
+    if (hash_)
+        SetvppdPtr(hash_.get());
 }
 
 bool DEVICEOPTIONPDE::SimulationOpenPDE() {
-    vl::PDECallback *callback = GetCurrentPDECallbackObj();
-    ppd_file_t *ppd = callback ? callback->ppdFile() : nullptr;
-    if (!ppd)
-        return true;
-    if (bFirstInitialzePDE) {
-        vl::Window *view = panelView();
-        if (!view)
-            return false;
-        CreatePanel(view);
-        registerHelpBookFor106();
-        if (hash_)
-            SetvppdPtr(hash_.get());
-        InitializeUserPane(pdeBundleRef, ppd);
-    }
-    SetCurrentPrintSettings(callback->printSettings(), ppd, callback, callback->printSession());
-    if (bFirstInitialzePDE)
-        SetUIDataToIniData();
-    GetValueFromPreference();
-    SetCurrentValueToUI();
-    if (!bFirstInitialzePDE)
-        UpdateConflictsPanelControlFromPPD(ppd);
-    bFirstInitialzePDE = false;
-    return true;
+    return OpenWithoutView(
+        bFirstInitialzePDE, [this] { GetValueFromPreference(); },
+        [this](ppd_file_t *ppd) { UpdateConflictsPanelControlFromPPD(ppd); });
 }
 
 bool DEVICEOPTIONPDE::restoreValuesAndReturnError(std::string *) {

@@ -179,25 +179,7 @@ void DirectFaxPDEPlugin::CreatePanel(vl::Window *window) {
 }
 
 bool DirectFaxPDEPlugin::SimulationOpenPDE() {
-    vl::PDECallback *callback = GetCurrentPDECallbackObj();
-    ppd_file_t *ppd = callback ? callback->ppdFile() : nullptr;
-    if (!ppd)
-        return true;
-    if (bFirstInitialzePDE) {
-        vl::Window *view = panelView();
-        if (!view)
-            return false;
-        CreatePanel(view);
-        registerHelpBookFor106();
-        InitializeUserPane(pdeBundleRef, ppd);
-    }
-    SetCurrentPrintSettings(callback->printSettings(), ppd, callback, callback->printSession());
-    if (bFirstInitialzePDE)
-        SetUIDataToIniData();
-    GetValueFromPreset();
-    SetCurrentValueToUI();
-    bFirstInitialzePDE = false;
-    return true;
+    return OpenWithoutView(bFirstInitialzePDE, [this] { GetValueFromPreset(); });
 }
 
 bool DirectFaxPDEPlugin::saveValuesAndReturnError(std::string *) {

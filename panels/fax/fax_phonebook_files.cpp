@@ -140,8 +140,13 @@ bool FaxPhonebookModel::initialFaxPhoneBookForSandbox() {
 bool FaxPhonebookModel::saveTo(bool sandbox) {
     m_saveRefusal.clear();
     auto path = currentPath(sandbox);
+    return path && saveMyFaxDataAs(*path);
+}
+
+bool FaxPhonebookModel::saveMyFaxDataAs(const std::string &path) {
+    m_saveRefusal.clear();
     ABIFDataPtr ds(ABIFData_Create());
-    if (!path || !ds || !writeMyFaxRecordsTo(ds.get()))
+    if (!ds || !writeMyFaxRecordsTo(ds.get()))
         return false;
     // The book is checked as it will read back from the file, before anything is written: a
     // value the file cannot hold must never replace a good book with one that is lost.
@@ -165,7 +170,7 @@ bool FaxPhonebookModel::saveTo(bool sandbox) {
         m_saveRefusal = "as the file would hold it, " + fault;
         return false;
     }
-    if (!vl::WriteFileAtomically(*path, bytes))
+    if (!vl::WriteFileAtomically(path, bytes))
         return false;
     // Reload from what was written, so Ids and texts are what the file holds.
     clearPhonebookData();

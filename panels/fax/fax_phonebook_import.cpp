@@ -143,14 +143,14 @@ void FaxPhonebookModel::addGADFaxRecordsFrom(const ABIFDATA *ds) {
             continue;
         Record e = initFax();
         e.set(Id_Key, std::to_string(r.Id));
-        e.set(Name_Key, UTF8FromUniChar(r.Name, std::size(r.Name)));
-        e.set(Address_Key, UTF8FromUniChar(r.Address, std::size(r.Address)));
-        e.set(Company_Key, UTF8FromUniChar(r.Company, std::size(r.Company)));
-        e.set(Memo_Key, UTF8FromUniChar(r.Memo, std::size(r.Memo)));
+        e.set(Name_Key, vl::UTF8FromUniChar(r.Name, std::size(r.Name)));
+        e.set(Address_Key, vl::UTF8FromUniChar(r.Address, std::size(r.Address)));
+        e.set(Company_Key, vl::UTF8FromUniChar(r.Company, std::size(r.Company)));
+        e.set(Memo_Key, vl::UTF8FromUniChar(r.Memo, std::size(r.Memo)));
         e.set(CommMode_Key, std::to_string(r.CommMode));
         e.set(TimeStamp_Key,
               vl::FormatLocalDate(vl::Date{static_cast<double>(r.Time)}, "%Y%m%d%H%M"));
-        e.set(Furigana_Key, UTF8FromUniChar(r.Furigana, std::size(r.Furigana)));
+        e.set(Furigana_Key, vl::UTF8FromUniChar(r.Furigana, std::size(r.Furigana)));
         m_GADFaxAddrs->push_back(std::move(e));
     }
     ABIF_GAD_GROUP g;
@@ -159,7 +159,7 @@ void FaxPhonebookModel::addGADFaxRecordsFrom(const ABIFDATA *ds) {
             continue;
         Record e = initFaxGroup();
         e.set(Id_Key, std::to_string(g.Id));
-        e.set(GroupName_Key, UTF8FromUniChar(g.Name, std::size(g.Name)));
+        e.set(GroupName_Key, vl::UTF8FromUniChar(g.Name, std::size(g.Name)));
         e.set(TimeStamp_Key,
               vl::FormatLocalDate(vl::Date{static_cast<double>(g.Time)}, "%Y%m%d%H%M"));
         e.set(EntryNum_Key, std::to_string(g.MemberNum));
@@ -331,7 +331,7 @@ Record::List FaxPhonebookModel::GetRlyList(const std::string &relayText) {
 
 void FaxPhonebookModel::FillinData(Record &e, const ABIF_VSABF &r, int /*dataFormatVersion*/) {
     auto utf8 = [](std::string_view text) {
-        return IsValidUTF8(text) ? std::string(text) : std::string();
+        return vl::IsValidUTF8(text) ? std::string(text) : std::string();
     };
     e.set(Name_Key, utf8(ABIFText(r.DisplayName)));
     e.set(Address_Key, std::string(ABIFText(r.FaxNumber)));
@@ -342,9 +342,9 @@ void FaxPhonebookModel::FillinData(Record &e, const ABIF_VSABF &r, int /*dataFor
 void FaxPhonebookModel::FillinData(Record &e, const ABIF_EWSCVS &r, int dataFormatVersion) {
     std::string_view name = ABIFText(r.MFCN);
     if (dataFormatVersion < 6)
-        e.set(Name_Key, UTF8FromShiftJIS(name).value_or(""));
+        e.set(Name_Key, vl::UTF8FromShiftJIS(name).value_or(""));
     else
-        e.set(Name_Key, IsValidUTF8(name) ? std::string(name) : "");
+        e.set(Name_Key, vl::IsValidUTF8(name) ? std::string(name) : "");
     std::string type(ABIFText(r.MFADDRT));
     e.set(AddressType_Key, type);
     bool ip = type == "4";

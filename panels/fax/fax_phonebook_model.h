@@ -81,6 +81,8 @@ class FaxPhonebookModel {
     bool saveMyFaxData();
     bool saveMyFaxDataForSandbox();
     bool resaveFaxPhonebookData();
+    // Writes the book to that file (as a save does) without making it the current phone book.
+    bool saveMyFaxDataAs(const std::string &path);
     bool resaveFaxPhonebookDataForSandbox();
     static bool createEmptyFaxPhoneBook(const std::string &path);
     // Why the last save wrote nothing because the book would not read back valid; empty

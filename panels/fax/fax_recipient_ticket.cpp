@@ -104,7 +104,7 @@ std::optional<std::string> MakeRecipientItem(const Record &r, const RecipientIte
             return std::nullopt;
         fcodePassword = *secret;
     }
-    std::string name = Base64Encode(CutUTF8(r.text(Name_Key), kNameBytes));
+    std::string name = Base64Encode(vl::CutUTF8(r.text(Name_Key), kNameBytes));
 
     std::string item = address + relay + line + modeField + mailbox + Field('5', fcode) +
                        Field('6', fcodePassword) + Field('7', name) + "{}comment";
@@ -159,7 +159,7 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
     std::vector<std::string> items;
     for (size_t i = 0; i < records.size(); ++i) {
         std::optional<std::string> item = MakeRecipientItem(records[i], context);
-        std::string escaped = item ? SlashDecimalEscape(*item) : std::string();
+        std::string escaped = item ? vl::SlashDecimalEscape(*item) : std::string();
         if (!item || escaped.size() >= kEscapedTicketBufferSize) {
             if (failedIndex)
                 *failedIndex = i;
@@ -190,7 +190,7 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
     };
     bool ok = set(DFRecipientListCountTicket, std::to_string(items.size())) &&
               set(DFRecipientPaperSizeTicket,
-                  SlashDecimalEscape(RecipientPaperSizeName(pageSizeKeyword)));
+                  vl::SlashDecimalEscape(RecipientPaperSizeName(pageSizeKeyword)));
     for (size_t i = 0; ok && i < items.size(); ++i)
         ok = set(itemPrefix + std::to_string(i), items[i]);
     return ok ? RecipientTicketStatus::ok : RecipientTicketStatus::settingsRefused;

@@ -23,11 +23,11 @@ int64_t LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis) {
+std::optional<std::string> vl::UTF8FromShiftJIS(std::string_view sjis) {
     return vl::ConvertToUTF8(std::string(sjis), vl::TextEncoding::macJapanese);
 }
 
-size_t UTF8CharacterCount(std::string_view utf8) {
+size_t vl::UTF8CharacterCount(std::string_view utf8) {
     size_t n = 0;
     for (char c : utf8)
         if ((static_cast<unsigned char>(c) & 0xc0) != 0x80)

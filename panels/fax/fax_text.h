@@ -18,8 +18,12 @@ inline bool IsAllDigits(std::string_view text) {
     return true;
 }
 
+namespace vl {
+
 // Shift-JIS bytes as UTF-8; empty when they do not decode.
 std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);
 
 // Number of characters of well-formed UTF-8 text.
 size_t UTF8CharacterCount(std::string_view utf8);
+
+} // namespace vl

@@ -91,7 +91,7 @@ Value ParseLine(const Line &l) {
                    v;
         rest = *bytes;
     }
-    if (!IsValidUTF8(rest))
+    if (!vl::IsValidUTF8(rest))
         return v.error =
                    "line " + std::to_string(l.number) + ": " + v.name + ": value is not UTF-8 text",
                v;

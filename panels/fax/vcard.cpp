@@ -199,7 +199,7 @@ std::optional<std::string> DecodeValue(const Property &p, std::string &error) {
             return error = p.name + ": value is not " + p.charset + " text", std::nullopt;
         v = *utf8;
     }
-    if (!IsValidUTF8(v))
+    if (!vl::IsValidUTF8(v))
         return error = p.name + ": value is not UTF-8 text (give its CHARSET)", std::nullopt;
     return v;
 }

@@ -2,9 +2,9 @@
 # Installs the build tree into a temporary DESTDIR and runs the installed
 # programs from there, so that a missing install rule (a message table, a
 # bundle resource, a library path) fails here rather than on a user's machine.
-#   check_installed.sh BUILD_DIR SOURCE_DIR FILTER_DIR DATA_DIR BIN_DIR
+#   check_installed.sh BUILD_DIR SOURCE_DIR FILTER_DIR DATA_DIR BIN_DIR SYSCONF_DIR
 set -eu
-build=$1 src=$2 filterdir=$3 datadir=$4 bindir=$5
+build=$1 src=$2 filterdir=$3 datadir=$4 bindir=$5 sysconfdir=$6
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "installed copy: $*" >&2; exit 1; }
@@ -40,5 +40,12 @@ if [ -e "$build/host/vlfax" ]; then
     --ppd "$root$datadir/ppd/vantorel/vldirectfax.ppd" --to 123 > "$root/fax.options" \
     2> "$root/fax.log" || fail "vlfax send --dry-run failed: $(cat "$root/fax.log")"
   grep -q 'DFRecipientListCountTicket=1' "$root/fax.options" || fail "vlfax wrote no recipient"
+  # The session starts the agent; the file manager offers "Send Fax…".
+  autostart="$root$sysconfdir/xdg/autostart/vlfax-agent.desktop"
+  [ -f "$autostart" ] || fail "no autostart entry in $sysconfdir/xdg/autostart"
+  grep -qx 'Exec=vlfax agent' "$autostart" || fail "the autostart entry does not start vlfax agent"
+  [ -f "$root$datadir/applications/vlfax-send.desktop" ] || fail "no Send Fax desktop entry"
+  desktop-file-validate "$autostart" "$root$datadir/applications/vlfax-send.desktop" ||
+    fail "a desktop entry is not valid"
 fi
 echo "installed copy: job_filter, message tables, PPD and tools work from $root"

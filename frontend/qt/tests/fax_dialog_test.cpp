@@ -1,23 +1,37 @@
 // The fax dialog with the real fax plug-in: a person clicks and types on the
 // Qt widgets through a whole fax, and the job's options equal those of the
-// scripted run of the same steps.
+// scripted run of the same steps. Then the agent's dialog for a job held on a
+// private scheduler, answered on the Qt widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "frontend/qt/fax_dialog.h"
+#include "frontend/qt/phonebook_window.h"
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
+#include "host/fax_agent.h"
 #include "host/print_host.h"
+#include "host/queue_setup.h"
+#include "host/tests/private_cupsd.h"
+#include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_phonebook_windows.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "platform/bundle.h"
 #include "platform/scripted_driver.h"
@@ -52,12 +66,27 @@ class FaxDialogTest : public ::testing::Test {
         QTest::keyClicks(field, text);
     }
 
+    // Sato, Ito and their group Sales in the person's current phone book
+    // (made on first use).
+    void AddSatoToTheBook() {
+        std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+        std::string quiet = " >/dev/null";
+        ASSERT_EQ(
+            std::system((tool + " list | grep -q Sales || { " + tool +
+                         " add Name=Sato Address=0611112222 AddressType=0" + quiet + " && " + tool +
+                         " add Name=Ito Address=0622223333 AddressType=0" + quiet + " && " + tool +
+                         " add --group GroupName=Sales EntryList=1,2" + quiet + "; }")
+                            .c_str()),
+            0);
+    }
+
     std::string ppd, document;
     vl::QtDriver driver;
 };
 
 TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     using namespace vl::script;
+    AddSatoToTheBook();
     // The scripted run of the same steps.
     std::vector<std::pair<std::string, std::string>> scripted;
     {
@@ -68,7 +97,9 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
         ASSERT_TRUE(host.open({.ppdPath = ppd}, &error)) << error;
         script.onWindow(kRecipientWindowName,
                         {type(kDFNameEdit, "Tanaka"), type(kDFFaxNumberEdit, "0312345678"),
-                         press(kDFAddToButton), press(kDFOkButton)});
+                         press(kDFAddToButton), press(kDFLookUpButton), press(kDFOkButton)});
+        script.onWindow(kPhonebookWindowName,
+                        {select(kPBBookList, {0}), press(kPBAddToListButton), press(kPBOkButton)});
         script.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
         ASSERT_TRUE(host.print(&error)) << error;
         EXPECT_EQ(script.problems(), "");
@@ -82,7 +113,16 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     dialog.show();
     QApplication::processEvents();
     ASSERT_GE(dialog.tabs()->count(), 1);
-    EXPECT_NE(dialog.findChild<QLabel *>()->text(), "");
+    // The page count follows once pdfinfo has counted.
+    auto documentLine = [&] {
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text().startsWith("sample.pdf"))
+                return label->text();
+        return QString();
+    };
+    for (int i = 0; i < 200 && !documentLine().contains("pages"); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(documentLine(), "sample.pdf (3 pages)");
     dialog.grab().save(VL_WINDOW_PICTURES "/fax-dialog.png");
 
     // Every window as the panel code filled it: readable, reachable, named.
@@ -111,8 +151,17 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                 typeInto(kDFNameEdit, "Tanaka");
                 typeInto(kDFFaxNumberEdit, "0312345678");
                 click(kDFAddToButton);
+                click(kDFLookUpButton); // runs the phone book window until its OK
                 vl::SavePicture(*driver.currentWindow(), "fax-recipients");
                 click(kDFOkButton);
+            } else if (name == kPhonebookWindowName) {
+                auto *table =
+                    qobject_cast<QTableView *>(driver.currentWindow()->viewForTag(kPBBookList));
+                ASSERT_TRUE(table);
+                QRect sato = table->visualRect(table->model()->index(0, 0));
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, sato.center());
+                click(kPBAddToListButton);
+                click(kPBOkButton);
             } else if (name == kJobConfirmationWindowName) {
                 vl::SavePicture(*driver.currentWindow(), "fax-confirmation");
                 click(kJCOkButton);
@@ -124,10 +173,160 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     });
     QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
     std::erase(shown, std::string("alert"));
-    EXPECT_EQ(shown, (std::vector<std::string>{kRecipientWindowName, kJobConfirmationWindowName}));
+    EXPECT_EQ(shown, (std::vector<std::string>{kRecipientWindowName, kPhonebookWindowName,
+                                               kJobConfirmationWindowName}));
     EXPECT_EQ(dialog.jobLine(), "dry run");
     EXPECT_EQ(dialog.sentOptions(), scripted);
+    // Both recipients, the typed one and the phone book's, went into the job.
+    EXPECT_NE(std::find(scripted.begin(), scripted.end(),
+                        std::pair<std::string, std::string>(
+                            "com.vantorel.kqd.printsettings.DFRecipientListCountTicket", "2")),
+              scripted.end());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
+    AddSatoToTheBook();
+    vl::PhonebookWindow book(driver);
+    std::string error;
+    ASSERT_TRUE(book.open({.ppd = ppd}, &error)) << error;
+    auto bundle = vl::Bundle::Open(VL_PLUGIN_BUILD_DIR "/fax_panels.plugin");
+    ASSERT_TRUE(bundle);
+    vl::LayoutRules rules{vl::LocalisationKeys(*bundle), true};
+    std::vector<std::string> shown;
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        shown.push_back(name);
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name != kPhonebookWindowName) {
+                ADD_FAILURE() << "unexpected " << name;
+                static_cast<QWidget &>(window).close();
+                return;
+            }
+            vl::QtWindow &w = *driver.currentWindow();
+            auto *table = qobject_cast<QTableView *>(w.viewForTag(kPBBookList));
+            ASSERT_TRUE(table);
+            ASSERT_GE(table->model()->rowCount(), 1);
+            EXPECT_EQ(table->model()->index(0, 1).data().toString(), "Sato");
+            EXPECT_EQ(table->model()->rowCount(), 3) << "Sato, Ito, and the group Sales";
+            EXPECT_EQ(vl::CheckLayout(w, rules), std::vector<std::string>{});
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(0, 0)).center());
+            click(kPBAddToListButton);
+            auto *picked = qobject_cast<QTableView *>(w.viewForTag(kPBPickedList));
+            ASSERT_TRUE(picked);
+            EXPECT_EQ(picked->model()->rowCount(), 1);
+            vl::SavePicture(w, "phonebook");
+            click(kPBCancelButton);
+        });
+    });
+    EXPECT_TRUE(book.run(&error)) << error;
+    EXPECT_EQ(shown, std::vector<std::string>{kPhonebookWindowName});
+}
+
+// The agent with the Qt dialog: each held job of the person's opens the fax
+// dialog, answered here by clicks on its widgets.
+class AgentDialogTest : public FaxDialogTest {
+  protected:
+    void SetUp() override {
+        FaxDialogTest::SetUp();
+        if (!cupsd.ok())
+            GTEST_SKIP() << cupsd.why();
+        ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
+        std::ostringstream out, err;
+        ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str() << cupsd.log();
+    }
+    int Lp(const std::string &user) {
+        std::string out;
+        EXPECT_EQ(cupsd.run({"lp", "-d", "fax", "-U", user, "-t", "Report", document}, &out), 0)
+            << out;
+        return LpJobId(out);
+    }
+    // Once the agent's dialog is on screen, `answer` acts on it.
+    void whenDialogShown(std::function<void(vl::FaxDialog &)> answer) {
+        QTimer::singleShot(0, [this, answer] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = dynamic_cast<vl::FaxDialog *>(w);
+                    dialog && dialog->isVisible()) {
+                    ++dialogs;
+                    answer(*dialog);
+                    return;
+                }
+            ADD_FAILURE() << "no fax dialog on screen";
+        });
+    }
+    vl::FaxAgent agent{[this](const vl::HeldJob &job) { return vl::AskInFaxDialog(driver, job); },
+                       "tanaka"};
+    PrivateCupsd cupsd;
+    int dialogs = 0;
+};
+
+TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
+    int mine = Lp("tanaka");
+    int theirs = Lp("suzuki");
+    ASSERT_GT(mine, 0);
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name == "alert") {
+                QTest::keyClick(&window, Qt::Key_Return);
+            } else if (name == kRecipientWindowName) {
+                typeInto(kDFNameEdit, "Tanaka");
+                typeInto(kDFFaxNumberEdit, "0312345678");
+                click(kDFAddToButton);
+                click(kDFOkButton);
+            } else if (name == kJobConfirmationWindowName) {
+                click(kJCOkButton);
+            } else {
+                ADD_FAILURE() << "unexpected " << name;
+                static_cast<QWidget &>(window).close();
+            }
+        });
+    });
+    whenDialogShown([&](vl::FaxDialog &dialog) {
+        // Titled with the job's document name, the fax panel in front.
+        EXPECT_EQ(dialog.windowTitle(), "Report");
+        ASSERT_GE(dialog.tabs()->count(), 1);
+        EXPECT_NE(dialog.host()->panelOfKind(kDirectFaxKind), nullptr);
+        dialog.grab().save(VL_WINDOW_PICTURES "/agent-dialog.png");
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+    });
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
+    EXPECT_EQ(dialogs, 1) << "only the person's own job";
+    EXPECT_EQ(cupsd.waitForJobEnd(mine), IPP_JSTATE_COMPLETED) << cupsd.log();
+    std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
+    EXPECT_NE(device.find("@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\""),
+              std::string::npos);
+    EXPECT_NE(device.find("%PDF-"), std::string::npos);
+    EXPECT_EQ(cupsd.jobState(theirs), IPP_JSTATE_HELD);
+}
+
+TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
+    int job = Lp("tanaka");
+    whenDialogShown([](vl::FaxDialog &dialog) {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(buttons);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(vl::test::ReadFile(cupsd.deviceFile("fax")), "");
+}
+
+TEST_F(AgentDialogTest, ASecondAgentOfThePersonEndsAtOnce) {
+    int job = Lp("tanaka");
+    std::string lock = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/vlfax-agent-" +
+                       std::to_string(getuid()) + ".lock";
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(vl::RunFaxAgentWithDialog({"--once"}, out, err, nullptr), 0) << err.str();
+    EXPECT_EQ(out.str(), "vlfax agent: already running for this user\n");
+    close(fd);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
 }
 
 TEST(FaxDialog, PagesOfTheDocument) {

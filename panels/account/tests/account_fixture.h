@@ -109,10 +109,12 @@ class AccountPanelsTest : public ::testing::Test {
     std::string Ticket(const std::string &name) const {
         return settings.value(Key(name)).value_or("<none>");
     }
-    std::vector<std::string> Messages() const {
+    // The fields' alerts; notices (informational alerts) by themselves.
+    std::vector<std::string> Messages(bool notices = false) const {
         std::vector<std::string> out;
         for (const auto &a : driver.alerts())
-            out.push_back(a.alert.informativeText);
+            if ((a.alert.style == vl::AlertStyle::informational) == notices)
+                out.push_back(a.alert.informativeText);
         return out;
     }
     vl::Widget *W(vl::PDEPanel *panel, int tag) { return panel->panelView()->findWidget(tag); }
@@ -129,6 +131,8 @@ class AccountPanelsTest : public ::testing::Test {
     vl::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir.file("config")};
     vl::test::ScopedEnv data_{"XDG_DATA_HOME", dir.file("data")};
     vl::test::ScopedEnv machine_{"VL_SYSTEM_PREFERENCES_DIR", dir.file("machine")};
+    // No secret store: a session bus that is not there.
+    vl::test::ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus")};
     bool admin = true;
     std::unique_ptr<vl::LoadedPlugIn> plugin;
     vl::PrintSession session;

@@ -186,10 +186,12 @@ TEST_F(AccountingTest, PromptNoneSelectsCase8AndHidesEverything) {
     Reopen({{"DefaultVLSelectID", "None"}});
     ASSERT_TRUE(jba->getbInputWndVisible());
     driver.onWindow(kJBAInputWindowName, {check([](vl::Window &w) {
-                                              for (const auto &widget : w.widgets())
-                                                  if (widget->kind() != vl::WidgetKind::button)
+                                              for (const auto &widget : w.widgets()) {
+                                                  if (widget->kind() != vl::WidgetKind::button) {
                                                       EXPECT_TRUE(widget->isHidden())
                                                           << widget->tag();
+                                                  }
+                                              }
                                           }),
                                           press(jbaInputOK)});
     ASSERT_TRUE(Print()) << ::testing::PrintToString(Messages());

@@ -17,13 +17,13 @@ TEST(SlashDecimalEscape, EscapesWholeTextsThatNeedIt) {
         {"", ""},          {"\xc3\xa9,", "/195/169/44"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(SlashDecimalEscape(c.text), c.written) << c.text;
+        EXPECT_EQ(vl::SlashDecimalEscape(c.text), c.written) << c.text;
 }
 
 TEST(CutUTF8, NeverSplitsACharacter) {
-    EXPECT_EQ(CutUTF8("abc", 5), "abc");
-    EXPECT_EQ(CutUTF8("ab\xe6\xbc\xa2", 4), "ab");
-    EXPECT_EQ(CutUTF8("ab\xe6\xbc\xa2", 5), "ab\xe6\xbc\xa2");
+    EXPECT_EQ(vl::CutUTF8("abc", 5), "abc");
+    EXPECT_EQ(vl::CutUTF8("ab\xe6\xbc\xa2", 4), "ab");
+    EXPECT_EQ(vl::CutUTF8("ab\xe6\xbc\xa2", 5), "ab\xe6\xbc\xa2");
 }
 
 TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F) {

@@ -518,7 +518,7 @@ TEST_F(PPDHelpers, StringEncodingNames) {
     EXPECT_EQ(e, vl::TextEncoding::macRoman);
     ppd_file_t sjis{};
     sjis.lang_encoding = const_cast<char *>("JIS83-RKSJ");
-    EXPECT_EQ(PPDTextToUTF8(&sjis, "\x8a\xbf\xb1"), "\xe6\xbc\xa2\xef\xbd\xb1");
+    EXPECT_EQ(vl::PPDTextToUTF8(&sjis, "\x8a\xbf\xb1"), "\xe6\xbc\xa2\xef\xbd\xb1");
 }
 
 TEST_F(PPDHelpers, VendorPrefixFixedOnlyForTheVendorsPPD) {

@@ -309,10 +309,10 @@ TEST(GADFile, ReadsIndividualsAndGroups) {
     ABIF_GAD r;
     ASSERT_EQ(ABIFData_GetAt_GADFax(ds.get(), 0, &r), 0);
     EXPECT_EQ(r.Id, 7);
-    EXPECT_EQ(UTF8FromUniChar(r.Name, std::size(r.Name)), "Suzuki \xc3\xa9");
+    EXPECT_EQ(vl::UTF8FromUniChar(r.Name, std::size(r.Name)), "Suzuki \xc3\xa9");
     EXPECT_EQ(r.CommMode, 2);
     EXPECT_EQ(r.Time, 1767225600);
-    EXPECT_EQ(UTF8FromUniChar(r.Furigana, std::size(r.Furigana)), "furi");
+    EXPECT_EQ(vl::UTF8FromUniChar(r.Furigana, std::size(r.Furigana)), "furi");
     ASSERT_EQ(ABIFData_GetAt_GADFax(ds.get(), 1, &r), 0);
     EXPECT_EQ(UniCharLength(r.Name, std::size(r.Name)), 41u);
 
@@ -341,16 +341,16 @@ TEST(GADFile, HeaderMustMatchExactlyAndTagsAreChecked) {
 TEST(UniChar, ConversionsCutAndTerminate) {
     UniChar u[4];
     UniCharFromUTF8(u, 4, "ab\xe3\x81"); // incomplete trailing sequence dropped
-    EXPECT_EQ(UTF8FromUniChar(u, 4), "ab");
+    EXPECT_EQ(vl::UTF8FromUniChar(u, 4), "ab");
     UniCharFromUTF8(u, 4, "abcdef");
-    EXPECT_EQ(UTF8FromUniChar(u, 4), "abc");
+    EXPECT_EQ(vl::UTF8FromUniChar(u, 4), "abc");
     UniCharFromUTF8(u, 4, "a\xf0\x9f\x98\x80");
     EXPECT_EQ(UniCharLength(u, 4), 3u);
     UniCharFromUTF8(u, 3, "a\xf0\x9f\x98\x80"); // no room for the pair: not cut in two
-    EXPECT_EQ(UTF8FromUniChar(u, 3), "a");
+    EXPECT_EQ(vl::UTF8FromUniChar(u, 3), "a");
     const UniChar lone[] = {0xdc00, u'a', 0xd800};
-    EXPECT_EQ(UTF8FromUniChar(lone, 3), "\xef\xbf\xbd"
-                                        "a\xef\xbf\xbd");
+    EXPECT_EQ(vl::UTF8FromUniChar(lone, 3), "\xef\xbf\xbd"
+                                            "a\xef\xbf\xbd");
     char a[3];
     UniCharFromASCII(u, 4, "xyz!");
     ASCIIFromUniChar(a, sizeof a, u, 4);

@@ -378,8 +378,9 @@ TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
                                                       : Record::List{},
                   source[i].list(RlyDestList_Key) ? *source[i].list(RlyDestList_Key)
                                                   : Record::List{});
-        if (source[i].text(AddressType_Key) == "0")
+        if (source[i].text(AddressType_Key) == "0") {
             EXPECT_EQ(b.people()[i].text(CommMode_Key), source[i].text(CommMode_Key));
+        }
     }
 }
 

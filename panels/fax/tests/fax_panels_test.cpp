@@ -2,6 +2,8 @@
 // recipient window rules, and the ticket it leaves.
 #include "panels/fax/tests/fax_panels_fixture.h"
 
+#include "panels/fax/fax_phonebook_entry_windows.h"
+
 #include "panels/common/base_control.h"
 #include "platform/widgets.h"
 
@@ -154,7 +156,7 @@ TEST_F(FaxPanelsTest, SpeedDialOnlyRestriction) {
     EXPECT_TRUE(Print());
     EXPECT_EQ(driver.problems(), "");
     // No module stored: the address is padded to 4 digits; the quotes force the escape.
-    EXPECT_EQ(Ticket(kItem0), SlashDecimalEscape("FAEN='0012'{}comment"));
+    EXPECT_EQ(Ticket(kItem0), vl::SlashDecimalEscape("FAEN='0012'{}comment"));
     EXPECT_EQ(Ticket(kItem0).substr(0, 12), "/70/65/69/78");
 }
 
@@ -605,6 +607,48 @@ TEST_F(FaxPanelsTest, AFullPhonebookTakesNoRecipient) {
     EXPECT_EQ(ReadFile(folders.defaultBook()), before);
     EXPECT_EQ(Recipients().getFaxPBRecipientModelPtr()->getRecipientArray()[0].text(RecodeType_Key),
               "0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FaxPanelsTest, NewAndEditedEntriesFromThePhonebookWindow) {
+    {
+        FaxPhonebookModel book;
+        ASSERT_TRUE(book.initialFaxPhoneBook());
+    }
+    Open();
+    auto listHolds = [](const char *name) {
+        return check([name](vl::Window &w) {
+            const auto &rows = w.findWidget(kPBBookList)->rows();
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), name), rows[0].end());
+        });
+    };
+    driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), press(kDFCancelButton)});
+    driver.onWindow(kPhonebookWindowName,
+                    {press(kPBNewEntryButton), listHolds("Sato"), select(kPBBookList, {0}),
+                     press(kPBPropertiesButton), listHolds("Kato"), press(kPBCancelButton)});
+    // New: an individual with a mailbox; then the same entry edited.
+    driver.onWindow(kNewEntryWindowName, {press(kNEOkButton)});
+    driver.onWindow(kIndividualEntryWindowName,
+                    {type(kIENameEdit, "Sato"), type(kIENumberEdit, "0611112222"),
+                     press(kIECommunicationButton), press(kIEOkButton)});
+    driver.onWindow(kCommSettingWindowName,
+                    {press(kCSSendSecureRadio), type(kCSMailboxIdEdit, "7"), press(2401)});
+    driver.onWindow(
+        kIndividualEntryWindowName,
+        {check([](vl::Window &w) { EXPECT_EQ(w.findWidget(kIENameEdit)->text(), "Sato"); }),
+         type(kIENameEdit, "Kato"), press(kIEOkButton)});
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    std::vector<Record> people = CurrentBook(folders);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].text(Id_Key), "1");
+    EXPECT_EQ(people[0].text(Name_Key), "Kato");
+    EXPECT_EQ(people[0].text(MailBoxId_Key), "7");
 }
 
 } // namespace

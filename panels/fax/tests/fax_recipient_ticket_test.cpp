@@ -115,9 +115,10 @@ TEST(RecipientTicket, ValuesAreEscapedAndAnOversizedItemRefusesTheJob) {
         return settings.value("com.vantorel.kqd.printsettings." + k).value_or("<none>");
     };
     EXPECT_EQ(v("DFRecipientPaperSizeTicket"), "LETTER");
-    EXPECT_EQ(v("DFRecipientListItemKeyTicket0"), SlashDecimalEscape("SFEN=a,b{22}{30}{}comment"));
+    EXPECT_EQ(v("DFRecipientListItemKeyTicket0"),
+              vl::SlashDecimalEscape("SFEN=a,b{22}{30}{}comment"));
     EXPECT_EQ(v("DFRecipientListItemKeyTicket0").substr(0, 9), "/83/70/69");
-    EXPECT_EQ(v("DFRecipientListItemKeyTicket1"), SlashDecimalEscape("FAEN='7'{}comment"));
+    EXPECT_EQ(v("DFRecipientListItemKeyTicket1"), vl::SlashDecimalEscape("FAEN='7'{}comment"));
     for (auto [keyword, name] : {std::pair{"Tabloid", "LEDGER"},
                                  {"Legal", "LEGAL"},
                                  {"B5", "JISB5"},

@@ -1,5 +1,6 @@
 // A save killed at any step (after the temporary file is made, after each write, after the sync,
-// after the rename) leaves the old book or the new one, valid, for every kind of change.
+// after the rename) leaves the old book or the new one, valid, for every kind of change, also
+// when the phone book window's file buttons make the change.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 
 #include "panels/fax/fax_phonebook_entry_windows.h"
 #include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/tests/fax_panels_fixture.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/nib.h"
@@ -239,3 +241,97 @@ TEST(SaveKill, EveryStepOfEverySaveLeavesTheOldOrTheNewBook) {
         EXPECT_EQ(kills, c.writes ? 4 : 0) << c.name;
     }
 }
+
+namespace {
+
+// The phone book window's file buttons, killed at every write step (phone book files and the
+// preference file alike): the previous book stays whole, a file written beside it is old or new,
+// and the current phone book is always a valid one.
+class WindowSaveKill : public FaxPanelsTest {};
+
+TEST_F(WindowSaveKill, ABookFileButtonKilledAtAnyStepLeavesThePreviousBookWhole) {
+    const std::string book = folders.defaultBook(), office = folders.dir().file("office.gap");
+    const std::string csv = folders.dir().file("add.csv");
+    WriteFile(csv,
+              VsabfCsv({{{"DisplayName", "Ueda"}, {"FaxNumber", "5"}, {"E-mailAddress", "a@b"}}}));
+    auto write = [](const std::string &path,
+                    std::vector<std::pair<const char *, const char *>> people) {
+        FaxPhonebookModel m;
+        m.usePhonebookFile(path);
+        for (const auto &[name, number] : people)
+            m.addFaxRecordsToPBByType(Individual(name, number), kFaxRecordIndividual);
+        Record g = FaxPhonebookModel::initFaxGroup();
+        g.set(GroupName_Key, "Team");
+        g.set(EntryNum_Key, "1");
+        g.setList(EntryList_Key, {"1"});
+        m.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+        ASSERT_TRUE(m.saveMyFaxData());
+    };
+    auto reset = [&] {
+        std::filesystem::create_directories(folders.bookFolder());
+        write(book, {{"Sato", "1"}, {"Kato", "2"}});
+        write(office, {{"Ito", "3"}});
+        FaxPhonebookModel().getMyFaxFileNameFromConfig();
+        ASSERT_TRUE(FaxPhonebookModel().setMyFaxFileNameToPreferenceFile(book));
+    };
+    using namespace vl::script;
+    struct Op {
+        const char *name;
+        std::vector<vl::ScriptAction> steps;
+        std::function<void(vl::ScriptedDriver &)> answers;
+    } ops[] = {
+        {"new over another book",
+         {press(kPBNewBookButton)},
+         [&](vl::ScriptedDriver &d) { d.answerPanel(office); }},
+        {"save as over another book",
+         {press(kPBSaveAsButton)},
+         [&](vl::ScriptedDriver &d) { d.answerPanel(office); }},
+        {"open", {press(kPBOpenButton)}, [&](vl::ScriptedDriver &d) { d.answerPanel(office); }},
+        {"import",
+         {press(kPBImportButton)},
+         [&](vl::ScriptedDriver &d) {
+             d.onWindow(kImportWindowName, {pick(kIMDataTypePopup, 0), press(kIMOkButton)});
+             d.answerPanel(csv);
+         }},
+    };
+    for (const Op &op : ops) {
+        auto change = [&] {
+            Open();
+            op.answers(driver);
+            std::vector<vl::ScriptAction> steps = op.steps;
+            steps.push_back(press(kPBCancelButton));
+            driver.onWindow(kPhonebookWindowName, steps);
+            driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), press(kDFCancelButton)});
+            Print();
+        };
+        reset();
+        const auto oldBook = BookState(book), oldOffice = BookState(office);
+        ASSERT_TRUE(RunKilledAt(0, change)) << op.name;
+        const auto newBook = BookState(book), newOffice = BookState(office);
+        EXPECT_TRUE(newBook != oldBook || newOffice != oldOffice || std::string(op.name) == "open")
+            << op.name << " changed nothing";
+        int kills = 0;
+        for (int n = 1; n < 80; ++n) {
+            reset();
+            if (RunKilledAt(n, change))
+                break;
+            ++kills;
+            const auto stateBook = BookState(book), stateOffice = BookState(office);
+            EXPECT_TRUE(stateBook == oldBook || stateBook == newBook)
+                << op.name << " killed at step " << n << ": " << stateBook.value_or("(no file)");
+            EXPECT_TRUE(stateOffice == oldOffice || stateOffice == newOffice)
+                << op.name << " killed at step " << n << ": " << stateOffice.value_or("(no file)");
+            std::optional<std::string> current = FaxPhonebookModel().getMyFaxFileNameFromConfig();
+            ASSERT_TRUE(current) << op.name << " killed at step " << n;
+            EXPECT_TRUE(*current == book || *current == office) << *current;
+            const auto state = BookState(*current);
+            EXPECT_TRUE(state && state->rfind("unreadable", 0) != 0 &&
+                        state->rfind("invalid", 0) != 0)
+                << op.name << " killed at step " << n << ": the current book is "
+                << state.value_or("(no file)");
+        }
+        EXPECT_GT(kills, 0) << op.name;
+    }
+}
+
+} // namespace

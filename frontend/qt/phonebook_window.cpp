@@ -1,0 +1,130 @@
+#include "frontend/qt/phonebook_window.h"
+
+#include <QApplication>
+
+#include <ostream>
+
+#include "frontend/qt/fax_dialog.h"
+#include "frontend/qt/qt_driver.h"
+#include "host/fax_agent.h"
+#include "host/print_host.h"
+#include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/fax_phonebook_windows.h"
+#include "panels/fax/fax_recipient_windows.h"
+#include "platform/widgets.h"
+
+namespace vl {
+
+namespace {
+
+const char *const kUsage =
+    "  --printer QUEUE     the fax queue whose rules apply (default: the first)\n"
+    "  --ppd FILE          or this PPD\n";
+
+} // namespace
+
+PhonebookWindow::PhonebookWindow(QtDriver &driver) : qt_(driver) {}
+
+PhonebookWindow::~PhonebookWindow() = default;
+
+bool PhonebookWindow::open(const PhonebookRequest &request, std::string *error) {
+    std::string queue = request.queue;
+    if (queue.empty() && request.ppd.empty()) {
+        std::vector<std::string> queues = FaxQueues();
+        if (queues.empty()) {
+            *error = "no fax queue of this driver: add one, or name a PPD with --ppd FILE";
+            return false;
+        }
+        queue = queues.front();
+    }
+    host_ = std::make_unique<PrintHost>();
+    ScopedUIDriver use(*this);
+    if (!host_->open({.queue = queue, .ppdPath = request.ppd}, error))
+        return false;
+    if (!host_->panelOfKind(kDirectFaxKind)) {
+        *error = (queue.empty() ? request.ppd : queue) + " is not a fax queue of this driver";
+        return false;
+    }
+    return true;
+}
+
+bool PhonebookWindow::run(std::string *error) {
+    ScopedUIDriver use(*this);
+    shown_ = false;
+    // The fax panel's print time runs the recipient window (see runModal);
+    // it ends cancelled, so nothing is printed or saved.
+    host_->panelOfKind(kDirectFaxKind)->shouldPrint();
+    if (!shown_)
+        *error = "this fax queue has no phone book to pick from";
+    return shown_;
+}
+
+int PhonebookWindow::runModal(Window &window) {
+    if (window.name() != kRecipientWindowName) {
+        shown_ |= window.name() == kPhonebookWindowName;
+        return qt_.runModal(window);
+    }
+    window.beginModalSession();
+    if (Widget *lookUp = window.findWidget(kDFLookUpButton); lookUp && lookUp->isEnabled())
+        lookUp->sendAction();
+    if (Widget *cancel = window.findWidget(kDFCancelButton); cancel && !window.modalStopRequested())
+        cancel->sendAction();
+    if (!window.modalStopRequested())
+        window.stopModal(kModalResponseAbort);
+    return window.endModalSession();
+}
+
+int PhonebookWindow::runAlert(const Alert &alert) {
+    return qt_.runAlert(alert);
+}
+
+std::optional<std::string> PhonebookWindow::runFilePanel(const FilePanel &panel) {
+    return qt_.runFilePanel(panel);
+}
+
+void PhonebookWindow::beep() {
+    qt_.beep();
+}
+
+int PhonebookWindow::openHelpPage(const HelpRequest &request) {
+    return qt_.openHelpPage(request);
+}
+
+const char *PhonebookWindowUsage() {
+    return kUsage;
+}
+
+int RunPhonebookWindow(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    (void)out;
+    PhonebookRequest request;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if ((a == "--printer" || a == "--ppd") && i + 1 < args.size()) {
+            (a == "--printer" ? request.queue : request.ppd) = args[++i];
+        } else {
+            err << "vlfax phonebook: unexpected argument " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!HasDisplay()) {
+        err << "vlfax phonebook: no display: the phone book window needs the desktop session "
+               "(vlphonebook works without one)\n";
+        return 1;
+    }
+    int argc = 1;
+    char name[] = "vlfax";
+    char *argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!qApp)
+        app = std::make_unique<QApplication>(argc, argv);
+    QtDriver driver;
+    PhonebookWindow window(driver);
+    std::string error;
+    if (!window.open(request, &error) || !window.run(&error)) {
+        err << "vlfax phonebook: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vl
