@@ -212,7 +212,7 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
          {},
          {"--phonebook", dir.write("bad.gap", "junk"), "--book", "Sato"},
          1,
-         "not a valid phone book"},
+         "The chosen file cannot be read or is not valid"},
         {"no recipient", {}, {}, 2, "no recipient"},
         {"bad resolution", {}, {"--to", "1", "--resolution", "best"}, 2, "--resolution takes"},
         {"bad delay", {}, {"--to", "1", "--delay", "24:00"}, 2, "--delay takes"},
