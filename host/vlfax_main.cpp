@@ -1,6 +1,7 @@
 // vlfax: the command-line front end of the fax panels.
 #include <csignal>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "host/fax_agent.h"
 #include "host/queue_setup.h"
 #include "host/vlfax_send.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -43,6 +45,12 @@ int main(int argc, char **argv) {
         Usage(std::cout);
         return 0;
     }
+    // The panels log the same failure (an administrator lookup, say) once per
+    // control; a person needs to read it once.
+    vl::SetLogSink([seen = std::set<std::string>()](const std::string &line) mutable {
+        if (seen.insert(line).second)
+            std::cerr << line << '\n';
+    });
     try {
         std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
         if (!args.empty() && args[0] == "send")

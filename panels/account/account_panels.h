@@ -178,9 +178,10 @@ std::string CommittedTextOf(const BasePrintPanel *panel, ControlTag tag);
 template <class Base> class SecretField : public Base {
   public:
     using Base::Base;
-    bool SetValueToPreference() override { return Remember(); }
+    // Remembered when and where the field's other values are.
+    bool SetValueToPreference() override { return !PreferenceStoreInUse() || Remember(); }
     bool SetValueToPreferenceWithPrinterSettings() override { return Remember(); }
-    bool GetValueFromPreference() override { return Recall(); }
+    bool GetValueFromPreference() override { return PreferenceStoreInUse() && Recall(); }
     bool GetValueFromPreferenceWithPrinterSettings() override { return Recall(); }
 
   protected:

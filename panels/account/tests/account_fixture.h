@@ -7,15 +7,12 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "panels/account/account_panels.h"
 #include "platform/identity.h"
-#include "platform/plugin_loader.h"
 #include "platform/preferences.h"
-#include "platform/print_settings.h"
-#include "platform/scripted_driver.h"
+#include "tests/support/plugin_dialog_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace account_test {
@@ -26,27 +23,11 @@ using vl::test::WriteFile;
 
 inline constexpr const char *kQueue = "AccountQueue";
 
-// The driver's PPD with lines replaced: "*DefaultVLHardDisk" -> "False",
-// "*VLXPrintTypeSettings" -> "\"Tesmora00-A\"", ...; an empty value drops the line.
-inline std::string PPDWith(const TempDir &dir, const std::map<std::string, std::string> &lines) {
-    std::string text = ReadFile(VL_SOURCE_DIR "/ppd/vldirectfax.ppd");
-    for (const auto &[keyword, value] : lines) {
-        std::string head = "*" + keyword + ": ";
-        size_t at = text.find(head);
-        EXPECT_NE(at, std::string::npos) << keyword;
-        size_t end = text.find('\n', at);
-        text.replace(at, end - at + 1, value.empty() ? "" : head + value + "\n");
-    }
-    std::string path = dir.file("account.ppd");
-    WriteFile(path, text);
-    return path;
-}
-
 inline std::string Key(const std::string &name) {
-    return "com.vantorel.kqd.printsettings." + name;
+    return std::string(vl::ticket::kKeyPrefix) + name;
 }
 
-class AccountPanelsTest : public ::testing::Test {
+class AccountPanelsTest : public vl::test::PluginDialogTest {
   protected:
     AccountPanelsTest() {
         std::filesystem::create_directories(dir.file("machine"));
@@ -64,16 +45,11 @@ class AccountPanelsTest : public ::testing::Test {
         vl::SetAdministratorTest({});
     }
 
-    // Opens the dialog: panels made and restored.
+    // Opens the dialog on the PPD with lines replaced ("DefaultVLHardDisk" -> "False", ...).
     void Open(const std::map<std::string, std::string> &lines = {}, size_t expected = 2) {
-        ppd = vl::OpenPPDFile(PPDWith(dir, lines));
-        ASSERT_NE(ppd, nullptr);
-        callback = std::make_unique<vl::BasicPDECallback>(&session, &settings, ppd.get());
-        panels = plugin->plugIn().PDEPanelsForType(vl::kPrintDialogPDEType, *callback);
-        ASSERT_EQ(panels.size(), expected);
         vl::ScopedUIDriver use(driver);
+        ASSERT_NO_FATAL_FAILURE(OpenPanels(vl::test::PPDWith(dir, lines, "account.ppd"), expected));
         for (auto &panel : panels) {
-            ASSERT_TRUE(panel->restoreValuesAndReturnError(nullptr));
             if (auto *p = dynamic_cast<JBAPDE *>(panel.get()))
                 jba = p;
             if (auto *p = dynamic_cast<PrintTypePDE *>(panel.get()))
@@ -89,26 +65,12 @@ class AccountPanelsTest : public ::testing::Test {
         Open(lines, expected);
     }
 
-    // The dialog's print: every panel asked, then saved.
-    bool Print() {
-        vl::ScopedUIDriver use(driver);
-        bool go = true;
-        for (auto &panel : panels)
-            go = go && panel->shouldPrint();
-        if (go)
-            for (auto &panel : panels)
-                panel->saveValuesAndReturnError(nullptr);
-        return go;
-    }
     // A person acting on a panel's view.
     void Act(vl::PDEPanel *panel, const std::vector<vl::ScriptAction> &actions) {
         vl::ScopedUIDriver use(driver);
         driver.perform(*panel->panelView(), actions);
     }
 
-    std::string Ticket(const std::string &name) const {
-        return settings.value(Key(name)).value_or("<none>");
-    }
     // The fields' alerts; notices (informational alerts) by themselves.
     std::vector<std::string> Messages(bool notices = false) const {
         std::vector<std::string> out;
@@ -134,15 +96,8 @@ class AccountPanelsTest : public ::testing::Test {
     // No secret store: a session bus that is not there.
     vl::test::ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus")};
     bool admin = true;
-    std::unique_ptr<vl::LoadedPlugIn> plugin;
-    vl::PrintSession session;
-    vl::PrintSettings settings;
-    vl::PPDFilePtr ppd;
-    std::unique_ptr<vl::BasicPDECallback> callback;
-    std::vector<std::unique_ptr<vl::PDEPanel>> panels;
     JBAPDE *jba = nullptr;
     PrintTypePDE *printType = nullptr;
-    vl::ScriptedDriver driver;
 };
 
 } // namespace account_test
