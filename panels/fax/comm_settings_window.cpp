@@ -8,6 +8,7 @@
 #include "panels/common/controls_basic.h"
 #include "panels/common/pde_alert.h"
 #include "panels/fax/fax_field_tables.h"
+#include "panels/fax/fax_phonebook_entry_rules.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_text.h"
 #include "platform/bundle.h"
@@ -61,11 +62,6 @@ class CSButton : public BaseButton {
   private:
     std::function<void()> handler_;
 };
-
-bool InRange(const std::string &text, int low, int high, size_t maxDigits) {
-    return !text.empty() && text.size() <= maxDigits && IsAllDigits(text) &&
-           LeadingNumber(text) >= low && LeadingNumber(text) <= high;
-}
 
 } // namespace
 
@@ -264,28 +260,10 @@ void FaxPBCommunicationSettingsWindowsClass::OnRemoveDestinations() {
 // -------------------------------------------------------------------------------------------
 
 std::string FaxPBCommunicationSettingsWindowsClass::SettingsFault() const {
-    int type = SendType();
-    // Settings the device would refuse must not reach a ticket or the book.
-    if (type == 1) {
-        if (!InRange(Text(kCSMailboxIdEdit), mailboxIDInputScale[0], mailboxIDInputScale[1], 3))
-            return "Warning_MAILBOX_ID_JP";
-        std::string passcode = Text(kCSMailboxPasscodeEdit);
-        if (!passcode.empty() && (passcode.size() != 4 || !IsAllDigits(passcode)))
-            return "Warning_MAILBOX_Passcode_ID";
-    }
-    if (type == 2) {
-        if (!InRange(Text(kCSRelayStationEdit), relayStationIDInputScale[0],
-                     relayStationIDInputScale[1], 2))
-            return "Warning_RELAY_STATION_ID";
-        if (destinations_.empty())
-            return "Warning_DESTINATION_ID";
-    }
-    if (!FaxPhonebookModel::checkStrIsValidate(Text(kCSFCodeEdit), fCodeIniData, fCodeFltrData))
-        return "Warning_F_Code_Invalid_ID";
-    if (!FaxPhonebookModel::checkStrIsValidate(Text(kCSFCodePasswordEdit), passwordIniData,
-                                               passwordFltrData))
-        return "Warning_F_Code_Password_Invalid_ID";
-    return {};
+    // Settings the device would refuse must not reach a ticket or the book; the
+    // rules are the ones the phone book's entries are saved with.
+    std::optional<EntryRefusal> refusal = CheckCommSettings(getCommunicationSettings());
+    return refusal ? refusal->messageKey : std::string();
 }
 
 Record FaxPBCommunicationSettingsWindowsClass::getCommunicationSettings() const {

@@ -11,6 +11,7 @@
 #include "panels/common/controls_popup.h"
 #include "panels/common/pde_alert.h"
 #include "panels/common/pde_utils.h"
+#include "panels/fax/fax_phonebook_entry_windows.h"
 #include "panels/fax/fax_recipient_windows.h"
 #include "panels/fax/fax_text.h"
 #include "platform/folders.h"
@@ -510,12 +511,27 @@ void FaxPhonebookSelectWindowsClass::OnProperties() {
         ShowBook();
 }
 
-bool FaxPhonebookSelectWindowsClass::OpenNewEntryWindow() {
-    return false;
+FaxPhonebookEntryWindows *FaxPhonebookSelectWindowsClass::loadEntryWindows() {
+    if (!entries_ && GetPDEBundleRef() &&
+        (entryNib_ = vl::Nib::Load(*GetPDEBundleRef(), kPhonebookWindowName)))
+        entries_ = std::make_unique<FaxPhonebookEntryWindows>(*this, *entryNib_,
+                                                              owner_.getCommSettingWindow());
+    // An entry's communication settings follow the printer, as a recipient's do.
+    if (entries_ && entries_->individual())
+        entries_->individual()->setCommSettings(
+            kCommSettingsEditable, {.isdnG4Kit = owner_.getISDNG4KitStates(),
+                                    .noRelay = owner_.getRestrictMultiAddInput() == 1});
+    return entries_.get();
 }
 
-bool FaxPhonebookSelectWindowsClass::OpenEditEntryWindow(const Record &) {
-    return false;
+bool FaxPhonebookSelectWindowsClass::OpenNewEntryWindow() {
+    FaxPhonebookEntryWindows *windows = loadEntryWindows();
+    return windows && windows->OpenNew(*book_);
+}
+
+bool FaxPhonebookSelectWindowsClass::OpenEditEntryWindow(const Record &entry) {
+    FaxPhonebookEntryWindows *windows = loadEntryWindows();
+    return windows && windows->OpenEdit(*book_, entry);
 }
 
 void FaxPhonebookSelectWindowsClass::OnDeleteEntries() {

@@ -28,6 +28,7 @@ class Nib;
 }
 
 class FaxRecipientWindowsClass;
+class FaxPhonebookEntryWindows;
 class PopupControl;
 
 // The nibs, and their windows, of those names.
@@ -132,6 +133,8 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     std::optional<std::string> AskNewBookPath(const char *titleKey, const char *labelKey,
                                               const char *promptKey);
     FaxPhonebookImportWindowsClass *loadImportWindow();
+    // The entry windows, loaded from the nib on first need; nullptr without one.
+    FaxPhonebookEntryWindows *loadEntryWindows();
 
     struct Shown {
         bool group;
@@ -144,4 +147,6 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     std::string search_;
     std::unique_ptr<vl::Nib> importNib_;
     FaxPhonebookImportWindowsClass *import_ = nullptr;
+    std::unique_ptr<vl::Nib> entryNib_;
+    std::unique_ptr<FaxPhonebookEntryWindows> entries_;
 };

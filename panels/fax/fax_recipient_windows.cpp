@@ -15,9 +15,11 @@
 #include "panels/common/pde_text.h"
 #include "panels/common/pde_utils.h"
 #include "panels/fax/fax_field_tables.h"
+#include "panels/fax/fax_phonebook_entry_rules.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_text.h"
 #include "platform/bundle.h"
+#include "platform/folders.h"
 #include "platform/nib.h"
 #include "platform/preferences.h"
 #include "platform/print_settings.h"
@@ -170,8 +172,8 @@ FaxRecipientWindowsClass::FaxRecipientWindowsClass(vl::Nib &nib)
     button(kDFCommunicationButton, "Communication Button Ctrl",
            &FaxRecipientWindowsClass::OnCommunication);
     button(kDFDeleteButton, "Delete From List Button Ctrl", &FaxRecipientWindowsClass::OnDelete);
-    AddControl(std::make_unique<DFButtonCtrl>(w(kDFAddToPhonebookButton),
-                                              "Add To Phonebook Button Ctrl", nullptr));
+    button(kDFAddToPhonebookButton, "Add To Phonebook Button Ctrl",
+           &FaxRecipientWindowsClass::OnAddToPhonebook);
     button(kDFOkButton, "OK Button Ctrl", &FaxRecipientWindowsClass::OnOK);
     button(kDFCancelButton, "Cancel Button Ctrl", &FaxRecipientWindowsClass::OnCancel);
     AddControl(std::make_unique<DFButtonCtrl>(w(kDFHelpButton), nullptr, [this] {
@@ -591,6 +593,118 @@ void FaxRecipientWindowsClass::OnLookUp() {
     FaxPhonebookSelectWindowsClass *window = loadPhonebookWins();
     if (window && window->Select())
         RefreshRecipientList();
+}
+
+// ---- Adding recipients to the phone book ---------------------------------------------------
+
+namespace {
+
+// The entry keys a recipient can carry; the others stay as the entry has them.
+const char *const kRecipientEntryKeys[] = {
+    Name_Key,        Address_Key,         AddressType_Key,  Company_Key,  Memo_Key,
+    Tel_Key,         Email_Key,           CommMode_Key,     LineType_Key, SecureorRelay_Key,
+    MailBoxId_Key,   MailBoxPassword_Key, Rlyprn_Key,       RlyID_Key,    RlyNum_Key,
+    RlyDestList_Key, FCode_Key,           FCodePassword_Key};
+
+void CopyRecipientInto(const Record &recipient, Record &entry) {
+    for (const char *key : kRecipientEntryKeys) {
+        if (const Record::List *list = recipient.list(key))
+            entry.setList(key, *list);
+        else if (recipient.has(key))
+            entry.set(key, recipient.text(key));
+    }
+}
+
+} // namespace
+
+void FaxRecipientWindowsClass::OnAddToPhonebook() {
+    std::vector<int> rows = windowRef->findWidget(kDFRecipientList)->selectedRows();
+    std::vector<Record> &list = faxPBRecipientData.getRecipientArray();
+    std::erase_if(rows, [&](int row) { return row < 0 || size_t(row) >= list.size(); });
+    if (rows.empty())
+        return;
+    vl::Bundle *bundle = GetPDEBundleRef();
+    const std::string table = LocalizeTableName.value_or("");
+    constexpr const char *kTitle = "Warning_Add_To_Phonebook_Win_Title_ID";
+    // The book as the file holds it now; one that fails its check is not
+    // written over.
+    FaxPhonebookModel book;
+    book.initialFaxPhoneBook();
+    std::optional<std::string> path = book.getMyFaxFileNameFromConfig();
+    if (!path || !vl::FileExists(*path)) {
+        vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Exist_Win_Title_ID",
+                              "Warning_Specified_File_Not_Exist_Win_Content_ID", {}, table);
+        return;
+    }
+    bool valid = false;
+    if (!book.readMyFaxFile(*path, &valid) || !valid) {
+        vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
+                              "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
+        return;
+    }
+    const bool several = rows.size() > 1;
+    if (several) {
+        // The first speed dial met is named; every speed dial is dropped.
+        auto speedDial = [&](int row) {
+            return vl::RecipientCategory(list[size_t(row)]) == kFaxCategorySpeedDial;
+        };
+        auto first = std::find_if(rows.begin(), rows.end(), speedDial);
+        if (first != rows.end()) {
+            const Record &r = list[size_t(*first)];
+            vl::ShowCriticalAlert(bundle, kTitle,
+                                  "Warning_Warning_Add_Multi_To_Phonebook_Win_Content_ID",
+                                  {r.text(Name_Key), r.text(Address_Key)}, table);
+            std::erase_if(rows, speedDial);
+        }
+    } else if (vl::RecipientCategory(list[size_t(rows.front())]) == kFaxCategorySpeedDial) {
+        vl::ShowCriticalAlert(bundle, kTitle, "Warning_Warning_Add_To_Phonebook_Win_Content_ID", {},
+                              table);
+        return;
+    }
+    const std::vector<Record> beforePeople = *book.getAddrsByType(kFaxRecordIndividual);
+    const std::vector<Record> beforeGroups = *book.getAddrsByType(kFaxRecordGroup);
+    std::vector<size_t> added; // recipients that became phone book entries
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Record &recipient = list[size_t(rows[i])];
+        Record probe = FaxPhonebookModel::initFax();
+        CopyRecipientInto(recipient, probe);
+        if (const Record *dup = book.CheckDuplication(probe)) {
+            int answer = vl::ShowCriticalAlert(
+                bundle, kTitle, "Warning_Duplicated_PB_Content_ID",
+                {dup->text(Name_Key), dup->text(Address_Key)},
+                {"OK Button Ctrl", several ? "No Button Ctrl" : "Cancel Button Ctrl"}, table);
+            if (answer != vl::kAlertFirstButton)
+                continue;
+            // The entry keeps its Id, time stamp and what the recipient does not carry.
+            Record replaced = *dup;
+            CopyRecipientInto(recipient, replaced);
+            std::vector<Record> &people = *book.getAddrsByType(kFaxRecordIndividual);
+            for (Record &e : people)
+                if (e.text(Id_Key) == replaced.text(Id_Key))
+                    e = replaced;
+            added.push_back(size_t(rows[i]));
+            continue;
+        }
+        if (book.getFaxCountByType(kFaxRecordIndividual) >= kMaxPhonebookIndividuals) {
+            vl::ShowCriticalAlert(
+                bundle, "Warning_Add_Individual_Group_Win_Title_ID",
+                "Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
+                {std::to_string(kMaxPhonebookIndividuals), std::to_string(rows.size() - i)}, table);
+            break;
+        }
+        book.addFaxRecordsToPBByType(probe, kFaxRecordIndividual);
+        added.push_back(size_t(rows[i]));
+    }
+    if (added.empty())
+        return;
+    if (auto refusal = SaveOrRestore(book, beforePeople, beforeGroups, kTitle)) {
+        vl::ShowCriticalAlert(bundle, refusal->titleKey, refusal->messageKey, {}, table);
+        return;
+    }
+    for (size_t row : added)
+        list[row].set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
+    book.postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
+    RefreshRecipientList();
 }
 
 // ---- Ticket ---------------------------------------------------------------------------

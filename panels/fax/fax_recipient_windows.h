@@ -188,6 +188,7 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     FaxNumberConfirmWindowsClass *getNumberConfirmWindow() const { return numberConfirm_; }
     FaxRecipientInfoWindowsClass *getRecipientInfoWindow() const { return recipientInfo_; }
     TextEditCtrl *getCurrentPBEditCtrl() const { return currentPB_; }
+    FaxPBCommSettingWindowsClass *getCommSettingWindow() const { return commSetting_; }
     const std::string &getOutlineNumber() const { return curOutlineNumber; }
     const std::string &getInlineNumber() const { return curInlineNumber; }
     // The phone book selection window, loaded from its nib on first need;
@@ -222,6 +223,9 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     void OnInformation();
     void OnCommunication();
     void OnLookUp();
+    // The selected recipients become phone book entries (speed dials
+    // excepted); a duplicate entry is replaced when the person agrees.
+    void OnAddToPhonebook();
     void OnCategoryChanged();
     void ApplyRestriction();
     void ReadDeviceOptions();

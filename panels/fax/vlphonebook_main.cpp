@@ -2,6 +2,7 @@
 //
 //   vlphonebook list [--book FILE] [--json]
 //   vlphonebook add [--book FILE] [--group] KEY=VALUE...
+//   vlphonebook edit [--book FILE] ID KEY=VALUE...
 //   vlphonebook delete [--book FILE] ID...
 //   vlphonebook import [--book FILE] [--dry-run] FILE
 //       (vCard, LDIF, EWS or VSABF CSV with a report of every entry, or an address-book file)
@@ -11,8 +12,12 @@
 //
 // Without --book the user's current phone book is used. Every refusal prints its reason on
 // standard error and exits with status 1, leaving the book unchanged; usage errors exit with 2.
+// add and edit run the OK rules of the phone book's entry windows (fax_phonebook_entry_rules.h):
+// what a person is refused there is refused here, with the window's message in English.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -21,8 +26,10 @@
 
 #include "panels/fax/abif_file.h"
 #include "panels/fax/contact_exchange.h"
+#include "panels/fax/fax_phonebook_entry_rules.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_text.h"
+#include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/ui_driver.h"
 
@@ -31,6 +38,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: vlphonebook list [--book FILE] [--json]\n"
     "       vlphonebook add [--book FILE] [--group] KEY=VALUE...\n"
+    "       vlphonebook edit [--book FILE] ID KEY=VALUE...\n"
     "       vlphonebook delete [--book FILE] ID...\n"
     "       vlphonebook import [--book FILE] [--dry-run] FILE\n"
     "       vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE\n"
@@ -39,7 +47,11 @@ constexpr const char *kUsage =
     "Keys of an individual: Name Address AddressType (0 fax, 4 IP fax) Company Memo Tel Email\n"
     "  Furigana CommMode LineType SecureorRelay MailBoxId MailBoxPassword Rlyprn RlyID RlyNum\n"
     "  RlyDestList (comma-separated) FCode FCodePassword. Keys of a group (--group): GroupName\n"
-    "  Furigana EntryList (comma-separated individual Ids).\n";
+    "  Furigana EntryList (comma-separated individual Ids). edit changes the given keys of the\n"
+    "  entry with that Id (a group's Id begins with G) and keeps the others.\n"
+    "add and edit apply the checks and limits of the phone book's entry windows: name up to 18\n"
+    "characters, number up to 100 (IP fax address 128), no duplicate individual or group name,\n"
+    "groups of 1 to 50 members, at most 9999 individuals and 5000 groups.\n";
 
 // English texts of the model's messages; the model shows keys (and its numbers in brackets)
 // when it has no bundle.
@@ -266,58 +278,113 @@ Record::List SplitList(const std::string &text) {
     return items;
 }
 
-int Add(FaxPhonebookModel &model, const Options &o) {
-    static const std::vector<std::string> kIndividualKeys = {
-        Name_Key,          Address_Key,     AddressType_Key,     Company_Key,      Memo_Key,
-        Tel_Key,           Email_Key,       Furigana_Key,        CommMode_Key,     LineType_Key,
-        SecureorRelay_Key, MailBoxId_Key,   MailBoxPassword_Key, Rlyprn_Key,       RlyID_Key,
-        RlyNum_Key,        RlyDestList_Key, FCode_Key,           FCodePassword_Key};
-    static const std::vector<std::string> kGroupKeys = {GroupName_Key, Furigana_Key, EntryList_Key};
-    const auto &allowed = o.group ? kGroupKeys : kIndividualKeys;
-    Record entry = o.group ? FaxPhonebookModel::initFaxGroup() : FaxPhonebookModel::initFax();
-    if (o.args.empty())
-        return Refuse("nothing to add: give KEY=VALUE pairs");
-    for (const std::string &a : o.args) {
+// The fax plug-in's bundle, for the entry windows' messages: the plug-in folders of
+// VL_PLUGIN_PATH, beside this program as installed, where it was installed, the build tree.
+std::unique_ptr<vl::Bundle> FaxBundle() {
+    std::vector<std::string> candidates;
+    if (const char *path = std::getenv("VL_PLUGIN_PATH"); path && *path) {
+        std::stringstream in(path);
+        for (std::string folder; std::getline(in, folder, ':');)
+            if (!folder.empty())
+                candidates.push_back(folder + "/fax_panels.plugin");
+    } else {
+        std::error_code ec;
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+            candidates.push_back((self.parent_path() / VL_FAX_BUNDLE_RELATIVE_DIR).string());
+        candidates.push_back(VL_FAX_BUNDLE_INSTALL_DIR);
+        candidates.push_back(VL_FAX_BUNDLE_BUILD_DIR);
+    }
+    for (const std::string &c : candidates)
+        if (vl::FileExists(c + "/Info.plist"))
+            if (auto bundle = vl::Bundle::Open(c))
+                return bundle;
+    return nullptr;
+}
+
+// A refusal of the entry rules: the field, then the window's message.
+int Refuse(const EntryRefusal &refusal) {
+    static const std::unique_ptr<vl::Bundle> bundle = FaxBundle();
+    std::string text = RefusalText(bundle.get(), refusal);
+    if (!refusal.detail.empty())
+        text += " (" + refusal.detail + ")";
+    return Refuse(refusal.field.empty() ? text : refusal.field + ": " + text);
+}
+
+const std::vector<std::string> kIndividualKeys = {
+    Name_Key,          Address_Key,     AddressType_Key,     Company_Key,      Memo_Key,
+    Tel_Key,           Email_Key,       Furigana_Key,        CommMode_Key,     LineType_Key,
+    SecureorRelay_Key, MailBoxId_Key,   MailBoxPassword_Key, Rlyprn_Key,       RlyID_Key,
+    RlyNum_Key,        RlyDestList_Key, FCode_Key,           FCodePassword_Key};
+const std::vector<std::string> kGroupKeys = {GroupName_Key, Furigana_Key, EntryList_Key};
+
+// Sets the KEY=VALUE arguments (from `first` on) into the entry; false after a refusal.
+bool ApplyValues(const FaxPhonebookModel &model, Record &entry,
+                 const std::vector<std::string> &args, size_t first, bool group, int &status) {
+    const auto &allowed = group ? kGroupKeys : kIndividualKeys;
+    if (args.size() <= first)
+        return status = Refuse("nothing to change: give KEY=VALUE pairs"), false;
+    for (size_t i = first; i < args.size(); ++i) {
+        const std::string &a = args[i];
         size_t eq = a.find('=');
         std::string key = a.substr(0, eq);
         if (eq == std::string::npos ||
             std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-            return Refuse("unknown or malformed value \"" + a + "\"");
+            return status = Refuse("unknown or malformed value \"" + a + "\""), false;
         std::string value = a.substr(eq + 1);
         if (key == RlyDestList_Key || key == EntryList_Key)
             entry.setList(key, SplitList(value));
         else
             entry.set(key, value);
     }
-    int type = o.group ? kFaxRecordGroup : kFaxRecordIndividual;
-    if (o.group) {
-        const Record::List *members = entry.list(EntryList_Key);
-        if (!members || members->empty())
-            return Refuse("a group needs at least one member (EntryList)");
-        if (members->size() > static_cast<size_t>(kMaxPhonebookGroupMembers))
-            return Refuse("a group holds at most 50 members");
-        for (const std::string &m : *members)
-            if (!model.getMyFaxRecordByID(m))
-                return Refuse("no individual with Id " + m);
-        entry.set(EntryNum_Key, std::to_string(members->size()));
-        if (model.getFaxCountByType(type) >= kMaxPhonebookGroups)
-            return Refuse("the phone book holds 5000 groups");
-        if (model.checkDuplicate(entry, type))
-            return Refuse("a group with this name exists");
-    } else {
-        if (model.getFaxCountByType(type) >= kMaxPhonebookIndividuals)
-            return Refuse("the phone book holds 9999 individuals");
-        if (const Record *dup = model.CheckDuplication(entry))
-            return Refuse("an individual with the same name, address and address type exists (Id " +
-                          dup->text(Id_Key) + ")");
+    if (group) {
+        // The window offers only the book's individuals as members.
+        if (const Record::List *members = entry.list(EntryList_Key))
+            for (const std::string &m : *members)
+                if (!model.getMyFaxRecordByID(m))
+                    return status = Refuse("EntryList: no individual with Id " + m), false;
+    } else if (entry.text(AddressType_Key) != "0" && entry.text(AddressType_Key) != "4") {
+        // The window's category list holds fax and IP fax only.
+        return status = Refuse("AddressType: must be 0 (fax) or 4 (IP fax)"), false;
     }
-    std::string id = model.addFaxRecordsToPBByType(entry, type);
-    if (std::string fault = model.describeFirstFault(); !fault.empty())
-        return Refuse("not added: " + fault);
-    if (!model.resaveFaxPhonebookData())
-        return Refuse(SaveFailure(model));
-    std::cout << id << "\n";
+    return true;
+}
+
+int Save(FaxPhonebookModel &model, Record entry, bool group, const Record *original) {
+    EntrySaveResult r =
+        group ? SaveGroupEntry(model, std::move(entry), original)
+              : SaveIndividualEntry(model, entry, entry.text(AddressType_Key) == "4", original);
+    if (r.refusal)
+        return Refuse(*r.refusal);
+    std::cout << r.id << "\n";
     return 0;
+}
+
+int Add(FaxPhonebookModel &model, const Options &o) {
+    Record entry = o.group ? FaxPhonebookModel::initFaxGroup() : FaxPhonebookModel::initFax();
+    int status = 1;
+    if (!ApplyValues(model, entry, o.args, 0, o.group, status))
+        return status;
+    return Save(model, std::move(entry), o.group, nullptr);
+}
+
+int Edit(FaxPhonebookModel &model, const Options &o) {
+    if (o.args.empty())
+        return Refuse("edit needs an Id and KEY=VALUE pairs");
+    const std::string &id = o.args[0];
+    bool group = id.find('G') != std::string::npos;
+    const std::vector<Record> &list =
+        *model.getAddrsByType(group ? kFaxRecordGroup : kFaxRecordIndividual);
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const Record &r) { return r.text(Id_Key) == id; });
+    if (it == list.end())
+        return Refuse("no entry with Id " + id);
+    const Record original = *it;
+    Record entry = original;
+    int status = 1;
+    if (!ApplyValues(model, entry, o.args, 1, group, status))
+        return status;
+    return Save(model, std::move(entry), group, &original);
 }
 
 int Delete(FaxPhonebookModel &model, const Options &o) {
@@ -426,8 +493,9 @@ int main(int argc, char **argv) {
             return Refuse("cannot write " + o.args[0]);
         return 0;
     }
-    bool known = o.command == "list" || o.command == "add" || o.command == "delete" ||
-                 o.command == "import" || o.command == "check" || o.command == "export";
+    bool known = o.command == "list" || o.command == "add" || o.command == "edit" ||
+                 o.command == "delete" || o.command == "import" || o.command == "check" ||
+                 o.command == "export";
     if (!known || (o.command != "list" && o.json) || (o.command != "add" && o.group) ||
         (o.command != "import" && o.dryRun) ||
         (o.command != "export" && (o.format || o.withSecrets)) ||
@@ -459,6 +527,8 @@ int main(int argc, char **argv) {
         return Refuse("the phone book is not valid, fix it first: " + fault);
     if (o.command == "add")
         return Add(model, o);
+    if (o.command == "edit")
+        return Edit(model, o);
     if (o.command == "delete")
         return Delete(model, o);
     return Import(model, o);

@@ -16,12 +16,13 @@ using namespace fax_test;
 namespace {
 
 const char *const kSources[] = {
-    "panels/fax/direct_fax_panel.cpp",       "panels/fax/fax_recipient_windows.cpp",
-    "panels/fax/fax_pb_recipient_model.cpp", "panels/fax/fax_phonebook_model.cpp",
-    "panels/fax/fax_field_tables.cpp",       "panels/common/pde_alert.cpp",
-    "panels/fax/device_option_panel.cpp",    "panels/fax/comm_settings_window.cpp",
-    "panels/fax/fax_phonebook_check.cpp",    "panels/fax/fax_phonebook_files.cpp",
-    "panels/fax/fax_phonebook_import.cpp",   "panels/fax/fax_phonebook_windows.cpp",
+    "panels/fax/direct_fax_panel.cpp",          "panels/fax/fax_recipient_windows.cpp",
+    "panels/fax/fax_pb_recipient_model.cpp",    "panels/fax/fax_phonebook_model.cpp",
+    "panels/fax/fax_field_tables.cpp",          "panels/common/pde_alert.cpp",
+    "panels/fax/device_option_panel.cpp",       "panels/fax/comm_settings_window.cpp",
+    "panels/fax/fax_phonebook_check.cpp",       "panels/fax/fax_phonebook_files.cpp",
+    "panels/fax/fax_phonebook_import.cpp",      "panels/fax/fax_phonebook_windows.cpp",
+    "panels/fax/fax_phonebook_entry_rules.cpp", "panels/fax/fax_phonebook_entry_windows.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -67,6 +68,10 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"NC", {"RecipientSetting_Default00", "FaxNumberConfirmation"}},
         {"CS", {"RecipientSetting_Default00", "FaxCommunicationSettings"}},
         {"PB", {"Phonebook_Default00", "Phonebook_Default00"}},
+        {"NE", {"Phonebook_Default00", "FaxPhonebookNewEntry"}},
+        {"IE", {"Phonebook_Default00", "FaxPhonebookIndividualEntry"}},
+        {"GE", {"Phonebook_Default00", "FaxPhonebookGroupEntry"}},
+        {"GP", {"Phonebook_Default00", "FaxPhonebookGroupProperties"}},
         {"IM", {"Import_Default00", "Import_Default00"}},
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
@@ -75,8 +80,9 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
                           ReadFile(VL_SOURCE_DIR "/panels/fax/fax_phonebook_windows.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
                           ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h");
-    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|IM|OPT)(\w+) = (\d+),)re");
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h") +
+                          ReadFile(VL_SOURCE_DIR "/panels/fax/fax_phonebook_entry_windows.h");
+    static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|IM|OPT|NE|IE|GE|GP)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {
         std::string prefix = (*it)[1];

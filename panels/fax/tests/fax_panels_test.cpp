@@ -2,6 +2,8 @@
 // recipient window rules, and the ticket it leaves.
 #include "panels/fax/tests/fax_panels_fixture.h"
 
+#include "panels/fax/fax_phonebook_entry_windows.h"
+
 #include "panels/common/base_control.h"
 #include "platform/widgets.h"
 
@@ -511,6 +513,142 @@ TEST_F(FaxPanelsTest, PhonebookPicksFollowTheRules) {
         }
         EXPECT_EQ(addresses, c.addresses);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The current phone book as a fresh reader finds it (the check must pass).
+std::vector<Record> CurrentBook(const UserFolders &folders) {
+    FaxPhonebookModel book;
+    bool valid = false;
+    EXPECT_TRUE(book.readMyFaxFile(folders.defaultBook(), &valid));
+    EXPECT_TRUE(valid) << book.describeFirstFault();
+    return *book.getAddrsByType(kFaxRecordIndividual);
+}
+
+TEST_F(FaxPanelsTest, AddingRecipientsToThePhonebook) {
+    // The book holds Sato with a company and a memo the recipient does not carry.
+    {
+        FaxPhonebookModel book;
+        ASSERT_TRUE(book.initialFaxPhoneBook());
+        Record sato = FaxPhonebookModel::initFax();
+        sato.set(Name_Key, "Sato");
+        sato.set(Address_Key, "0611112222");
+        sato.set(Company_Key, "Acme");
+        sato.set(Memo_Key, "kept");
+        book.addFaxRecordsToPBByType(sato, kFaxRecordIndividual);
+        ASSERT_TRUE(book.resaveFaxPhonebookData());
+    }
+    const std::string stamp = CurrentBook(folders)[0].text(TimeStamp_Key);
+    Open();
+    const std::string speedDialOne = "A speed-dial number cannot be added to the phone book.";
+    const std::string replace =
+        "Sato (0611112222) is already in the phone book. Replace it with this recipient?";
+    const std::string speedDialMany =
+        " (0012) is a speed-dial number. Speed-dial numbers are not added to the phone book.";
+    // Rows: 0 Sato (duplicate), 1 Ito (new), 2 speed dial 12.
+    auto select = [](std::vector<int> rows) { return vl::script::select(kDFRecipientList, rows); };
+    driver.answerAlert(vl::kAlertFirstButton);  // one speed dial: the notice
+    driver.answerAlert(vl::kAlertSecondButton); // one Sato: Cancel, it stays as it is
+    driver.answerAlert(vl::kAlertFirstButton);  // several: the speed-dial notice
+    driver.answerAlert(vl::kAlertFirstButton);  // several: OK, replace Sato
+    driver.onWindow(kRecipientWindowName,
+                    Join({Fax("Sato", "0611112222"),
+                          Fax("Ito", "0622223333"),
+                          SpeedDial("12"),
+                          {select({2}), press(kDFAddToPhonebookButton), select({0}),
+                           press(kDFAddToPhonebookButton), select({0, 1, 2}),
+                           press(kDFAddToPhonebookButton), press(kDFCancelButton)}}));
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{speedDialOne, replace, speedDialMany, replace}));
+    // One recipient: the duplicate asks with OK and Cancel; several: OK and No.
+    EXPECT_EQ(driver.alerts()[1].alert.buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(driver.alerts()[3].alert.buttons, (std::vector<std::string>{"OK", "No"}));
+
+    std::vector<Record> people = CurrentBook(folders);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0].text(Id_Key), "1");
+    EXPECT_EQ(people[0].text(Company_Key), "Acme");
+    EXPECT_EQ(people[0].text(Memo_Key), "kept");
+    EXPECT_EQ(people[0].text(TimeStamp_Key), stamp);
+    EXPECT_EQ(people[1].text(Name_Key), "Ito");
+    EXPECT_EQ(people[1].text(TimeStamp_Key).size(), 12u);
+    const auto &list = Recipients().getFaxPBRecipientModelPtr()->getRecipientArray();
+    EXPECT_EQ(list[0].text(RecodeType_Key), "2");
+    EXPECT_EQ(list[1].text(RecodeType_Key), "2");
+    EXPECT_EQ(list[2].text(RecodeType_Key), "1");
+}
+
+TEST_F(FaxPanelsTest, AFullPhonebookTakesNoRecipient) {
+    {
+        FaxPhonebookModel book;
+        ASSERT_TRUE(book.initialFaxPhoneBook());
+        for (int i = 1; i <= kMaxPhonebookIndividuals; ++i) {
+            Record e = FaxPhonebookModel::initFax();
+            e.set(Address_Key, std::to_string(i));
+            book.addFaxRecordsToPBByType(e, kFaxRecordIndividual);
+        }
+        ASSERT_TRUE(book.resaveFaxPhonebookData());
+    }
+    const std::string before = ReadFile(folders.defaultBook());
+    Open();
+    driver.onWindow(kRecipientWindowName,
+                    Join({Fax("New", "0699990000"),
+                          {select(kDFRecipientList, {0}), press(kDFAddToPhonebookButton),
+                           press(kDFCancelButton)}}));
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "The phone book holds at most 9999 entries. Remove 1 to add these."});
+    EXPECT_EQ(ReadFile(folders.defaultBook()), before);
+    EXPECT_EQ(Recipients().getFaxPBRecipientModelPtr()->getRecipientArray()[0].text(RecodeType_Key),
+              "0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FaxPanelsTest, NewAndEditedEntriesFromThePhonebookWindow) {
+    {
+        FaxPhonebookModel book;
+        ASSERT_TRUE(book.initialFaxPhoneBook());
+    }
+    Open();
+    auto listHolds = [](const char *name) {
+        return check([name](vl::Window &w) {
+            const auto &rows = w.findWidget(kPBBookList)->rows();
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), name), rows[0].end());
+        });
+    };
+    driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), press(kDFCancelButton)});
+    driver.onWindow(kPhonebookWindowName,
+                    {press(kPBNewEntryButton), listHolds("Sato"), select(kPBBookList, {0}),
+                     press(kPBPropertiesButton), listHolds("Kato"), press(kPBCancelButton)});
+    // New: an individual with a mailbox; then the same entry edited.
+    driver.onWindow(kNewEntryWindowName, {press(kNEOkButton)});
+    driver.onWindow(kIndividualEntryWindowName,
+                    {type(kIENameEdit, "Sato"), type(kIENumberEdit, "0611112222"),
+                     press(kIECommunicationButton), press(kIEOkButton)});
+    driver.onWindow(kCommSettingWindowName,
+                    {press(kCSSendSecureRadio), type(kCSMailboxIdEdit, "7"), press(2401)});
+    driver.onWindow(
+        kIndividualEntryWindowName,
+        {check([](vl::Window &w) { EXPECT_EQ(w.findWidget(kIENameEdit)->text(), "Sato"); }),
+         type(kIENameEdit, "Kato"), press(kIEOkButton)});
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    std::vector<Record> people = CurrentBook(folders);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].text(Id_Key), "1");
+    EXPECT_EQ(people[0].text(Name_Key), "Kato");
+    EXPECT_EQ(people[0].text(MailBoxId_Key), "7");
 }
 
 } // namespace

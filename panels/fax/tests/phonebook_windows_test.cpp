@@ -5,6 +5,7 @@
 
 #include "panels/common/pde_alert.h"
 #include "panels/fax/abif_file.h"
+#include "panels/fax/fax_phonebook_entry_windows.h"
 #include "platform/folders.h"
 #include "platform/widgets.h"
 
@@ -358,6 +359,12 @@ TEST_F(PhonebookWindowTest, EntryButtonsNeedABookFileAndOneSelectedRow) {
     WriteBook(folders.defaultBook(), {{"Sato", "0611112222"}, {"Ito", "0633334444"}});
     Open();
     const std::string edit = Text("Warning_Edit_Recipients_Win_Content_ID");
+    // One row opens its entry window; New asks for the entry type.
+    driver.onWindow(
+        kIndividualEntryWindowName,
+        {check([](vl::Window &w) { EXPECT_EQ(w.findWidget(kIENameEdit)->text(), "Ito"); }),
+         press(kIECancelButton)});
+    driver.onWindow(kNewEntryWindowName, {press(kNECancelButton)});
     Select({press(kPBPropertiesButton), select(kPBBookList, {0, 1}), press(kPBPropertiesButton),
             select(kPBBookList, {1}), press(kPBPropertiesButton), press(kPBNewEntryButton),
             check([&](vl::Window &) { vl::RemoveItem(folders.defaultBook()); }),

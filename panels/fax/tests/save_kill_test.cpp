@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "panels/fax/fax_phonebook_entry_windows.h"
 #include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/tests/fax_panels_fixture.h"
+#include "platform/bundle.h"
 #include "platform/folders.h"
+#include "platform/nib.h"
 #include "platform/scripted_driver.h"
 #include "tests/support/phonebook_fixtures.h"
 
@@ -82,6 +85,22 @@ bool RunKilledAt(int n, const std::function<void()> &change) {
     return true;
 }
 
+// Plays an entry window of the phone book nib through `run`: its OK writes the book.
+void PlayEntryWindow(const char *window, std::vector<vl::ScriptAction> actions,
+                     const std::function<void(FaxPhonebookEntryWindows &)> &run) {
+    auto bundle = vl::Bundle::Open(FAX_PANELS_BUNDLE_DIR);
+    auto nib = bundle ? vl::Nib::Load(*bundle, "Phonebook_Default00") : nullptr;
+    if (!nib)
+        _exit(4);
+    FaxPBPopupWinInPanel parent(nullptr, nullptr);
+    parent.SetPDEBundleRef(bundle.get());
+    FaxPhonebookEntryWindows windows(parent, *nib, nullptr);
+    vl::ScriptedDriver driver;
+    vl::ScopedUIDriver use(driver);
+    driver.onWindow(window, std::move(actions));
+    run(windows);
+}
+
 struct Change {
     const char *name;
     std::function<void(FaxPhonebookModel &, const UserFolders &)> run;
@@ -131,6 +150,34 @@ TEST(SaveKill, EveryStepOfEverySaveLeavesTheOldOrTheNewBook) {
         {"refused import",
          [&](FaxPhonebookModel &m, const UserFolders &) { m.importRecorder(wide, nullptr, false); },
          false},
+        {"individual entry window, new",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             using namespace vl::script;
+             PlayEntryWindow(
+                 kIndividualEntryWindowName,
+                 {type(kIENameEdit, "Ueda"), type(kIENumberEdit, "3"), press(kIEOkButton)},
+                 [&](FaxPhonebookEntryWindows &w) { w.individual()->NewEntry(m); });
+         },
+         true},
+        {"individual entry window, edit",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             using namespace vl::script;
+             PlayEntryWindow(kIndividualEntryWindowName,
+                             {type(kIENameEdit, "Edited"), press(kIEOkButton)},
+                             [&](FaxPhonebookEntryWindows &w) {
+                                 w.individual()->EditEntry(m, *m.getMyFaxRecordByID("1"));
+                             });
+         },
+         true},
+        {"group entry window, new",
+         [](FaxPhonebookModel &m, const UserFolders &) {
+             using namespace vl::script;
+             PlayEntryWindow(kGroupEntryWindowName,
+                             {type(kGENameEdit, "Desk"), select(kGEBookList, {1}),
+                              press(kGEAddButton), press(kGEOkButton)},
+                             [&](FaxPhonebookEntryWindows &w) { w.group()->NewGroup(m); });
+         },
+         true},
         {"new",
          [&](FaxPhonebookModel &, const UserFolders &) {
              FaxPhonebookModel::createEmptyFaxPhoneBook(fresh);

@@ -60,13 +60,14 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
         const char *args;
         const char *reason;
     } cases[] = {
-        {"add Name=Sato Address=0311112222", "same name, address and address type exists (Id 1)"},
-        {"add Name=X Address=03[1]", "fax number is empty or not valid"},
+        {"add Name=Sato Address=0311112222",
+         "An individual with this name, number and category is already in the phone book."},
+        {"add Name=X Address=03[1]", "Address: The number contains characters a fax number"},
         {"add Nmae=X", "unknown or malformed value"},
         {"add --group GroupName=G EntryList=1 Furigana=g\x03", "Furigana holds the byte 0x03"},
-        {"add Name=Ip AddressType=04 Address=sip:x@y", "(AddressType) is not one digit"},
+        {"add Name=Ip AddressType=04 Address=sip:x@y", "AddressType: must be 0 (fax) or 4"},
         {"add Name=Z Address=1 CommMode=01", "(CommMode) is not one digit"},
-        {"add --group GroupName=G EntryList=7", "no individual with Id 7"},
+        {"add --group GroupName=G EntryList=7", "EntryList: no individual with Id 7"},
         {"delete 9", "no entry with Id 9"},
         {"import /nonexistent.csv", "cannot open"},
         {"import ews_bad_version.csv", "data version of the CSV file is not supported"},
@@ -120,4 +121,58 @@ TEST(VlPhonebook, ImportsEveryKindIntoABookFile) {
                         "G1\tOffice\tgroup\t7,8\n");
     EXPECT_FALSE(std::filesystem::exists(folders.defaultBook()))
         << "--book must not touch the current book";
+}
+
+TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
+    UserFolders folders;
+    ASSERT_EQ(Tool(folders, "add Name=Sato Address=0311112222").status, 0);
+    ASSERT_EQ(Tool(folders, "add Name=Kato Address=0322223333").status, 0);
+    ASSERT_EQ(Tool(folders, "add --group GroupName=Team EntryList=1").status, 0);
+    const std::string before = ReadFile(folders.defaultBook());
+    std::string fiftyOne = "1";
+    for (int i = 0; i < 50; ++i)
+        fiftyOne += ",1";
+    // The windows' messages (fax_phonebook_entry_test), with the field named.
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"add Name=" + std::string(19, 'x') + " Address=1",
+         "Name: The name is too long: at most 18 characters (a double-width character counts as "
+         "two)."},
+        {"add Name=A Address=", "Address: The entry is empty or too long. Check the name and the "
+                                "number."},
+        {"add Name=A 'Address=   '",
+         "Address: The number consists of spaces only. Enter a fax number."},
+        {"add Name=A Address=1 Memo=" + std::string(255, 'm'),
+         "Memo: The memo is too long: at most 254 characters"},
+        {"add Name=Sato Address=0311112222",
+         "An individual with this name, number and category is already in the phone book."},
+        {"edit 2 Name=Sato Address=0311112222",
+         "An individual with this name, number and category is already in the phone book."},
+        {"add --group GroupName= EntryList=1", "GroupName: Enter a group name."},
+        {"add --group GroupName=Staff", "EntryList: A group needs at least one member."},
+        {"add --group GroupName=Team EntryList=2",
+         "GroupName: A group with this name is already in the phone book."},
+        {"edit G1 EntryList=" + fiftyOne,
+         "EntryList: A group holds at most 50 members. Remove 1 to add these."},
+        {"edit 1 SecureorRelay=1", "MailBoxId: Enter a mailbox number from 1 to 999."},
+        {"edit 1 SecureorRelay=1 MailBoxId=12 MailBoxPassword=123",
+         "MailBoxPassword: The mailbox passcode has 4 digits, or leave it empty."},
+        {"edit 1 SecureorRelay=2 RlyID=5",
+         "RlyDestList: Add at least one destination for the relay station."},
+        {"edit 9 Name=Nobody", "no entry with Id 9"},
+        {"edit 1", "nothing to change"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = Tool(folders, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find("vlphonebook: " + c.message), std::string::npos)
+            << c.args << ": " << r.err;
+        EXPECT_EQ(ReadFile(folders.defaultBook()), before) << c.args;
+    }
+    // Accepted edits: a group keeps its own name; Ids stay.
+    EXPECT_EQ(Tool(folders, "edit G1 GroupName=Team EntryList=1,2").out, "G1\n");
+    EXPECT_EQ(Tool(folders, "edit 2 Name=Kenji Memo=desk").out, "2\n");
+    EXPECT_EQ(Tool(folders, "list").out, "1\tSato\tfax\t0311112222\n2\tKenji\tfax\t0322223333\n"
+                                         "G1\tTeam\tgroup\t1,2\n");
 }
