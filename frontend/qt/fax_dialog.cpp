@@ -269,6 +269,16 @@ bool HasDisplay() {
     return false;
 }
 
+std::unique_ptr<QApplication> MakeApplication() {
+    // Qt keeps argc and argv for the application's life.
+    static int argc = 1;
+    static char name[] = "vlfax";
+    static char *argv[] = {name, nullptr};
+    if (qApp)
+        return nullptr;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     FaxDialogRequest request;
     bool files = false; // after "--" every argument is a file name
@@ -309,12 +319,7 @@ int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::o
         err << "vlfax send: no document to send\n";
         return 2;
     }
-    int argc = 1;
-    char name[] = "vlfax";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!qApp)
-        app = std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QApplication> app = MakeApplication();
     QtDriver driver;
     ScopedUIDriver use(driver);
     FaxDialog dialog(driver);
@@ -388,12 +393,7 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
         int fd;
         ~Unlock() { close(fd); }
     } unlock{fd};
-    int argc = 1;
-    char name[] = "vlfax";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!qApp)
-        app = std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QApplication> app = MakeApplication();
     // The agent lives without windows between jobs.
     QApplication::setQuitOnLastWindowClosed(false);
     QtDriver driver;

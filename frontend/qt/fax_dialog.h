@@ -10,6 +10,7 @@
 //   dialog.exec();   // dialog.jobLine(): "fax-12" once sent
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 
 #include <csignal>
@@ -87,6 +88,8 @@ std::string JobStateLine(const std::string &queue, int job);
 
 // Whether a person can see windows: a display server, or a Qt platform named.
 bool HasDisplay();
+// The program's QApplication: a new one, or none when one already runs.
+std::unique_ptr<QApplication> MakeApplication();
 // "vlfax send [--printer QUEUE | --ppd FILE --dry-run] [--title T] FILE" as a
 // dialog; answers the exit status (0 sent, 1 failed or cancelled, 2 usage).
 int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);

@@ -111,12 +111,7 @@ int RunPhonebookWindow(const std::vector<std::string> &args, std::ostream &out, 
                "(vlphonebook works without one)\n";
         return 1;
     }
-    int argc = 1;
-    char name[] = "vlfax";
-    char *argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!qApp)
-        app = std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QApplication> app = MakeApplication();
     QtDriver driver;
     PhonebookWindow window(driver);
     std::string error;

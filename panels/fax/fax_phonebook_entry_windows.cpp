@@ -46,6 +46,21 @@ void ShowRefusal(const BasePrintPanel &window, const EntryRefusal &refusal) {
                           refusal.args, window.GetLocalizeTableName().value_or(""));
 }
 
+// Ends an entry window's OK: a refusal is shown and, unless it closes the
+// window, keeps it open. YES when the entry was taken.
+bool FinishEntry(FaxPBPopupWinInPanel &window, const EntrySaveResult &result) {
+    if (result.refusal) {
+        ShowRefusal(window, *result.refusal);
+        if (!result.refusal->closesWindow)
+            return false;
+        window.setWinExitStateToCancel();
+    } else if (result.written) {
+        window.setWinExitStateToOK();
+    }
+    window.DeactivateWindow();
+    return !result.refusal;
+}
+
 std::vector<std::string> IndividualRow(const Record &r) {
     return {r.text(Name_Key), r.text(Address_Key)};
 }
@@ -192,17 +207,8 @@ void FaxPBIndividualEntryWindowsClass::OnOK() {
         windowRef->findWidget(kIECategoryPopup)->indexOfSelectedItem() == kEntryCategoryIPFax;
     EntrySaveResult result =
         SaveIndividualEntry(*book_, Typed(), ipFax, editing_ ? &original_ : nullptr);
-    if (result.refusal) {
-        ShowRefusal(*this, *result.refusal);
-        if (!result.refusal->closesWindow)
-            return;
-        setWinExitStateToCancel();
-    } else {
+    if (FinishEntry(*this, result))
         savedId_ = result.id;
-        if (result.written)
-            setWinExitStateToOK();
-    }
-    DeactivateWindow();
 }
 
 // ---- Group entry -----------------------------------------------------------------------------
@@ -323,17 +329,8 @@ void FaxPBGroupEntryWindowsClass::OnOK() {
     group.set(GroupName_Key, windowRef->findWidget(kGENameEdit)->text());
     group.setList(EntryList_Key, members_);
     EntrySaveResult result = SaveGroupEntry(*book_, group, editing_ ? &original_ : nullptr);
-    if (result.refusal) {
-        ShowRefusal(*this, *result.refusal);
-        if (!result.refusal->closesWindow)
-            return;
-        setWinExitStateToCancel();
-    } else {
+    if (FinishEntry(*this, result))
         savedId_ = result.id;
-        if (result.written)
-            setWinExitStateToOK();
-    }
-    DeactivateWindow();
 }
 
 // ---- Group properties ------------------------------------------------------------------------
