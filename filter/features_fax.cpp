@@ -51,8 +51,8 @@ constexpr int TransmissionReportOFF = 3;
 constexpr int SendHeaderON = 1;
 constexpr int SendHeaderOFF = 0;
 
-constexpr VpjlOptionFeatures &FT = vpjlOptionFeatures;
-constexpr VpjlOptionDFaxSetting &DF = vpjlOptionDFaxSetting;
+constexpr vl::VpjlOptionFeatures &FT = vpjlOptionFeatures;
+constexpr vl::VpjlOptionDFaxSetting &DF = vpjlOptionDFaxSetting;
 
 // Rows: format (quotes and line ends as the device gets them), values for the
 // placeholders in order, conditions (all must hold, tested in order).

@@ -28,8 +28,8 @@ constexpr int OptionUserInputTypeSelectedAdmin = 1;
 constexpr int OptionComInUserTypeUseLoginAdmin = 1;
 constexpr int OptionComInUserTypeEnterNameAdmin = 2;
 
-constexpr VpjlOptionPrintType &PT = vpjlOptionPrintType;
-constexpr VpjlOptionJBA &JB = vpjlOptionJBA;
+constexpr vl::VpjlOptionPrintType &PT = vpjlOptionPrintType;
+constexpr vl::VpjlOptionJBA &JB = vpjlOptionJBA;
 
 // Rows: format (quotes and line ends as the device gets them), values for the
 // placeholders in order, conditions (all must hold, tested in order).

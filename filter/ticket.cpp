@@ -19,10 +19,10 @@ using vl::kMaxRecipientItems;
 using vl::kRecipientItemSize;
 using vl::LeadingInt;
 
-VpjlOptionPrintType vpjlOptionPrintType;
-VpjlOptionJBA vpjlOptionJBA;
-VpjlOptionFeatures vpjlOptionFeatures;
-VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
+vl::VpjlOptionPrintType vpjlOptionPrintType;
+vl::VpjlOptionJBA vpjlOptionJBA;
+vl::VpjlOptionFeatures vpjlOptionFeatures;
+vl::VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
 char psOptionSpecialPage[256];
 std::vector<std::string> dFaxSetting;
 std::string vl::faxPhoneProblem;

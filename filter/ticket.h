@@ -17,6 +17,8 @@
 
 // ---- Records -------------------------------------------------------------
 
+namespace vl {
+
 struct VpjlOptionPrintType {
     int printType;
     char userName[25];
@@ -96,10 +98,12 @@ struct VpjlOptionDFaxSetting {
     char paperSize[10];
 };
 
-extern VpjlOptionPrintType vpjlOptionPrintType;
-extern VpjlOptionJBA vpjlOptionJBA;
-extern VpjlOptionFeatures vpjlOptionFeatures;
-extern VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
+} // namespace vl
+
+extern vl::VpjlOptionPrintType vpjlOptionPrintType;
+extern vl::VpjlOptionJBA vpjlOptionJBA;
+extern vl::VpjlOptionFeatures vpjlOptionFeatures;
+extern vl::VpjlOptionDFaxSetting vpjlOptionDFaxSetting;
 extern char psOptionSpecialPage[256];
 
 // Recipient items (attribute bodies), in item order. Never more than

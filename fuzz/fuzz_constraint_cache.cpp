@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const char *section : {"S", kPrintFeaturePDETiger}) {
-        ConstraintHash hash;
+        vl::ConstraintHash hash;
         CQuickVPPD reader(&hash, section);
         std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
         in >> reader;

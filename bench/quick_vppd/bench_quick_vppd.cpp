@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
         // The section keeps the constraints naming PROBE, as a panel's would.
         static const char *const keys[] = {"PROBE", nullptr};
         const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
-        ConstraintHash scratch, hash;
+        vl::ConstraintHash scratch, hash;
         auto start = Clock::now();
         CQuickVPPD writer(ppd, &scratch, table, nullptr);
         std::stringstream cache;

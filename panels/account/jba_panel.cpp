@@ -357,7 +357,7 @@ bool JBAPDE::StoreAndWrite(vl::PrintSettings *settings) {
 bool JBAPDE::shouldPrint() {
     vl::PDECallback *callback = GetCurrentPDECallbackObj();
     vl::PrintSession *session = callback ? callback->printSession() : nullptr;
-    if (!PrintsToPrinter(session))
+    if (!vl::PrintsToPrinter(session))
         return true;
     if (!callback->ppdFile())
         return true;

@@ -34,15 +34,15 @@ std::string_view vl::CutUTF8(std::string_view text, size_t maxBytes) {
     return text.substr(0, end);
 }
 
-bool PreferenceStoreInUse(PluginBuild build, int32_t systemVersionCode) {
-    return build == PluginBuild::FaxPanels || systemVersionCode <= 0x106F;
+bool PreferenceStoreInUse(vl::PluginBuild build, int32_t systemVersionCode) {
+    return build == vl::PluginBuild::FaxPanels || systemVersionCode <= 0x106F;
 }
 
 bool PreferenceStoreInUse() {
     int32_t code = 0x1000;
     if (Gestalt_ALT(kGestaltSysv, &code) != 0)
         code = 0x1000;
-    return PreferenceStoreInUse(kPluginBuild, code);
+    return PreferenceStoreInUse(vl::kPluginBuild, code);
 }
 
 // ---- Creation -------------------------------------------------------------------

@@ -65,7 +65,7 @@ std::string_view CutUTF8(std::string_view text, size_t maxBytes);
 
 // Whether a control uses the preferences store: account_panels only up to
 // system version code 0x106F, fax_panels always.
-bool PreferenceStoreInUse(PluginBuild build, int32_t systemVersionCode);
+bool PreferenceStoreInUse(vl::PluginBuild build, int32_t systemVersionCode);
 bool PreferenceStoreInUse(); // for this library's build and the running system
 
 // Widgets listed for the encrypted ticket writer.

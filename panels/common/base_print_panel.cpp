@@ -127,7 +127,7 @@ std::string BasePrintPanel::Localized(const std::string &key, bool defaultTable)
 
 // ---- Context passes ---------------------------------------------------------------
 
-void BasePrintPanel::SetvppdPtr(ConstraintHash *hash) {
+void BasePrintPanel::SetvppdPtr(vl::ConstraintHash *hash) {
     vppd = hash;
     for (auto &window : fWindowGroupArray)
         window->SetvppdPtr(hash);

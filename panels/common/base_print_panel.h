@@ -112,7 +112,7 @@ class BasePrintPanel : public vl::PDEPanel {
     ppd_file_t *GetCurrentPPD() const { return m_ptCurrentPPD; }
     void SetCurrentPDECallbackObj(vl::PDECallback *callback) { m_pPDECallbackObj = callback; }
     vl::PDECallback *GetCurrentPDECallbackObj() const { return m_pPDECallbackObj; }
-    ConstraintHash *Getvppd() const { return vppd; }
+    vl::ConstraintHash *Getvppd() const { return vppd; }
     const std::vector<std::unique_ptr<BaseControl>> &getCtrlGroupArrayRef() const {
         return fCtrlGroupArray;
     }
@@ -134,7 +134,7 @@ class BasePrintPanel : public vl::PDEPanel {
     std::string Localized(const std::string &key, bool defaultTable = false) const;
 
     // ---- Context passes (forwarded to child windows) ------------------------------------
-    virtual void SetvppdPtr(ConstraintHash *hash);
+    virtual void SetvppdPtr(vl::ConstraintHash *hash);
     virtual void setPreferDictionary(const vl::PlistValue &dictionary,
                                      const vl::PlistValue &anyUserDictionary);
     // Stores settings, PPD and callback, refills the printer text from the
@@ -237,7 +237,7 @@ class BasePrintPanel : public vl::PDEPanel {
     vl::Window *windowRef = nullptr;
     vl::Bundle *pdeBundleRef = nullptr;
     vl::PrintSession *currentPrintSession = nullptr;
-    ConstraintHash *vppd = nullptr;
+    vl::ConstraintHash *vppd = nullptr;
     bool isRegistPrintEvent = false;
     vl::PrintSettings *m_pSettings = nullptr;
     ppd_file_t *m_ptCurrentPPD = nullptr;

@@ -76,7 +76,7 @@ int PopupControl::DoBaseControlUpdateConstrain() {
 bool PopupControl::isChoiceConflicted(const std::string &key, const char *option,
                                       const char *choice, ppd_file_t *ppd) {
     BasePrintPanel *grandParent = ctrlParentPanelPtr ? ctrlParentPanelPtr->GetParentWnd() : nullptr;
-    const ConstraintHash *hash = grandParent ? grandParent->Getvppd() : nullptr;
+    const vl::ConstraintHash *hash = grandParent ? grandParent->Getvppd() : nullptr;
     if (!hash || !ppd || !option || !choice)
         return false;
     auto [first, last] = hash->equal_range(key);
@@ -111,7 +111,7 @@ ppd_file_t *PPDPopupControl::PanelPPD() const {
     return ppd ? ppd : ppdRef;
 }
 
-const ConstraintHash *PPDPopupControl::PanelHash() const {
+const vl::ConstraintHash *PPDPopupControl::PanelHash() const {
     return ctrlParentPanelPtr ? ctrlParentPanelPtr->Getvppd() : nullptr;
 }
 

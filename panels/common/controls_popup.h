@@ -104,7 +104,7 @@ class PPDPopupControl : public PopupControl {
   protected:
     bool MarkItem(ppd_file_t *ppd, int itemNumber);
     ppd_file_t *PanelPPD() const;
-    const ConstraintHash *PanelHash() const;
+    const vl::ConstraintHash *PanelHash() const;
 
     const char *kPPDMainKey;
     PPDMenuRows ctrlPPDInfoArrayRef;

@@ -13,7 +13,7 @@ using vl::ticket::kKeyPrefix;
 
 struct Checker {
     const BasePrintPanel &panel;
-    const DeclarationCheckOptions &options;
+    const vl::DeclarationCheckOptions &options;
     std::vector<std::string> problems;
     std::map<ControlTag, int> tags;
     std::map<std::string, ControlTag> ticketKeys, preferenceKeys;
@@ -92,8 +92,8 @@ struct Checker {
 
 } // namespace
 
-std::vector<std::string> CheckDeclarationTables(const BasePrintPanel &panel,
-                                                const DeclarationCheckOptions &options) {
+std::vector<std::string> vl::CheckDeclarationTables(const BasePrintPanel &panel,
+                                                    const vl::DeclarationCheckOptions &options) {
     Checker checker{panel, options, {}, {}, {}, {}};
     checker.CheckPanel(panel);
     return std::move(checker.problems);

@@ -19,6 +19,8 @@
 
 class BasePrintPanel;
 
+namespace vl {
+
 struct DeclarationCheckOptions {
     std::vector<ControlTag> selfConstrainAllowed; // controls that may list their own tag
     bool checkKeyForms = true;
@@ -27,3 +29,5 @@ struct DeclarationCheckOptions {
 // One line per problem; empty when the tables are sound.
 std::vector<std::string> CheckDeclarationTables(const BasePrintPanel &panel,
                                                 const DeclarationCheckOptions &options = {});
+
+} // namespace vl

@@ -265,7 +265,7 @@ int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::s
     return book ? vl::HelpBook::GotoPage(*book, page, anchor) : vl::kFileNotFoundErr;
 }
 
-bool PrintsToPrinter(const vl::PrintSession *session) {
+bool vl::PrintsToPrinter(const vl::PrintSession *session) {
     vl::DestinationType destination;
     return session && session->destinationType(destination) == 0 &&
            destination == vl::DestinationType::printer;

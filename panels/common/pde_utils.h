@@ -116,6 +116,8 @@ int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::s
 // that is missing.
 int GotoHelpPage(const vl::Bundle *bundle, const std::string &page, const std::string &anchor);
 
+namespace vl {
 // True when the print session sends the job to a printer (not a preview, a
 // file or a fax of the system's own); false without a session.
 bool PrintsToPrinter(const vl::PrintSession *session);
+} // namespace vl

@@ -3,6 +3,10 @@
 // this constant.
 #pragma once
 
+namespace vl {
+
 enum class PluginBuild { FaxPanels, AccountPanels };
 
 extern const PluginBuild kPluginBuild;
+
+} // namespace vl

@@ -93,7 +93,7 @@ struct Constraint {
     int c1 = -1;
 };
 
-Constraint constraintAt(ppd_file_t *ppd, const ConstraintHash *hash, int index) {
+Constraint constraintAt(ppd_file_t *ppd, const vl::ConstraintHash *hash, int index) {
     Constraint at;
     if (!ppd || !hash || index < 0 || index >= ppd->num_consts)
         return at;
@@ -123,13 +123,13 @@ ppd_choice_t *PPDChoiceAt(ppd_file_t *ppd, const x_constraints &at) {
 
 // ---- The four conversions -------------------------------------------------
 
-void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (at.c1 >= 0)
         hash->emplace(keyOf(at.k->option2, at.k->choice2), tripleOf(at.o1, at.c1));
 }
 
-void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void xConst2Hash_O1C1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (at.c1 < 0)
         return;
@@ -137,7 +137,7 @@ void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     forEachQualifying(o2, [&](int c) { hash->emplace(keyOf(o2, c), tripleOf(at.o1, at.c1)); });
 }
 
-void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void xConst2Hash_O1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (!at.k)
         return;
@@ -145,7 +145,7 @@ void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
     forEachQualifying(at.o1.option, [&](int c) { hash->emplace(key, tripleOf(at.o1, c)); });
 }
 
-void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void xConst2Hash_O1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     Constraint at = constraintAt(ppd, hash, index);
     if (!at.k)
         return;
@@ -157,30 +157,30 @@ void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
 
 // ---- CQuickVPPD -------------------------------------------------------------
 
-CQuickVPPD::CQuickVPPD(ppd_file_t *ppd, ConstraintHash *hash, const x_PDEConstr *table,
+CQuickVPPD::CQuickVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const x_PDEConstr *table,
                        const char *ppdPath)
     : hash_(hash), ppd_(ppd), ppdPath_(ppdPath ? ppdPath : "") {
     for (int i = 0; table && i < kMaxPDEConstrSections && table[i].keywords; ++i)
         sections_.push_back(table[i]);
 }
 
-CQuickVPPD::CQuickVPPD(ConstraintHash *hash, const char *sectionName)
+CQuickVPPD::CQuickVPPD(vl::ConstraintHash *hash, const char *sectionName)
     : hash_(hash), sectionName_(sectionName ? sectionName : "") {}
 
-void CQuickVPPD::xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void CQuickVPPD::xConst2Hash_O1C1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     ::xConst2Hash_O1C1O2C2(ppd, hash, index);
 }
-void CQuickVPPD::xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void CQuickVPPD::xConst2Hash_O1C1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     ::xConst2Hash_O1C1O2(ppd, hash, index);
 }
-void CQuickVPPD::xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void CQuickVPPD::xConst2Hash_O1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     ::xConst2Hash_O1O2C2(ppd, hash, index);
 }
-void CQuickVPPD::xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index) {
+void CQuickVPPD::xConst2Hash_O1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index) {
     ::xConst2Hash_O1O2(ppd, hash, index);
 }
 
-int CQuickVPPD::SetVppd(ppd_file_t *ppd, ConstraintHash *hash) {
+int CQuickVPPD::SetVppd(ppd_file_t *ppd, vl::ConstraintHash *hash) {
     if (!ppd || !hash)
         return 0;
     for (int i = 0; i < ppd->num_consts; ++i) {
@@ -296,7 +296,7 @@ std::istream &operator>>(std::istream &in, CQuickVPPD &vppd) {
 
 // ---- Loader ------------------------------------------------------------------------
 
-int GetVPPD(ppd_file_t *ppd, ConstraintHash *hash, const char *sectionPrefix,
+int GetVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const char *sectionPrefix,
             const char *attrName) {
     // Both names were kept in 20-byte buffers.
     auto first19 = [](const char *text) { return std::string(text ? text : "").substr(0, 19); };
@@ -319,7 +319,7 @@ int GetVPPD(ppd_file_t *ppd, ConstraintHash *hash, const char *sectionPrefix,
 
 // ---- Conflict test and menu rows ---------------------------------------------
 
-bool IsPPDChoiceConflicted(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+bool IsPPDChoiceConflicted(ppd_file_t *ppd, const vl::ConstraintHash *hash, const char *option,
                            const char *choice) {
     if (!ppd || !hash || !option || !choice)
         return false;
@@ -336,7 +336,7 @@ bool IsPPDChoiceConflicted(ppd_file_t *, const char *, const char *) {
     return false;
 }
 
-void GetUIListFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+void GetUIListFromPPD(ppd_file_t *ppd, const vl::ConstraintHash *hash, const char *option,
                       PPDMenuRows *list, int *count) {
     if (!ppd || !option || !list)
         return;
@@ -358,7 +358,7 @@ void GetUIListFromPPD(ppd_file_t *ppd, const char *option, PPDMenuRows *list, in
     GetUIListFromPPD(ppd, nullptr, option, list, count);
 }
 
-int InitializeValueFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, PPDMenuRows *list,
+int InitializeValueFromPPD(ppd_file_t *ppd, const vl::ConstraintHash *hash, PPDMenuRows *list,
                            const char *option) {
     if (ppd && option && ppdFindOption(ppd, option)) {
         int count = 0;

@@ -33,6 +33,8 @@ struct x_constraints {
 // h = h * 5 + b over the key's bytes, b taken as a signed byte.
 size_t constraintHash(const std::string &key);
 
+namespace vl {
+
 struct ConstraintHashFn {
     size_t operator()(const std::string &key) const { return constraintHash(key); }
 };
@@ -40,6 +42,8 @@ struct ConstraintHashFn {
 // "option:choice" of a constrained choice -> the choices that forbid it. Keeps
 // duplicates. Owned by the panel that made it; the engine only borrows it.
 using ConstraintHash = std::unordered_multimap<std::string, x_constraints, ConstraintHashFn>;
+
+} // namespace vl
 
 // One section of the cache file: its name and a nullptr-terminated list of
 // option keywords whose constraints go into it. A table ends at the first entry
@@ -69,18 +73,18 @@ class CQuickVPPD {
     CQuickVPPD() = default;
     // Writer: converts the sections of `table` from `ppd` into `hash` while
     // writing; `ppdPath` is the file whose edit-date line ends the cache.
-    CQuickVPPD(ppd_file_t *ppd, ConstraintHash *hash, const x_PDEConstr *table,
+    CQuickVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const x_PDEConstr *table,
                const char *ppdPath);
     // Reader: loads the section `sectionName` into `hash`.
-    CQuickVPPD(ConstraintHash *hash, const char *sectionName);
+    CQuickVPPD(vl::ConstraintHash *hash, const char *sectionName);
 
     // Converts the constraints of `ppd` that name a keyword of the filter. 0.
-    int SetVppd(ppd_file_t *ppd, ConstraintHash *hash);
+    int SetVppd(ppd_file_t *ppd, vl::ConstraintHash *hash);
 
-    void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-    void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-    void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-    void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+    void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+    void xConst2Hash_O1C1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+    void xConst2Hash_O1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+    void xConst2Hash_O1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
 
     // Writes the PPD's edit-date line (nothing when there is none).
     void SetFileStamp(std::ostream &out);
@@ -90,7 +94,7 @@ class CQuickVPPD {
     friend std::istream &operator>>(std::istream &in, CQuickVPPD &vppd);
 
   private:
-    ConstraintHash *hash_ = nullptr;
+    vl::ConstraintHash *hash_ = nullptr;
     ppd_file_t *ppd_ = nullptr;
     std::string sectionName_;
     std::string ppdPath_;
@@ -98,10 +102,10 @@ class CQuickVPPD {
     std::vector<x_PDEConstr> sections_;
 };
 
-void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-void xConst2Hash_O1C1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-void xConst2Hash_O1O2C2(ppd_file_t *ppd, ConstraintHash *hash, int index);
-void xConst2Hash_O1O2(ppd_file_t *ppd, ConstraintHash *hash, int index);
+void xConst2Hash_O1C1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+void xConst2Hash_O1C1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+void xConst2Hash_O1O2C2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
+void xConst2Hash_O1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
 
 // Finds the delimiter in `text`: -1 when absent (nothing changes); otherwise
 // appends the part before it to `out`, removes that part and the delimiter from
@@ -110,19 +114,20 @@ int getoneline(std::string &text, std::string &out, char delimiter);
 
 // Loads the section `prefix` + "Panther"/"Tiger" from the cache file named by
 // the PPD attribute `attrName`. 0 when the file was read, 1 when it did not open.
-int GetVPPD(ppd_file_t *ppd, ConstraintHash *hash, const char *sectionPrefix, const char *attrName);
+int GetVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const char *sectionPrefix,
+            const char *attrName);
 
 // Whether a choice that forbids option:choice is marked in the PPD.
-bool IsPPDChoiceConflicted(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+bool IsPPDChoiceConflicted(ppd_file_t *ppd, const vl::ConstraintHash *hash, const char *option,
                            const char *choice);
 bool IsPPDChoiceConflicted(ppd_file_t *ppd, const char *option, const char *choice);
 
 // Appends one row per choice of `option`; `count` counts the rows appended.
-void GetUIListFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, const char *option,
+void GetUIListFromPPD(ppd_file_t *ppd, const vl::ConstraintHash *hash, const char *option,
                       PPDMenuRows *list, int *count);
 void GetUIListFromPPD(ppd_file_t *ppd, const char *option, PPDMenuRows *list, int *count);
 // The rows of `option` when it exists; always 1.
-int InitializeValueFromPPD(ppd_file_t *ppd, const ConstraintHash *hash, PPDMenuRows *list,
+int InitializeValueFromPPD(ppd_file_t *ppd, const vl::ConstraintHash *hash, PPDMenuRows *list,
                            const char *option);
 int InitializeValueFromPPD(ppd_file_t *ppd, PPDMenuRows *list, const char *option);
 

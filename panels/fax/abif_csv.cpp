@@ -359,11 +359,11 @@ bool CFieldDataCheckWithFileFormat::CheckMaxMin(std::string_view text, int minVa
 }
 
 bool CFieldDataCheckWithFileFormat::CheckMax(std::string_view text, int maxValue) {
-    return maxValue < 0 || LeadingNumber(text) <= maxValue;
+    return maxValue < 0 || vl::LeadingNumber(text) <= maxValue;
 }
 
 bool CFieldDataCheckWithFileFormat::CheckMin(std::string_view text, int minValue) {
-    return minValue < 0 || LeadingNumber(text) >= minValue;
+    return minValue < 0 || vl::LeadingNumber(text) >= minValue;
 }
 
 bool CFieldDataCheckWithFileFormat::CheckCharacterCode(std::string_view text,
@@ -375,7 +375,7 @@ bool CFieldDataCheckWithFileFormat::CheckCharacterCode(std::string_view text,
 }
 
 bool CFieldDataCheckWithFileFormat::CheckIsNumber(std::string_view text) {
-    return !text.empty() && IsAllDigits(text);
+    return !text.empty() && vl::IsAllDigits(text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckRequiredNumber(const csvFileInfo &row,
@@ -389,7 +389,7 @@ bool CFieldDataCheckWithFileFormat::CheckFlag(const csvFileInfo &row, std::strin
                                               int &flag) {
     if (!CheckRequiredNumber(row, text, true))
         return false;
-    flag = static_cast<int>(LeadingNumber(text));
+    flag = static_cast<int>(vl::LeadingNumber(text));
     return true;
 }
 
@@ -626,45 +626,45 @@ std::string Decoded(std::optional<std::string> text) {
 // Cuts the columns to their widths, converting the coded ones.
 void GetRecordForUI(const CSVRecord &r, ABIF_EWSCVS &out) {
     std::memset(&out, 0, sizeof out);
-    ABIFSetText(out.MFDN, r.Get("MFDN"));
-    ABIFSetText(out.MFCN, r.Get("MFCN"));
-    ABIFSetText(out.MFADDRT, StoredAddressType(r.Get("MFADDRT")));
-    ABIFSetText(out.MFCMODE, StoredCommMode(r.Get("MFCMODE")));
-    ABIFSetText(out.MFFAX, r.Get("MFFAX"));
-    ABIFSetText(out.MFLINE, r.Get("MFLINE") == "2" ? "1" : "0");
-    ABIFSetText(out.MFMBOX, r.Get("MFMBOX") == "1" ? "1" : "0");
-    ABIFSetText(out.MFMBOXID, r.Get("MFMBOXID"));
-    ABIFSetText(out.MFMBOXPS, Decoded(EwsDecode(r.Get("MFMBOXPS"))));
-    ABIFSetText(out.MFRLY, r.Get("MFRLY") == "1" ? "2" : "0");
-    ABIFSetText(out.MFRLYPRN, r.Get("MFRLYPRN"));
-    ABIFSetText(out.MFRLYID, r.Get("MFRLYID"));
-    ABIFSetText(out.MFRLYNUM, Decoded(Base64Decode(r.Get("MFRLYNUM"))));
-    ABIFSetText(out.MFFCODE, r.Get("MFFCODE"));
-    ABIFSetText(out.MFPCODE, Decoded(EwsDecode(r.Get("MFPCODE"))));
-    ABIFSetText(out.MFIPFAX, r.Get("MFIPFAX"));
-    ABIFSetText(out.MFIPFAXCMODE, StoredCommMode(r.Get("MFIPFAXCMODE")));
-    ABIFSetText(out.MFIPFAXMBOX, r.Get("MFIPFAXMBOX") == "1" ? "1" : "0");
-    ABIFSetText(out.MFIPFAXMBOXPS, Decoded(EwsDecode(r.Get("MFIPFAXMBOXPS"))));
-    ABIFSetText(out.MFIPFAXMBOXID, r.Get("MFIPFAXMBOXID"));
-    ABIFSetText(out.MFIPFAXRLY, r.Get("MFIPFAXRLY") == "1" ? "2" : "0");
-    ABIFSetText(out.MFIPFAXRLYID, r.Get("MFIPFAXRLYID"));
-    ABIFSetText(out.MFIPFAXRLYNUM, Decoded(Base64Decode(r.Get("MFIPFAXRLYNUM"))));
-    ABIFSetText(out.MFIPFAXRLYPRN, r.Get("MFIPFAXRLYPRN"));
-    ABIFSetText(out.MFIPFAXFCODE, r.Get("MFIPFAXFCODE"));
-    ABIFSetText(out.MFIPFAXPCODE, Decoded(EwsDecode(r.Get("MFIPFAXPCODE"))));
+    vl::ABIFSetText(out.MFDN, r.Get("MFDN"));
+    vl::ABIFSetText(out.MFCN, r.Get("MFCN"));
+    vl::ABIFSetText(out.MFADDRT, StoredAddressType(r.Get("MFADDRT")));
+    vl::ABIFSetText(out.MFCMODE, StoredCommMode(r.Get("MFCMODE")));
+    vl::ABIFSetText(out.MFFAX, r.Get("MFFAX"));
+    vl::ABIFSetText(out.MFLINE, r.Get("MFLINE") == "2" ? "1" : "0");
+    vl::ABIFSetText(out.MFMBOX, r.Get("MFMBOX") == "1" ? "1" : "0");
+    vl::ABIFSetText(out.MFMBOXID, r.Get("MFMBOXID"));
+    vl::ABIFSetText(out.MFMBOXPS, Decoded(EwsDecode(r.Get("MFMBOXPS"))));
+    vl::ABIFSetText(out.MFRLY, r.Get("MFRLY") == "1" ? "2" : "0");
+    vl::ABIFSetText(out.MFRLYPRN, r.Get("MFRLYPRN"));
+    vl::ABIFSetText(out.MFRLYID, r.Get("MFRLYID"));
+    vl::ABIFSetText(out.MFRLYNUM, Decoded(Base64Decode(r.Get("MFRLYNUM"))));
+    vl::ABIFSetText(out.MFFCODE, r.Get("MFFCODE"));
+    vl::ABIFSetText(out.MFPCODE, Decoded(EwsDecode(r.Get("MFPCODE"))));
+    vl::ABIFSetText(out.MFIPFAX, r.Get("MFIPFAX"));
+    vl::ABIFSetText(out.MFIPFAXCMODE, StoredCommMode(r.Get("MFIPFAXCMODE")));
+    vl::ABIFSetText(out.MFIPFAXMBOX, r.Get("MFIPFAXMBOX") == "1" ? "1" : "0");
+    vl::ABIFSetText(out.MFIPFAXMBOXPS, Decoded(EwsDecode(r.Get("MFIPFAXMBOXPS"))));
+    vl::ABIFSetText(out.MFIPFAXMBOXID, r.Get("MFIPFAXMBOXID"));
+    vl::ABIFSetText(out.MFIPFAXRLY, r.Get("MFIPFAXRLY") == "1" ? "2" : "0");
+    vl::ABIFSetText(out.MFIPFAXRLYID, r.Get("MFIPFAXRLYID"));
+    vl::ABIFSetText(out.MFIPFAXRLYNUM, Decoded(Base64Decode(r.Get("MFIPFAXRLYNUM"))));
+    vl::ABIFSetText(out.MFIPFAXRLYPRN, r.Get("MFIPFAXRLYPRN"));
+    vl::ABIFSetText(out.MFIPFAXFCODE, r.Get("MFIPFAXFCODE"));
+    vl::ABIFSetText(out.MFIPFAXPCODE, Decoded(EwsDecode(r.Get("MFIPFAXPCODE"))));
 }
 
 void GetRecordForUI(const CSVRecord &r, std::string_view displayName, ABIF_VSABF &out) {
     std::memset(&out, 0, sizeof out);
-    ABIFSetText(out.VtlAddressBookId, r.Get("VtlAddressBookId"));
-    ABIFSetText(out.DisplayName, displayName);
-    ABIFSetText(out.FirstName, r.Get("FirstName"));
-    ABIFSetText(out.LastName, r.Get("LastName"));
-    ABIFSetText(out.IsDL, r.Get("IsDL"));
-    ABIFSetText(out.FaxNumber, r.Get("FaxNumber"));
-    ABIFSetText(out.Company, r.Get("Company"));
-    ABIFSetText(out.EmailAddress, r.Get("E-mailAddress"));
-    ABIFSetText(out.ScanServerAddress, r.Get("ScanServerAddress"));
+    vl::ABIFSetText(out.VtlAddressBookId, r.Get("VtlAddressBookId"));
+    vl::ABIFSetText(out.DisplayName, displayName);
+    vl::ABIFSetText(out.FirstName, r.Get("FirstName"));
+    vl::ABIFSetText(out.LastName, r.Get("LastName"));
+    vl::ABIFSetText(out.IsDL, r.Get("IsDL"));
+    vl::ABIFSetText(out.FaxNumber, r.Get("FaxNumber"));
+    vl::ABIFSetText(out.Company, r.Get("Company"));
+    vl::ABIFSetText(out.EmailAddress, r.Get("E-mailAddress"));
+    vl::ABIFSetText(out.ScanServerAddress, r.Get("ScanServerAddress"));
 }
 
 // ---- The import ---------------------------------------------------------------------------------
@@ -768,8 +768,8 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
     if (fieldCount != 5 && fieldCount != 6)
         return kABIF_CSVBadHeader;
     std::string_view marker = std::string_view(header[0]).substr(0, 10);
-    int64_t format = LeadingNumber(std::string_view(header[2]).substr(0, 128));
-    int64_t version = LeadingNumber(std::string_view(header[3]).substr(0, 59));
+    int64_t format = vl::LeadingNumber(std::string_view(header[2]).substr(0, 128));
+    int64_t version = vl::LeadingNumber(std::string_view(header[3]).substr(0, 59));
     if (format != 3 && format != 5 && format != 6)
         return kABIF_CSVBadDataFormat;
     if (version != 2 && version != 3 && version != 5)

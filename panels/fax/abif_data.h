@@ -128,6 +128,8 @@ typedef struct tag_ABIF_VSABF {
     char ScanServerAddress[64 + 1];
 } ABIF_VSABF;
 
+namespace vl {
+
 // Text fields: copy cut to the width less one, the rest zeroed; read up to the terminator.
 template <size_t N> inline void ABIFSetText(char (&field)[N], std::string_view text) {
     size_t n = text.size() < N - 1 ? text.size() : N - 1;
@@ -140,6 +142,8 @@ template <size_t N> inline std::string_view ABIFText(const char (&field)[N]) {
         ++n;
     return {field, n};
 }
+
+} // namespace vl
 
 struct ABIFDATA;
 

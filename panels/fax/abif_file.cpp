@@ -139,16 +139,16 @@ constexpr size_t kMemberSlots =
     sizeof(ABIF_MYFAX_GROUP::Member) / sizeof(ABIF_MYFAX_GROUP::Member[0]);
 
 template <size_t N> bool IsOneCharacter(const char (&field)[N]) {
-    return ABIFText(field).size() == 1;
+    return vl::ABIFText(field).size() == 1;
 }
 
 // A stored password is decoded into its field; one that does not decode is kept as stored.
 template <size_t N> void DecodePasswordField(char (&field)[N]) {
-    std::string_view stored = ABIFText(field);
+    std::string_view stored = vl::ABIFText(field);
     if (stored.empty())
         return;
     if (auto plain = DecodeStoredSecret(stored))
-        ABIFSetText(field, *plain);
+        vl::ABIFSetText(field, *plain);
 }
 
 bool GAPReadRecord(GADStream &s, ABIF_MYFAX &r) {
@@ -174,7 +174,7 @@ bool GAPReadRecord(GADStream &s, ABIF_MYFAX &r) {
     GADReadField(s, r.RlyNum);
     if (s.fail)
         return false;
-    int64_t relays = LeadingNumber(ABIFText(r.RlyNum));
+    int64_t relays = vl::LeadingNumber(vl::ABIFText(r.RlyNum));
     if (relays < 0)
         relays = 0;
     if (static_cast<uint64_t>(relays) > kRelaySlots)
@@ -186,11 +186,11 @@ bool GAPReadRecord(GADStream &s, ABIF_MYFAX &r) {
     if (!GADAssertTag(s, kGADTag_RecordEnd))
         return false;
 
-    if (!IsAllDigits(ABIFText(r.Id)) || !IsOneCharacter(r.CommMode) ||
+    if (!vl::IsAllDigits(vl::ABIFText(r.Id)) || !IsOneCharacter(r.CommMode) ||
         !IsOneCharacter(r.AddressType) || !IsOneCharacter(r.LineType) ||
         !IsOneCharacter(r.SecureorRelay) || !IsOneCharacter(r.Rlyprn) ||
-        ABIFText(r.FCode).size() > 20)
-        ABIFSetText(r.Id, "0");
+        vl::ABIFText(r.FCode).size() > 20)
+        vl::ABIFSetText(r.Id, "0");
     DecodePasswordField(r.MailBoxPassword);
     DecodePasswordField(r.FCodePassword);
     return true;
@@ -211,7 +211,7 @@ bool GAPReadRecord(GADStream &s, ABIF_MYFAX_GROUP &g) {
     GADReadField(s, g.EntryNum);
     if (s.fail)
         return false;
-    int64_t members = LeadingNumber(ABIFText(g.EntryNum));
+    int64_t members = vl::LeadingNumber(vl::ABIFText(g.EntryNum));
     if (members < 0)
         members = 0;
     if (static_cast<uint64_t>(members) > kMemberSlots)
@@ -222,17 +222,17 @@ bool GAPReadRecord(GADStream &s, ABIF_MYFAX_GROUP &g) {
     if (!GADAssertTag(s, kGADTag_RecordEnd))
         return false;
 
-    bool bad = HasCornerBracket(ABIFText(g.Id)) || (members > 0 && g.Member[0][0] == '\0');
+    bool bad = HasCornerBracket(vl::ABIFText(g.Id)) || (members > 0 && g.Member[0][0] == '\0');
     for (int64_t i = 0; i < members && !bad; ++i)
-        bad = HasCornerBracket(ABIFText(g.Member[i]));
+        bad = HasCornerBracket(vl::ABIFText(g.Member[i]));
     if (bad)
-        ABIFSetText(g.Id, "0");
+        vl::ABIFSetText(g.Id, "0");
     return true;
 }
 
 // The encoded password must fit its field, or it could not be read back.
 template <size_t N> bool WritePasswordField(std::string &out, const char (&field)[N]) {
-    std::string_view plain = ABIFText(field);
+    std::string_view plain = vl::ABIFText(field);
     if (plain.empty()) {
         GADWriteStr(out, {});
         return true;
@@ -245,26 +245,27 @@ template <size_t N> bool WritePasswordField(std::string &out, const char (&field
 }
 
 bool GAPWriteRecord(std::string &out, const ABIF_MYFAX &r) {
-    int64_t relays = LeadingNumber(ABIFText(r.RlyNum));
+    int64_t relays = vl::LeadingNumber(vl::ABIFText(r.RlyNum));
     if (relays < 0)
         relays = 0;
     if (static_cast<uint64_t>(relays) > kRelaySlots)
         return false;
     out.push_back(static_cast<char>(kGADTag_Individual));
     for (std::string_view text :
-         {ABIFText(r.Id), ABIFText(r.Name), ABIFText(r.Address), ABIFText(r.Company),
-          ABIFText(r.Memo), ABIFText(r.CommMode), ABIFText(r.TimeStamp), ABIFText(r.Furigana),
-          ABIFText(r.AddressType), ABIFText(r.SIPFAXAddress), ABIFText(r.Tel), ABIFText(r.Email),
-          ABIFText(r.LineType), ABIFText(r.SecureorRelay), ABIFText(r.MailBoxId)})
+         {vl::ABIFText(r.Id), vl::ABIFText(r.Name), vl::ABIFText(r.Address),
+          vl::ABIFText(r.Company), vl::ABIFText(r.Memo), vl::ABIFText(r.CommMode),
+          vl::ABIFText(r.TimeStamp), vl::ABIFText(r.Furigana), vl::ABIFText(r.AddressType),
+          vl::ABIFText(r.SIPFAXAddress), vl::ABIFText(r.Tel), vl::ABIFText(r.Email),
+          vl::ABIFText(r.LineType), vl::ABIFText(r.SecureorRelay), vl::ABIFText(r.MailBoxId)})
         GADWriteStr(out, text);
     if (!WritePasswordField(out, r.MailBoxPassword))
         return false;
-    GADWriteStr(out, ABIFText(r.Rlyprn));
-    GADWriteStr(out, ABIFText(r.RlyID));
-    GADWriteStr(out, ABIFText(r.RlyNum));
+    GADWriteStr(out, vl::ABIFText(r.Rlyprn));
+    GADWriteStr(out, vl::ABIFText(r.RlyID));
+    GADWriteStr(out, vl::ABIFText(r.RlyNum));
     for (int64_t i = 0; i < relays; ++i)
-        GADWriteStr(out, ABIFText(r.RlyDest[i]));
-    GADWriteStr(out, ABIFText(r.FCode));
+        GADWriteStr(out, vl::ABIFText(r.RlyDest[i]));
+    GADWriteStr(out, vl::ABIFText(r.FCode));
     if (!WritePasswordField(out, r.FCodePassword))
         return false;
     out.push_back(static_cast<char>(kGADTag_RecordEnd));
@@ -272,19 +273,19 @@ bool GAPWriteRecord(std::string &out, const ABIF_MYFAX &r) {
 }
 
 bool GAPWriteRecord(std::string &out, const ABIF_MYFAX_GROUP &g) {
-    int64_t members = LeadingNumber(ABIFText(g.EntryNum));
+    int64_t members = vl::LeadingNumber(vl::ABIFText(g.EntryNum));
     if (members < 0)
         members = 0;
     if (static_cast<uint64_t>(members) > kMemberSlots)
         return false;
     out.push_back(static_cast<char>(kGADTag_Group));
-    GADWriteStr(out, ABIFText(g.Id));
-    GADWriteStr(out, ABIFText(g.GroupName));
-    GADWriteStr(out, ABIFText(g.TimeStamp));
-    GADWriteStr(out, ABIFText(g.EntryNum));
+    GADWriteStr(out, vl::ABIFText(g.Id));
+    GADWriteStr(out, vl::ABIFText(g.GroupName));
+    GADWriteStr(out, vl::ABIFText(g.TimeStamp));
+    GADWriteStr(out, vl::ABIFText(g.EntryNum));
     for (int64_t i = 0; i < members; ++i)
-        GADWriteStr(out, ABIFText(g.Member[i]));
-    GADWriteStr(out, ABIFText(g.Furigana));
+        GADWriteStr(out, vl::ABIFText(g.Member[i]));
+    GADWriteStr(out, vl::ABIFText(g.Furigana));
     out.push_back(static_cast<char>(kGADTag_RecordEnd));
     return true;
 }

@@ -141,7 +141,7 @@ void FaxPBCommunicationSettingsWindowsClass::ShowRecord(const Record &r) {
         mode->removeAllItems();
         for (size_t i = 0; i < (options_.isdnG4Kit ? 3u : 2u); ++i)
             mode->addItem(vl::LocalizedOrKey(pdeBundleRef, kModeItems[i]));
-        int stored = static_cast<int>(LeadingNumber(r.text(CommMode_Key)));
+        int stored = static_cast<int>(vl::LeadingNumber(r.text(CommMode_Key)));
         int position = stored == 2 ? 1 : (stored == 1 && options_.isdnG4Kit ? 2 : 0);
         mode->selectItem(position);
     }
@@ -149,9 +149,9 @@ void FaxPBCommunicationSettingsWindowsClass::ShowRecord(const Record &r) {
         line->removeAllItems();
         for (const char *item : kLineItems)
             line->addItem(vl::LocalizedOrKey(pdeBundleRef, item));
-        line->selectItem(LeadingNumber(r.text(LineType_Key)) == 1 ? 1 : 0);
+        line->selectItem(vl::LeadingNumber(r.text(LineType_Key)) == 1 ? 1 : 0);
     }
-    int type = static_cast<int>(LeadingNumber(r.text(SecureorRelay_Key)));
+    int type = static_cast<int>(vl::LeadingNumber(r.text(SecureorRelay_Key)));
     if (type < 0 || type > 2 || (type == 2 && options_.noRelay))
         type = 0;
     auto set = [this](ControlTag tag, const std::string &text) {
@@ -166,7 +166,7 @@ void FaxPBCommunicationSettingsWindowsClass::ShowRecord(const Record &r) {
     set(kCSFCodeEdit, r.text(FCode_Key));
     set(kCSFCodePasswordEdit, r.text(FCodePassword_Key));
     if (vl::Widget *box = W(kCSRelayPrintCheck))
-        box->setIntValue(type == 2 && LeadingNumber(r.text(Rlyprn_Key)) == 1 ? 1 : 0);
+        box->setIntValue(type == 2 && vl::LeadingNumber(r.text(Rlyprn_Key)) == 1 ? 1 : 0);
     if (vl::Widget *box = W(kCSGroupSendCheck))
         box->setIntValue(0);
     destinations_.clear();

@@ -356,7 +356,7 @@ std::string DEVICEOPTIONPDE::panelName() {
 
 std::vector<std::string> DEVICEOPTIONPDE::supportedPPDOptionKeys() {
     if (!hash_)
-        hash_ = std::make_unique<ConstraintHash>();
+        hash_ = std::make_unique<vl::ConstraintHash>();
     SetvppdPtr(hash_.get());
     return {"VLFaxModule"};
 }

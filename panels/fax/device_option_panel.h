@@ -171,7 +171,7 @@ class DEVICEOPTIONPDE : public BasePrintPanel {
     vl::Window *PDEMainView = nullptr;
     std::string helpPage_;
     std::string thePDENameCache;
-    std::unique_ptr<ConstraintHash> hash_;
+    std::unique_ptr<vl::ConstraintHash> hash_;
     PPDOPTListCtrl *faxModule_ = nullptr;
     OPTOutlineExtensionTypeListCtrl *outsideKit_ = nullptr;
     OPTOUTLINEEXTENSIONListCtrl *portOutside_ = nullptr, *portExtension_ = nullptr;

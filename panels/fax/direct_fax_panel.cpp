@@ -260,7 +260,7 @@ void DirectFaxPDEPlugin::SetCurrentPhonebookFileNameToPreference() {
 bool DirectFaxPDEPlugin::shouldPrint() {
     vl::PDECallback *callback = GetCurrentPDECallbackObj();
     vl::PrintSession *session = callback ? callback->printSession() : nullptr;
-    if (!PrintsToPrinter(session))
+    if (!vl::PrintsToPrinter(session))
         return true;
     // Without a PPD there is no fax queue to send to: nothing is built, and
     // the job must not reach the device without recipients.

@@ -9,7 +9,7 @@
 namespace {
 
 bool IsSpeedDial(const Record &r) {
-    return LeadingNumber(r.text(RecodeType_Key)) == kSpeedDial_Fax_Type;
+    return vl::LeadingNumber(r.text(RecodeType_Key)) == kSpeedDial_Fax_Type;
 }
 
 bool AreDuplicates(const Record &a, const Record &b) {

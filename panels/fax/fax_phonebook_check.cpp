@@ -62,7 +62,7 @@ template <size_t N> std::string TextRulesFault(const Record &e, const TextRule (
 
 // 0 none, 1 secure send (mailbox), 2 relay send.
 int64_t SecureOrRelay(const Record &e) {
-    return LeadingNumber(e.text(SecureorRelay_Key));
+    return vl::LeadingNumber(e.text(SecureorRelay_Key));
 }
 
 std::string NameFault(const Record &e) {
@@ -79,7 +79,7 @@ std::string AddressFault(const Record &e) {
     const std::string &address = e.text(Address_Key);
     if (type.size() != 1 || !IsDigitsOnly(type))
         return "address type (AddressType) is not one digit";
-    int64_t t = LeadingNumber(type);
+    int64_t t = vl::LeadingNumber(type);
     if (t == 0 && !FaxPhonebookModel::checkStrIsValidate(address, faxIniData, faxFltrData))
         return "fax number is empty or not valid";
     if (t == 4 && !FaxPhonebookModel::checkStrIsValidate(address, sipFaxIniData, faxFltrData))
@@ -113,10 +113,10 @@ std::string SettingsFault(const Record &e) {
 
 std::string MailboxFault(const Record &e) {
     const std::string &mailbox = e.text(MailBoxId_Key);
-    if (!IsAllDigits(mailbox))
+    if (!vl::IsAllDigits(mailbox))
         return "mailbox number is not a number";
     if (!mailbox.empty()) {
-        int64_t v = LeadingNumber(mailbox);
+        int64_t v = vl::LeadingNumber(mailbox);
         if (!FaxPhonebookModel::checkStrIsValidate(mailbox, mailboxIDIniData, mailboxIDFltrData) ||
             v < mailboxIDInputScale[0] || v > mailboxIDInputScale[1] || mailbox.size() >= 4)
             return "mailbox number is not 1 to 999";
@@ -135,10 +135,10 @@ std::string RelayFault(const Record &e) {
     if (!IsOneDigitAtMost(e.text(Rlyprn_Key), '1'))
         return "relay print setting (Rlyprn) is not one digit 0 or 1";
     const std::string &station = e.text(RlyID_Key);
-    if (!IsAllDigits(station))
+    if (!vl::IsAllDigits(station))
         return "relay station is not a number";
     if (!station.empty()) {
-        int64_t v = LeadingNumber(station);
+        int64_t v = vl::LeadingNumber(station);
         if (!FaxPhonebookModel::checkStrIsValidate(station, relayStationIDIniData,
                                                    relayStationIDFltrData) ||
             v < relayStationIDInputScale[0] || v > relayStationIDInputScale[1] ||
@@ -148,8 +148,8 @@ std::string RelayFault(const Record &e) {
         return "relay send without relay station";
     }
     const std::string &relayCount = e.text(RlyNum_Key);
-    int64_t relays = LeadingNumber(relayCount);
-    if (!IsAllDigits(relayCount) || relays > 20 || (relays == 0 && SecureOrRelay(e) == 2))
+    int64_t relays = vl::LeadingNumber(relayCount);
+    if (!vl::IsAllDigits(relayCount) || relays > 20 || (relays == 0 && SecureOrRelay(e) == 2))
         return "relay destination count is not valid";
     if (const Record::List *dests = e.list(RlyDestList_Key)) {
         if (static_cast<int64_t>(dests->size()) != relays)
@@ -190,7 +190,7 @@ std::string GroupFault(const Record &g) {
     if (g.text(TimeStamp_Key).size() != 12)
         return "time stamp is not 12 characters";
     const std::string &count = g.text(EntryNum_Key);
-    int64_t n = LeadingNumber(count);
+    int64_t n = vl::LeadingNumber(count);
     if (count.empty() || n > kMaxPhonebookGroupMembers)
         return "member count is empty or above 50";
     if (const Record::List *members = g.list(EntryList_Key)) {
@@ -204,7 +204,7 @@ std::string GroupFault(const Record &g) {
 }
 
 bool IsGroupIdText(const std::string &id) {
-    return id.size() > 1 && id[0] == 'G' && IsAllDigits(id.substr(1));
+    return id.size() > 1 && id[0] == 'G' && vl::IsAllDigits(id.substr(1));
 }
 
 } // namespace
@@ -217,7 +217,7 @@ std::optional<FaxPhonebookModel::Fault> FaxPhonebookModel::firstFault() const {
         const std::string &id = e.text(Id_Key);
         if (texts.count(id))
             return Fault{true, i, true, "Id " + id + " is used twice"};
-        int64_t v = LeadingNumber(id);
+        int64_t v = vl::LeadingNumber(id);
         if (v == 0 || !IsDigitsOnly(id))
             return Fault{true, i, false, "Id is 0 or not a number"};
         if (numbers.count(v))
@@ -236,7 +236,7 @@ std::optional<FaxPhonebookModel::Fault> FaxPhonebookModel::firstFault() const {
             return Fault{false, i, true, "group Id " + id + " is used twice"};
         if (!IsGroupIdText(id))
             return Fault{false, i, false, "group Id is not G and a number"};
-        int64_t v = LeadingNumber(id.substr(1));
+        int64_t v = vl::LeadingNumber(id.substr(1));
         if (numbers.count(v))
             return Fault{false, i, false, "group Id " + id + " is used twice"};
         if (std::string why = GroupFault(g); !why.empty())
@@ -265,7 +265,7 @@ bool FaxPhonebookModel::checkGAPIsValidate() {
         // fails at its first group, so only a book without groups keeps the entries before it.
         if (fault->individual) {
             for (size_t i = fault->index; i < m_DFaxAddrs.size(); ++i) {
-                auto it = m_idValues.find(LeadingNumber(m_DFaxAddrs[i].text(Id_Key)));
+                auto it = m_idValues.find(vl::LeadingNumber(m_DFaxAddrs[i].text(Id_Key)));
                 if (it != m_idValues.end())
                     m_idValues.erase(it);
             }

@@ -87,15 +87,15 @@ std::optional<EntryRefusal> CheckIndividualFields(Record &entry, bool ipFax, boo
 std::optional<EntryRefusal> CheckCommSettings(const Record &entry) {
     constexpr const char *title = "Warning_String_Title_ID";
     auto inRange = [](const std::string &text, const int range[2], size_t maxDigits) {
-        return !text.empty() && text.size() <= maxDigits && IsAllDigits(text) &&
-               LeadingNumber(text) >= range[0] && LeadingNumber(text) <= range[1];
+        return !text.empty() && text.size() <= maxDigits && vl::IsAllDigits(text) &&
+               vl::LeadingNumber(text) >= range[0] && vl::LeadingNumber(text) <= range[1];
     };
-    const int64_t type = LeadingNumber(entry.text(SecureorRelay_Key));
+    const int64_t type = vl::LeadingNumber(entry.text(SecureorRelay_Key));
     if (type == 1) {
         if (!inRange(entry.text(MailBoxId_Key), mailboxIDInputScale, 3))
             return Refusal(title, "Warning_MAILBOX_ID_JP", MailBoxId_Key);
         const std::string &passcode = entry.text(MailBoxPassword_Key);
-        if (!passcode.empty() && (passcode.size() != 4 || !IsAllDigits(passcode)))
+        if (!passcode.empty() && (passcode.size() != 4 || !vl::IsAllDigits(passcode)))
             return Refusal(title, "Warning_MAILBOX_Passcode_ID", MailBoxPassword_Key);
     }
     if (type == 2) {

@@ -172,8 +172,8 @@ bool FaxPBIndividualEntryWindowsClass::Run(FaxPhonebookModel &book, const Record
     for (const TypedField &f : kTypedFields)
         windowRef->findWidget(f.tag)->setText(entry_.text(f.key));
     windowRef->findWidget(kIECategoryPopup)
-        ->selectItem(LeadingNumber(entry_.text(AddressType_Key)) == 4 ? kEntryCategoryIPFax
-                                                                      : kEntryCategoryFax);
+        ->selectItem(vl::LeadingNumber(entry_.text(AddressType_Key)) == 4 ? kEntryCategoryIPFax
+                                                                          : kEntryCategoryFax);
     OnCategoryChanged();
     windowRef->findWidget(kIECommunicationButton)->setEnabled(comm_ != nullptr);
     windowRef->runModal();
@@ -253,7 +253,7 @@ bool FaxPBGroupEntryWindowsClass::Run(FaxPhonebookModel &book, const Record &gro
     // The members as the book walks them: at most "EntryNum" of the list.
     members_.clear();
     if (const Record::List *list = group.list(EntryList_Key)) {
-        size_t count = size_t(std::max<int64_t>(0, LeadingNumber(group.text(EntryNum_Key))));
+        size_t count = size_t(std::max<int64_t>(0, vl::LeadingNumber(group.text(EntryNum_Key))));
         members_.assign(list->begin(), list->begin() + std::min(count, list->size()));
     }
     exitState = false;
@@ -356,7 +356,7 @@ void FaxPBGroupPropertiesWindowsClass::ShowGroup(const FaxPhonebookModel &book,
     windowRef->findWidget(kGPNameText)->setText(group.text(GroupName_Key));
     std::vector<std::vector<std::string>> rows;
     if (const Record::List *list = group.list(EntryList_Key)) {
-        size_t count = size_t(std::max<int64_t>(0, LeadingNumber(group.text(EntryNum_Key))));
+        size_t count = size_t(std::max<int64_t>(0, vl::LeadingNumber(group.text(EntryNum_Key))));
         for (size_t i = 0; i < list->size() && i < count; ++i)
             if (const Record *r = book.getMyFaxRecordByID((*list)[i]))
                 rows.push_back(IndividualRow(*r));

@@ -198,12 +198,12 @@ bool FaxPhonebookModel::checkGADIsValidate() const {
             return false;
         if (!checkStrIsValidate(e.text(Memo_Key), memoIniData, memoFltrData))
             return false;
-        if (LeadingNumber(e.text(CommMode_Key)) > 2)
+        if (vl::LeadingNumber(e.text(CommMode_Key)) > 2)
             return false;
     }
     std::unordered_set<std::string> groupIds;
     for (const Record &g : *m_GADFaxGroups) {
-        int64_t n = LeadingNumber(g.text(EntryNum_Key));
+        int64_t n = vl::LeadingNumber(g.text(EntryNum_Key));
         if (n == 0)
             return false;
         if (!groupIds.insert(g.text(Id_Key)).second)
@@ -333,49 +333,52 @@ void FaxPhonebookModel::FillinData(Record &e, const ABIF_VSABF &r, int /*dataFor
     auto utf8 = [](std::string_view text) {
         return vl::IsValidUTF8(text) ? std::string(text) : std::string();
     };
-    e.set(Name_Key, utf8(ABIFText(r.DisplayName)));
-    e.set(Address_Key, std::string(ABIFText(r.FaxNumber)));
-    e.set(Company_Key, utf8(ABIFText(r.Company)));
-    e.set(Email_Key, std::string(ABIFText(r.EmailAddress)));
+    e.set(Name_Key, utf8(vl::ABIFText(r.DisplayName)));
+    e.set(Address_Key, std::string(vl::ABIFText(r.FaxNumber)));
+    e.set(Company_Key, utf8(vl::ABIFText(r.Company)));
+    e.set(Email_Key, std::string(vl::ABIFText(r.EmailAddress)));
 }
 
 void FaxPhonebookModel::FillinData(Record &e, const ABIF_EWSCVS &r, int dataFormatVersion) {
-    std::string_view name = ABIFText(r.MFCN);
+    std::string_view name = vl::ABIFText(r.MFCN);
     if (dataFormatVersion < 6)
         e.set(Name_Key, vl::UTF8FromShiftJIS(name).value_or(""));
     else
         e.set(Name_Key, vl::IsValidUTF8(name) ? std::string(name) : "");
-    std::string type(ABIFText(r.MFADDRT));
+    std::string type(vl::ABIFText(r.MFADDRT));
     e.set(AddressType_Key, type);
     bool ip = type == "4";
     std::string secure, relay;
     if (!ip) {
-        e.set(CommMode_Key, std::string(ABIFText(r.MFCMODE)));
-        e.set(Address_Key, std::string(ABIFText(r.MFFAX)));
-        e.set(LineType_Key, std::string(ABIFText(r.MFLINE)));
-        secure = ABIFText(r.MFMBOX);
-        relay = ABIFText(r.MFRLY);
+        e.set(CommMode_Key, std::string(vl::ABIFText(r.MFCMODE)));
+        e.set(Address_Key, std::string(vl::ABIFText(r.MFFAX)));
+        e.set(LineType_Key, std::string(vl::ABIFText(r.MFLINE)));
+        secure = vl::ABIFText(r.MFMBOX);
+        relay = vl::ABIFText(r.MFRLY);
     } else {
-        e.set(CommMode_Key, std::string(ABIFText(r.MFIPFAXCMODE)));
-        e.set(Address_Key, std::string(ABIFText(r.MFIPFAX)));
-        secure = ABIFText(r.MFIPFAXMBOX);
-        relay = ABIFText(r.MFIPFAXRLY);
+        e.set(CommMode_Key, std::string(vl::ABIFText(r.MFIPFAXCMODE)));
+        e.set(Address_Key, std::string(vl::ABIFText(r.MFIPFAX)));
+        secure = vl::ABIFText(r.MFIPFAXMBOX);
+        relay = vl::ABIFText(r.MFIPFAXRLY);
     }
     int secureOrRelay = GetCSVSecureRly(secure, relay);
     e.set(SecureorRelay_Key, std::to_string(secureOrRelay));
     if (secureOrRelay == 1) {
-        e.set(MailBoxId_Key, std::string(ip ? ABIFText(r.MFIPFAXMBOXID) : ABIFText(r.MFMBOXID)));
+        e.set(MailBoxId_Key,
+              std::string(ip ? vl::ABIFText(r.MFIPFAXMBOXID) : vl::ABIFText(r.MFMBOXID)));
         e.set(MailBoxPassword_Key,
-              std::string(ip ? ABIFText(r.MFIPFAXMBOXPS) : ABIFText(r.MFMBOXPS)));
+              std::string(ip ? vl::ABIFText(r.MFIPFAXMBOXPS) : vl::ABIFText(r.MFMBOXPS)));
     } else if (secureOrRelay == 2) {
-        e.set(Rlyprn_Key, std::string(ip ? ABIFText(r.MFIPFAXRLYPRN) : ABIFText(r.MFRLYPRN)));
-        e.set(RlyID_Key, std::string(ip ? ABIFText(r.MFIPFAXRLYID) : ABIFText(r.MFRLYID)));
-        std::string list(ip ? ABIFText(r.MFIPFAXRLYNUM) : ABIFText(r.MFRLYNUM));
+        e.set(Rlyprn_Key,
+              std::string(ip ? vl::ABIFText(r.MFIPFAXRLYPRN) : vl::ABIFText(r.MFRLYPRN)));
+        e.set(RlyID_Key, std::string(ip ? vl::ABIFText(r.MFIPFAXRLYID) : vl::ABIFText(r.MFRLYID)));
+        std::string list(ip ? vl::ABIFText(r.MFIPFAXRLYNUM) : vl::ABIFText(r.MFRLYNUM));
         e.set(RlyNum_Key, std::to_string(GetRlyNum(list)));
         e.setList(RlyDestList_Key, GetRlyList(list));
     }
-    e.set(FCode_Key, std::string(ip ? ABIFText(r.MFIPFAXFCODE) : ABIFText(r.MFFCODE)));
-    e.set(FCodePassword_Key, std::string(ip ? ABIFText(r.MFIPFAXPCODE) : ABIFText(r.MFPCODE)));
+    e.set(FCode_Key, std::string(ip ? vl::ABIFText(r.MFIPFAXFCODE) : vl::ABIFText(r.MFFCODE)));
+    e.set(FCodePassword_Key,
+          std::string(ip ? vl::ABIFText(r.MFIPFAXPCODE) : vl::ABIFText(r.MFPCODE)));
 }
 
 void FaxPhonebookModel::showErrorMessage(const std::string &key, const vl::Bundle *bundle) {

@@ -42,7 +42,7 @@ std::string GroupIdText(int n) {
 namespace vl::phonebook_detail {
 
 bool IsDigitsOnly(const std::string &text) {
-    return !text.empty() && IsAllDigits(text);
+    return !text.empty() && vl::IsAllDigits(text);
 }
 
 // ASCII texts, most of a book, skip the UTF-16 conversion.
@@ -131,7 +131,7 @@ const Record *FaxPhonebookModel::getMyFaxRecordByID(const std::string &id) const
 void FaxPhonebookModel::appendIndividual(Record entry) {
     const std::string &id = entry.text(Id_Key);
     m_PhoneBookIDs.push_back(id);
-    m_idValues.insert(LeadingNumber(id));
+    m_idValues.insert(vl::LeadingNumber(id));
     m_DFaxAddrs.push_back(std::move(entry));
 }
 
@@ -211,7 +211,7 @@ bool FaxPhonebookModel::delectFaxRecordsFromPB(const std::vector<Record> *entrie
             auto idIt = std::find(m_PhoneBookIDs.begin(), m_PhoneBookIDs.end(), id);
             if (idIt != m_PhoneBookIDs.end())
                 m_PhoneBookIDs.erase(idIt);
-            auto valueIt = m_idValues.find(LeadingNumber(id));
+            auto valueIt = m_idValues.find(vl::LeadingNumber(id));
             if (valueIt != m_idValues.end())
                 m_idValues.erase(valueIt);
         }
@@ -295,40 +295,40 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         if (ABIFData_GetAt_MyFax(ds, i, &r) != kABIF_NoErr)
             continue;
         int64_t relays =
-            std::clamp<int64_t>(LeadingNumber(ABIFText(r.RlyNum)), 0, std::size(r.RlyDest));
+            std::clamp<int64_t>(vl::LeadingNumber(vl::ABIFText(r.RlyNum)), 0, std::size(r.RlyDest));
         Record::List dests;
         for (int64_t k = 0; k < relays; ++k)
-            dests.emplace_back(ABIFText(r.RlyDest[k]));
-        std::string_view type = ABIFText(r.AddressType);
+            dests.emplace_back(vl::ABIFText(r.RlyDest[k]));
+        std::string_view type = vl::ABIFText(r.AddressType);
         auto text = [](std::string_view t) { return std::string(t); };
         Record e; // keys in order
         e.reserve(kIndividualKeyCount);
         if (type == "0")
-            e.set(Address_Key, text(ABIFText(r.Address)));
+            e.set(Address_Key, text(vl::ABIFText(r.Address)));
         else if (type == "4")
-            e.set(Address_Key, text(ABIFText(r.SIPFAXAddress)));
+            e.set(Address_Key, text(vl::ABIFText(r.SIPFAXAddress)));
         e.set(AddressType_Key, text(type));
-        e.set(CommMode_Key, text(ABIFText(r.CommMode)));
-        e.set(Company_Key, text(ABIFText(r.Company)));
-        e.set(Email_Key, text(ABIFText(r.Email)));
-        e.set(FCode_Key, text(ABIFText(r.FCode)));
-        e.set(FCodePassword_Key, text(ABIFText(r.FCodePassword)));
-        e.set(Furigana_Key, text(ABIFText(r.Furigana)));
-        e.set(Id_Key, text(ABIFText(r.Id)));
-        e.set(LineType_Key, text(ABIFText(r.LineType)));
-        e.set(MailBoxId_Key, text(ABIFText(r.MailBoxId)));
-        e.set(MailBoxPassword_Key, text(ABIFText(r.MailBoxPassword)));
-        e.set(Memo_Key, text(ABIFText(r.Memo)));
-        e.set(Name_Key, text(ABIFText(r.Name)));
+        e.set(CommMode_Key, text(vl::ABIFText(r.CommMode)));
+        e.set(Company_Key, text(vl::ABIFText(r.Company)));
+        e.set(Email_Key, text(vl::ABIFText(r.Email)));
+        e.set(FCode_Key, text(vl::ABIFText(r.FCode)));
+        e.set(FCodePassword_Key, text(vl::ABIFText(r.FCodePassword)));
+        e.set(Furigana_Key, text(vl::ABIFText(r.Furigana)));
+        e.set(Id_Key, text(vl::ABIFText(r.Id)));
+        e.set(LineType_Key, text(vl::ABIFText(r.LineType)));
+        e.set(MailBoxId_Key, text(vl::ABIFText(r.MailBoxId)));
+        e.set(MailBoxPassword_Key, text(vl::ABIFText(r.MailBoxPassword)));
+        e.set(Memo_Key, text(vl::ABIFText(r.Memo)));
+        e.set(Name_Key, text(vl::ABIFText(r.Name)));
         e.set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
         e.setList(RlyDestList_Key, std::move(dests));
-        e.set(RlyID_Key, text(ABIFText(r.RlyID)));
-        e.set(RlyNum_Key, text(ABIFText(r.RlyNum)));
-        e.set(Rlyprn_Key, text(ABIFText(r.Rlyprn)));
-        e.set(SIPFAXAddress_Key, text(ABIFText(r.SIPFAXAddress)));
-        e.set(SecureorRelay_Key, text(ABIFText(r.SecureorRelay)));
-        e.set(Tel_Key, text(ABIFText(r.Tel)));
-        e.set(TimeStamp_Key, text(ABIFText(r.TimeStamp)));
+        e.set(RlyID_Key, text(vl::ABIFText(r.RlyID)));
+        e.set(RlyNum_Key, text(vl::ABIFText(r.RlyNum)));
+        e.set(Rlyprn_Key, text(vl::ABIFText(r.Rlyprn)));
+        e.set(SIPFAXAddress_Key, text(vl::ABIFText(r.SIPFAXAddress)));
+        e.set(SecureorRelay_Key, text(vl::ABIFText(r.SecureorRelay)));
+        e.set(Tel_Key, text(vl::ABIFText(r.Tel)));
+        e.set(TimeStamp_Key, text(vl::ABIFText(r.TimeStamp)));
         appendIndividual(std::move(e));
     }
     ABIF_MYFAX_GROUP g;
@@ -336,19 +336,19 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         if (ABIFData_GetAt_MyFaxGroup(ds, i, &g) != kABIF_NoErr)
             continue;
         Record e;
-        int64_t members =
-            std::clamp<int64_t>(LeadingNumber(ABIFText(g.EntryNum)), 0, std::size(g.Member));
+        int64_t members = std::clamp<int64_t>(vl::LeadingNumber(vl::ABIFText(g.EntryNum)), 0,
+                                              std::size(g.Member));
         Record::List list;
         for (int64_t k = 0; k < members; ++k) {
-            std::string_view m = ABIFText(g.Member[k]);
+            std::string_view m = vl::ABIFText(g.Member[k]);
             list.emplace_back(m.empty() ? "0" : m);
         }
-        e.set(Id_Key, std::string(ABIFText(g.Id)));
-        e.set(GroupName_Key, std::string(ABIFText(g.GroupName)));
-        e.set(TimeStamp_Key, std::string(ABIFText(g.TimeStamp)));
-        e.set(EntryNum_Key, std::string(ABIFText(g.EntryNum)));
+        e.set(Id_Key, std::string(vl::ABIFText(g.Id)));
+        e.set(GroupName_Key, std::string(vl::ABIFText(g.GroupName)));
+        e.set(TimeStamp_Key, std::string(vl::ABIFText(g.TimeStamp)));
+        e.set(EntryNum_Key, std::string(vl::ABIFText(g.EntryNum)));
         e.setList(EntryList_Key, std::move(list));
-        e.set(Furigana_Key, std::string(ABIFText(g.Furigana)));
+        e.set(Furigana_Key, std::string(vl::ABIFText(g.Furigana)));
         m_DFaxGroups.push_back(std::move(e));
     }
 }
@@ -356,46 +356,46 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
 void FaxPhonebookModel::writeToABIF_MYFAX(const Record &e, ABIF_MYFAX &r) {
     std::memset(&r, 0, sizeof r);
     const std::string &type = e.text(AddressType_Key);
-    ABIFSetText(r.AddressType, type);
+    vl::ABIFSetText(r.AddressType, type);
     if (type == "0")
-        ABIFSetText(r.Address, e.text(Address_Key));
+        vl::ABIFSetText(r.Address, e.text(Address_Key));
     else if (type == "4")
-        ABIFSetText(r.SIPFAXAddress, e.text(Address_Key));
-    ABIFSetText(r.Id, e.text(Id_Key));
-    ABIFSetText(r.Name, e.text(Name_Key));
-    ABIFSetText(r.Company, e.text(Company_Key));
-    ABIFSetText(r.Memo, e.text(Memo_Key));
-    ABIFSetText(r.CommMode, e.text(CommMode_Key));
-    ABIFSetText(r.TimeStamp, e.text(TimeStamp_Key));
-    ABIFSetText(r.Furigana, e.text(Furigana_Key));
-    ABIFSetText(r.Tel, e.text(Tel_Key));
-    ABIFSetText(r.Email, e.text(Email_Key));
-    ABIFSetText(r.LineType, e.text(LineType_Key));
-    ABIFSetText(r.SecureorRelay, e.text(SecureorRelay_Key));
-    ABIFSetText(r.MailBoxId, e.text(MailBoxId_Key));
-    ABIFSetText(r.MailBoxPassword, e.text(MailBoxPassword_Key));
-    ABIFSetText(r.Rlyprn, e.text(Rlyprn_Key));
-    ABIFSetText(r.RlyID, e.text(RlyID_Key));
-    ABIFSetText(r.RlyNum, e.text(RlyNum_Key));
-    if (LeadingNumber(e.text(RlyNum_Key)) > 0)
+        vl::ABIFSetText(r.SIPFAXAddress, e.text(Address_Key));
+    vl::ABIFSetText(r.Id, e.text(Id_Key));
+    vl::ABIFSetText(r.Name, e.text(Name_Key));
+    vl::ABIFSetText(r.Company, e.text(Company_Key));
+    vl::ABIFSetText(r.Memo, e.text(Memo_Key));
+    vl::ABIFSetText(r.CommMode, e.text(CommMode_Key));
+    vl::ABIFSetText(r.TimeStamp, e.text(TimeStamp_Key));
+    vl::ABIFSetText(r.Furigana, e.text(Furigana_Key));
+    vl::ABIFSetText(r.Tel, e.text(Tel_Key));
+    vl::ABIFSetText(r.Email, e.text(Email_Key));
+    vl::ABIFSetText(r.LineType, e.text(LineType_Key));
+    vl::ABIFSetText(r.SecureorRelay, e.text(SecureorRelay_Key));
+    vl::ABIFSetText(r.MailBoxId, e.text(MailBoxId_Key));
+    vl::ABIFSetText(r.MailBoxPassword, e.text(MailBoxPassword_Key));
+    vl::ABIFSetText(r.Rlyprn, e.text(Rlyprn_Key));
+    vl::ABIFSetText(r.RlyID, e.text(RlyID_Key));
+    vl::ABIFSetText(r.RlyNum, e.text(RlyNum_Key));
+    if (vl::LeadingNumber(e.text(RlyNum_Key)) > 0)
         if (const Record::List *dests = e.list(RlyDestList_Key))
             for (size_t k = 0; k < dests->size() && k < std::size(r.RlyDest); ++k)
-                ABIFSetText(r.RlyDest[k], (*dests)[k]);
-    ABIFSetText(r.FCode, e.text(FCode_Key));
-    ABIFSetText(r.FCodePassword, e.text(FCodePassword_Key));
+                vl::ABIFSetText(r.RlyDest[k], (*dests)[k]);
+    vl::ABIFSetText(r.FCode, e.text(FCode_Key));
+    vl::ABIFSetText(r.FCodePassword, e.text(FCodePassword_Key));
 }
 
 void FaxPhonebookModel::writeToABIF_MYFAX_GROUP(const Record &e, ABIF_MYFAX_GROUP &g) {
     std::memset(&g, 0, sizeof g);
-    ABIFSetText(g.Id, e.text(Id_Key));
-    ABIFSetText(g.GroupName, e.text(GroupName_Key));
-    ABIFSetText(g.TimeStamp, e.text(TimeStamp_Key));
-    ABIFSetText(g.EntryNum, e.text(EntryNum_Key));
-    if (LeadingNumber(e.text(EntryNum_Key)) > 0)
+    vl::ABIFSetText(g.Id, e.text(Id_Key));
+    vl::ABIFSetText(g.GroupName, e.text(GroupName_Key));
+    vl::ABIFSetText(g.TimeStamp, e.text(TimeStamp_Key));
+    vl::ABIFSetText(g.EntryNum, e.text(EntryNum_Key));
+    if (vl::LeadingNumber(e.text(EntryNum_Key)) > 0)
         if (const Record::List *members = e.list(EntryList_Key))
             for (size_t k = 0; k < members->size() && k < std::size(g.Member); ++k)
-                ABIFSetText(g.Member[k], (*members)[k]);
-    ABIFSetText(g.Furigana, e.text(Furigana_Key));
+                vl::ABIFSetText(g.Member[k], (*members)[k]);
+    vl::ABIFSetText(g.Furigana, e.text(Furigana_Key));
 }
 
 bool FaxPhonebookModel::writeMyFaxRecordsTo(ABIFDATA *ds) const {

@@ -40,8 +40,8 @@ int RealCountOf(const Record &r, bool kit) {
 }
 
 int MemberCount(const Record &group) {
-    return int(
-        std::clamp<int64_t>(LeadingNumber(group.text(EntryNum_Key)), 1, kMaxPhonebookGroupMembers));
+    return int(std::clamp<int64_t>(vl::LeadingNumber(group.text(EntryNum_Key)), 1,
+                                   kMaxPhonebookGroupMembers));
 }
 
 // ASCII letters folded; other bytes (UTF-8) compared as they are.
@@ -391,7 +391,7 @@ bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const Pi
         owner_.ShowMessage(key, args);
     };
     if (owner_.getRestrictMultiAddInput() == 1 &&
-        LeadingNumber(entry.text(SecureorRelay_Key)) == 2) {
+        vl::LeadingNumber(entry.text(SecureorRelay_Key)) == 2) {
         message("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_RelaytSend_ID");
         return false;
     }
@@ -408,7 +408,7 @@ bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const Pi
         return false;
     }
     int module = owner_.getFaxModule();
-    bool ipFax = LeadingNumber(entry.text(AddressType_Key)) == 4;
+    bool ipFax = vl::LeadingNumber(entry.text(AddressType_Key)) == 4;
     if (ipFax && module != 3 && module != 4) {
         message("Warning_Add_Recipient_SIP_Kit_Unsupport_Content_Title_ID");
         return true; // skipped
@@ -467,7 +467,8 @@ void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
             // The member list may be shorter than its count says: walk the smaller.
             bool stopped = false;
             const Record::List *members = entry->list(EntryList_Key);
-            size_t count = size_t(std::max<int64_t>(0, LeadingNumber(entry->text(EntryNum_Key))));
+            size_t count =
+                size_t(std::max<int64_t>(0, vl::LeadingNumber(entry->text(EntryNum_Key))));
             for (size_t i = 0; members && i < members->size() && i < count && !stopped; ++i)
                 if (const Record *member = IndividualById((*members)[i], byId))
                     stopped = !AddIndividual(*member, start);

@@ -17,7 +17,7 @@ constexpr size_t kNameBytes = 36;     // UTF-8 bytes of the name before encoding
 constexpr size_t kMaxRelayDestinations = 20;
 
 int Number(const Record &r, const char *key) {
-    return static_cast<int>(LeadingNumber(r.text(key)));
+    return static_cast<int>(vl::LeadingNumber(r.text(key)));
 }
 
 // Pads an identifier on the left with zeros to 4 characters; nullopt when longer.
@@ -174,7 +174,8 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
         if (entry.key.rfind(itemPrefix, 0) != 0)
             continue;
         std::string index = entry.key.substr(itemPrefix.size());
-        if (!index.empty() && IsAllDigits(index) && LeadingNumber(index) >= int64_t(items.size()))
+        if (!index.empty() && vl::IsAllDigits(index) &&
+            vl::LeadingNumber(index) >= int64_t(items.size()))
             stale.push_back(entry.key);
     }
     for (const std::string &key : stale)

@@ -83,9 +83,9 @@ std::vector<std::vector<std::string>> vl::RecipientListRows(const std::vector<Re
 }
 
 int vl::RecipientCategory(const Record &r) {
-    if (LeadingNumber(r.text(RecodeType_Key)) == kSpeedDial_Fax_Type)
+    if (vl::LeadingNumber(r.text(RecodeType_Key)) == kSpeedDial_Fax_Type)
         return kFaxCategorySpeedDial;
-    return LeadingNumber(r.text(AddressType_Key)) == 4 ? kFaxCategoryIPFax : kFaxCategoryFax;
+    return vl::LeadingNumber(r.text(AddressType_Key)) == 4 ? kFaxCategoryIPFax : kFaxCategoryFax;
 }
 
 // ---- Controls ---------------------------------------------------------------------
@@ -213,13 +213,13 @@ void FaxRecipientWindowsClass::ReadDeviceOptions() {
     };
     // A module type outside 1 to 4 is no module type: taken as absent.
     std::optional<std::string> module = read(kFaxModulePref);
-    int type = module ? static_cast<int>(LeadingNumber(*module)) : 0;
+    int type = module ? static_cast<int>(vl::LeadingNumber(*module)) : 0;
     faxModuleStored = type >= 1 && type <= 4;
     curFaxModule = faxModuleStored ? type : 2;
     std::optional<std::string> kit = read(kExpansionKitPref);
-    curPhonebookExpansion = kit && LeadingNumber(*kit) == 1 && curFaxModule != 3;
+    curPhonebookExpansion = kit && vl::LeadingNumber(*kit) == 1 && curFaxModule != 3;
     std::optional<std::string> isdn = read(kISDNG4Pref);
-    curISDNG4Kit = isdn && LeadingNumber(*isdn) == 1 && curFaxModule == 1;
+    curISDNG4Kit = isdn && vl::LeadingNumber(*isdn) == 1 && curFaxModule == 1;
     // A prefix longer than the device dials is not used at all: cutting it
     // would dial another number.
     auto prefix = [&](const char *key) {
@@ -393,7 +393,7 @@ bool FaxRecipientWindowsClass::ValidateSpeedDial(const std::string &number) {
     }
     std::string digits = number;
     std::replace(digits.begin(), digits.end(), '*', '0');
-    int64_t value = LeadingNumber(digits);
+    int64_t value = vl::LeadingNumber(digits);
     const char *zeros = style.fourDigit ? "^[0]{0,3}[*]{1,2}$" : "^[0]{0,2}[*]{1,2}$|^[*]{3}$";
     if (regexp(zeros, number.c_str()) == 0)
         ++value;
@@ -510,7 +510,7 @@ void FaxRecipientWindowsClass::OnOK() {
     if (list.size() > 1) {
         int secure = 0, fcode = 0, password = 0;
         for (const Record &r : list) {
-            secure += LeadingNumber(r.text(SecureorRelay_Key)) == 1;
+            secure += vl::LeadingNumber(r.text(SecureorRelay_Key)) == 1;
             fcode += !r.text(FCode_Key).empty();
             password += !r.text(FCodePassword_Key).empty();
         }
@@ -873,7 +873,7 @@ void FaxRecipientInfoWindowsClass::OnOK() {
         updated.erase(AddressType_Key);
         updated.set(Address_Key, owner_.SpeedDialAddress(number));
     } else {
-        if (LeadingNumber(current->text(RecodeType_Key)) == kSpeedDial_Fax_Type)
+        if (vl::LeadingNumber(current->text(RecodeType_Key)) == kSpeedDial_Fax_Type)
             updated.set(RecodeType_Key, std::to_string(kNormal_Fax_Type));
         updated.set(AddressType_Key, category == kFaxCategoryIPFax ? "4" : "0");
         updated.set(Address_Key, number);

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-int64_t LeadingNumber(std::string_view text) {
+int64_t vl::LeadingNumber(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vl {
+
 // The C library's leading-number rule (spaces, sign, digits; anything after is ignored),
 // saturating instead of overflowing.
 int64_t LeadingNumber(std::string_view text);
@@ -17,8 +19,6 @@ inline bool IsAllDigits(std::string_view text) {
             return false;
     return true;
 }
-
-namespace vl {
 
 // Shift-JIS bytes as UTF-8; empty when they do not decode.
 std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);

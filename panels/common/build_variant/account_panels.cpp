@@ -1,4 +1,4 @@
 // The framework as built into account_panels.
 #include "panels/common/plugin_build.h"
 
-const PluginBuild kPluginBuild = PluginBuild::AccountPanels;
+const vl::PluginBuild vl::kPluginBuild = vl::PluginBuild::AccountPanels;

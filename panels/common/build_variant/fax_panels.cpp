@@ -1,4 +1,4 @@
 // The framework as built into fax_panels.
 #include "panels/common/plugin_build.h"
 
-const PluginBuild kPluginBuild = PluginBuild::FaxPanels;
+const vl::PluginBuild vl::kPluginBuild = vl::PluginBuild::FaxPanels;

@@ -27,10 +27,11 @@ TEST(CutUTF8, NeverSplitsACharacter) {
 }
 
 TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F) {
-    EXPECT_TRUE(PreferenceStoreInUse(PluginBuild::FaxPanels, 0x1080));
-    EXPECT_TRUE(PreferenceStoreInUse(PluginBuild::AccountPanels, 0x106F));
-    EXPECT_FALSE(PreferenceStoreInUse(PluginBuild::AccountPanels, 0x1070));
-    EXPECT_EQ(kPluginBuild, PluginBuild::FaxPanels) << "this binary links the fax_panels framework";
+    EXPECT_TRUE(PreferenceStoreInUse(vl::PluginBuild::FaxPanels, 0x1080));
+    EXPECT_TRUE(PreferenceStoreInUse(vl::PluginBuild::AccountPanels, 0x106F));
+    EXPECT_FALSE(PreferenceStoreInUse(vl::PluginBuild::AccountPanels, 0x1070));
+    EXPECT_EQ(vl::kPluginBuild, vl::PluginBuild::FaxPanels)
+        << "this binary links the fax_panels framework";
 }
 
 class ControlTest : public PanelTest {};

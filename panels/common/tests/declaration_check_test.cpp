@@ -11,7 +11,7 @@ class DeclarationCheckTest : public PanelTest {};
 TEST_F(DeclarationCheckTest, TestPanelTablesAreSound) {
     TestPanel panel(&callback, bundle.get());
     Open(panel);
-    EXPECT_EQ(CheckDeclarationTables(panel), Problems{});
+    EXPECT_EQ(vl::CheckDeclarationTables(panel), Problems{});
 }
 
 namespace {
@@ -46,7 +46,7 @@ class BrokenPanel : public BasePrintPanel {
 TEST_F(DeclarationCheckTest, BrokenTablesAreReported) {
     TestPanel owner(&callback, bundle.get());
     BrokenPanel panel(owner.view);
-    EXPECT_EQ(CheckDeclarationTables(panel),
+    EXPECT_EQ(vl::CheckDeclarationTables(panel),
               (Problems{"control 11: disable list 0 names the control itself",
                         "control 11: disable list 0 names unknown tag 999",
                         "control 12: ticket key com.vantorel.kqd.printsettings.SharedTicket also "
@@ -58,8 +58,8 @@ TEST_F(DeclarationCheckTest, BrokenTablesAreReported) {
                         "com.vantorel.kqd.printsettings.<name>Ticket",
                         "control 0: installable choice False names unknown tag 998"}));
     // A control may be allowed to name itself; key forms can be left unchecked.
-    EXPECT_EQ(
-        CheckDeclarationTables(panel, {.selfConstrainAllowed = {kCheckA}, .checkKeyForms = false})
-            .size(),
-        4u);
+    EXPECT_EQ(vl::CheckDeclarationTables(
+                  panel, {.selfConstrainAllowed = {kCheckA}, .checkKeyForms = false})
+                  .size(),
+              4u);
 }

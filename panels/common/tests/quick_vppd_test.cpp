@@ -22,7 +22,7 @@ struct PPDHandle : OpenPPD {
 
 using Entry = std::pair<std::string, x_constraints>;
 
-std::vector<Entry> sorted(const ConstraintHash &hash) {
+std::vector<Entry> sorted(const vl::ConstraintHash &hash) {
     std::vector<Entry> out(hash.begin(), hash.end());
     std::sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) {
         return std::tie(a.first, a.second.group, a.second.option, a.second.choice) <
@@ -35,7 +35,7 @@ const char *const kAKeys[] = {"AOpt", nullptr};
 const char *const kFinishKeys[] = {"Duplex", "VLStaple", nullptr};
 
 std::string writeCache(ppd_file_t *ppd, const x_PDEConstr *table) {
-    ConstraintHash scratch;
+    vl::ConstraintHash scratch;
     CQuickVPPD writer(ppd, &scratch, table, kFixturePPD.c_str());
     std::ostringstream out;
     out << writer;
@@ -43,8 +43,8 @@ std::string writeCache(ppd_file_t *ppd, const x_PDEConstr *table) {
     return out.str();
 }
 
-ConstraintHash readSection(const std::string &cache, const char *section) {
-    ConstraintHash hash;
+vl::ConstraintHash readSection(const std::string &cache, const char *section) {
+    vl::ConstraintHash hash;
     CQuickVPPD reader(&hash, section);
     std::istringstream in(cache);
     in >> reader;
@@ -95,13 +95,13 @@ TEST(QuickVPPD, OnlyTheFirstOfTwoSectionsWithOneNameIsRead) {
     PPDHandle h;
     const x_PDEConstr table[] = {{"Twice", kAKeys}, {"Twice", kFinishKeys}, {nullptr, nullptr}};
     std::string cache = writeCache(h.ppd, table);
-    ConstraintHash hash = readSection(cache, "Twice");
+    vl::ConstraintHash hash = readSection(cache, "Twice");
     EXPECT_EQ(hash.size(), 4u);
     EXPECT_EQ(hash.count("Duplex:DuplexTumble"), 0u);
 }
 
 TEST(QuickVPPD, ReaderLeavesTheHashAloneWithoutItsSection) {
-    ConstraintHash hash{{"Keep:Me", {9, 9, 9}}};
+    vl::ConstraintHash hash{{"Keep:Me", {9, 9, 9}}};
     CQuickVPPD reader(&hash, "Missing");
     std::istringstream in("Other\nA:B@1@2@3@\n");
     in >> reader;
@@ -132,7 +132,7 @@ TEST(QuickVPPD, GetOneLine) {
 TEST(QuickVPPD, MarkedForbiddingChoiceMakesAConflict) {
     PPDHandle h;
     const x_PDEConstr table[] = {{"S", kFinishKeys}, {nullptr, nullptr}};
-    ConstraintHash hash = readSection(writeCache(h.ppd, table), "S");
+    vl::ConstraintHash hash = readSection(writeCache(h.ppd, table), "S");
 
     // Defaults: VLStaple=Staple2, VLPunch=None: nothing forbids short-edge.
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
@@ -174,7 +174,7 @@ TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice) {
          {x_constraints{2, 0, 0}, x_constraints{1, 4, 0}, x_constraints{1, 3, 0}})
         EXPECT_EQ(PPDChoiceAt(h.ppd, at), nullptr);
     // A cache naming choices the PPD lacks reports no conflict.
-    ConstraintHash hash{{"Duplex:DuplexTumble", {40, 1, 1}}};
+    vl::ConstraintHash hash{{"Duplex:DuplexTumble", {40, 1, 1}}};
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
 }
 
@@ -201,14 +201,14 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
     } cases[] = {{"10.8.0", 4}, {"7.3.0", 6}};
     for (const Case &c : cases) {
         vl::SetKernelReleaseForTesting(c.kernel);
-        ConstraintHash hash;
+        vl::ConstraintHash hash;
         EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 0) << c.kernel;
         EXPECT_EQ(hash.size(), c.entries) << c.kernel;
     }
     vl::SetKernelReleaseForTesting(std::nullopt);
 
     // No attribute, or a file that does not open: 1 and the hash untouched.
-    ConstraintHash hash{{"Keep:Me", {0, 0, 0}}};
+    vl::ConstraintHash hash{{"Keep:Me", {0, 0, 0}}};
     EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLNoSuchAttribute"), 1);
     std::filesystem::remove(cachePath);
     EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 1);
@@ -237,13 +237,13 @@ TEST(QuickVPPD, StampIsTheEditDateSegmentOfThePPD) {
     const x_PDEConstr none[] = {{nullptr, nullptr}};
     for (const auto &c : cases) {
         WriteFile(dir.file("stamp.ppd"), c.ppd);
-        ConstraintHash hash;
+        vl::ConstraintHash hash;
         CQuickVPPD writer(nullptr, &hash, none, (dir.file("stamp.ppd")).c_str());
         std::ostringstream out;
         out << writer;
         EXPECT_EQ(out.str(), c.stamp) << c.name;
     }
-    ConstraintHash hash;
+    vl::ConstraintHash hash;
     CQuickVPPD missing(nullptr, &hash, none, (dir.file("missing.ppd")).c_str());
     std::ostringstream out;
     out << missing;
@@ -272,7 +272,7 @@ TEST(QuickVPPD, HostileCacheFilesLoadSafely) {
     };
     PPDHandle h;
     for (const auto &c : cases) {
-        ConstraintHash hash = readSection(c.cache, "S");
+        vl::ConstraintHash hash = readSection(c.cache, "S");
         EXPECT_EQ(hash.size(), c.entries) << c.name;
         // Triples naming no choice of the PPD are never a conflict.
         EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "K", "C")) << c.name;
@@ -280,7 +280,7 @@ TEST(QuickVPPD, HostileCacheFilesLoadSafely) {
         GetUIListFromPPD(h.ppd, &hash, "Duplex", &rows, nullptr);
         EXPECT_EQ(rows.size(), 3u) << c.name;
     }
-    ConstraintHash hash =
+    vl::ConstraintHash hash =
         readSection("S\nK:C@99999999999999999999@-99999999999999999999@70000@\n", "S");
     EXPECT_EQ(hash.begin()->second, (x_constraints{0xFFFF, 0, 70000 - 65536}))
         << "atoi's clamped value, cut to 16 bits";
@@ -300,7 +300,7 @@ TEST(QuickVPPD, OddConstraintsConvertWithoutHarm) {
     ASSERT_NE(odd.ppd, nullptr);
     const char *const keys[] = {"AOpt", "BOpt", "VLEmpty", "NoSuch", nullptr};
     const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
-    ConstraintHash hash = readSection(writeCache(odd.ppd, table), "S");
+    vl::ConstraintHash hash = readSection(writeCache(odd.ppd, table), "S");
     // The fixture's A-B pairs, A's self-constraint, and the key of the
     // option the PPD lacks (option 2 as written); nothing for VLEmpty.
     EXPECT_EQ(hash.count("AOpt:On2"), 1u);

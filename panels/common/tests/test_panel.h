@@ -233,7 +233,7 @@ class PanelTest : public ::testing::Test {
         // The constraint hash of the staple option, through the cache file.
         static const char *const keys[] = {"Duplex", "VLStaple", nullptr};
         const x_PDEConstr table[] = {{"S", keys}, {nullptr, nullptr}};
-        ConstraintHash scratch;
+        vl::ConstraintHash scratch;
         CQuickVPPD writer(ppd.ppd, &scratch, table, nullptr);
         std::stringstream cache;
         cache << writer;
@@ -269,7 +269,7 @@ class PanelTest : public ::testing::Test {
     ScopedEnv userPrefs_, machinePrefs_;
     std::unique_ptr<vl::Bundle> bundle;
     OpenPPD ppd{FixturePath("constraints.ppd")};
-    ConstraintHash hash;
+    vl::ConstraintHash hash;
     vl::PrintSession session;
     vl::PrintSettings settings;
     vl::BasicPDECallback callback{&session, &settings, ppd.ppd};

@@ -51,35 +51,35 @@ std::string Individual(std::string_view id, std::string_view commMode = "0",
 ABIF_MYFAX MakeIndividual(const char *id) {
     ABIF_MYFAX r;
     std::memset(&r, 0, sizeof r);
-    ABIFSetText(r.Id, id);
-    ABIFSetText(r.Name, "Sato");
-    ABIFSetText(r.Address, "0311112222");
-    ABIFSetText(r.CommMode, "1");
-    ABIFSetText(r.TimeStamp, "202601020304");
-    ABIFSetText(r.AddressType, "0");
-    ABIFSetText(r.LineType, "0");
-    ABIFSetText(r.SecureorRelay, "1");
-    ABIFSetText(r.MailBoxId, "12");
-    ABIFSetText(r.MailBoxPassword, "1234");
-    ABIFSetText(r.Rlyprn, "0");
-    ABIFSetText(r.RlyNum, "2");
-    ABIFSetText(r.RlyDest[0], "01");
-    ABIFSetText(r.RlyDest[1], "02");
-    ABIFSetText(r.FCode, "12#");
-    ABIFSetText(r.FCodePassword, "98765432109876543210");
+    vl::ABIFSetText(r.Id, id);
+    vl::ABIFSetText(r.Name, "Sato");
+    vl::ABIFSetText(r.Address, "0311112222");
+    vl::ABIFSetText(r.CommMode, "1");
+    vl::ABIFSetText(r.TimeStamp, "202601020304");
+    vl::ABIFSetText(r.AddressType, "0");
+    vl::ABIFSetText(r.LineType, "0");
+    vl::ABIFSetText(r.SecureorRelay, "1");
+    vl::ABIFSetText(r.MailBoxId, "12");
+    vl::ABIFSetText(r.MailBoxPassword, "1234");
+    vl::ABIFSetText(r.Rlyprn, "0");
+    vl::ABIFSetText(r.RlyNum, "2");
+    vl::ABIFSetText(r.RlyDest[0], "01");
+    vl::ABIFSetText(r.RlyDest[1], "02");
+    vl::ABIFSetText(r.FCode, "12#");
+    vl::ABIFSetText(r.FCodePassword, "98765432109876543210");
     return r;
 }
 
 ABIF_MYFAX_GROUP MakeGroup(const char *id, std::initializer_list<const char *> members) {
     ABIF_MYFAX_GROUP g;
     std::memset(&g, 0, sizeof g);
-    ABIFSetText(g.Id, id);
-    ABIFSetText(g.GroupName, "Team");
-    ABIFSetText(g.TimeStamp, "202601020304");
-    ABIFSetText(g.EntryNum, std::to_string(members.size()));
+    vl::ABIFSetText(g.Id, id);
+    vl::ABIFSetText(g.GroupName, "Team");
+    vl::ABIFSetText(g.TimeStamp, "202601020304");
+    vl::ABIFSetText(g.EntryNum, std::to_string(members.size()));
     int i = 0;
     for (const char *m : members)
-        ABIFSetText(g.Member[i++], m);
+        vl::ABIFSetText(g.Member[i++], m);
     return g;
 }
 
@@ -133,7 +133,7 @@ TEST(GAPFile, RoundTripKeepsRecordsAndEncodesPasswords) {
     TempDir dir;
     DataSet ds = NewDataSet();
     ABIF_MYFAX a = MakeIndividual("1"), b = MakeIndividual("2");
-    ABIFSetText(b.MailBoxPassword, "");
+    vl::ABIFSetText(b.MailBoxPassword, "");
     ABIF_MYFAX_GROUP g1 = MakeGroup("G1", {"1", "2"}), g2 = MakeGroup("G2", {});
     ASSERT_EQ(ABIFData_Add_MyFax(ds.get(), 1, &a), 0);
     ASSERT_EQ(ABIFData_Add_MyFax(ds.get(), 1, &b), 0);
@@ -156,7 +156,7 @@ TEST(GAPFile, RoundTripKeepsRecordsAndEncodesPasswords) {
     // The data set written keeps plain passwords.
     ABIF_MYFAX kept;
     ASSERT_EQ(ABIFData_GetAt_MyFax(ds.get(), 0, &kept), 0);
-    EXPECT_EQ(ABIFText(kept.MailBoxPassword), "1234");
+    EXPECT_EQ(vl::ABIFText(kept.MailBoxPassword), "1234");
 
     DataSet back = NewDataSet();
     ASSERT_EQ(AbifGAPFile_Read(path.c_str(), back.get(), 1), 0);
@@ -242,7 +242,7 @@ TEST(GAPFile, LongFieldsAreCutAndBrokenStructureRefused) {
     ASSERT_EQ(ReadGAP(kHeader + Individual(longId), ds.get()), 0);
     ABIF_MYFAX r;
     ASSERT_EQ(ABIFData_GetAt_MyFax(ds.get(), 0, &r), 0);
-    EXPECT_EQ(ABIFText(r.Id), std::string(10, '9'));
+    EXPECT_EQ(vl::ABIFText(r.Id), std::string(10, '9'));
 
     std::string good = Individual("1");
     for (std::string bad : {std::string("\x05"), good.substr(0, good.size() - 1),
@@ -278,7 +278,7 @@ TEST(GAPFile, PathsAndFailedWritesLeaveTheOldBook) {
     // A passcode whose encoded form cannot fit its field is refused, not cut.
     DataSet bad = NewDataSet();
     ABIF_MYFAX b = MakeIndividual("2");
-    ABIFSetText(b.MailBoxPassword, "12345678901234567890");
+    vl::ABIFSetText(b.MailBoxPassword, "12345678901234567890");
     ASSERT_EQ(ABIFData_Add_MyFax(bad.get(), 1, &b), 0);
     EXPECT_NE(AbifGAPFile_Write(path.c_str(), bad.get(), 4096), 0);
     EXPECT_EQ(ReadFile(path), before);

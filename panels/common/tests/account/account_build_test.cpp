@@ -17,7 +17,7 @@ const AccessInfo kAcssInfo = {kValueInteger, VL_TICKET_KEY("AccountCheckTicket")
 } // namespace
 
 TEST(AccountPanelsBuild, PreferencesOnlyUpToVersion106F) {
-    EXPECT_EQ(kPluginBuild, PluginBuild::AccountPanels);
+    EXPECT_EQ(vl::kPluginBuild, vl::PluginBuild::AccountPanels);
     TempDir dir;
     ScopedEnv user("XDG_CONFIG_HOME", dir.path());
     vl::Window window("W");
