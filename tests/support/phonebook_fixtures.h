@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "panels/fax/abif_csv.h"
+#include "panels/fax/fax_phonebook_model.h"
 #include "panels/fax/fax_secret.h"
 #include "tests/support/test_support.h"
 
@@ -168,5 +169,21 @@ class UserFolders {
     vl::test::ScopedEnv data_{"XDG_DATA_HOME", dir_.file("data")};
     vl::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.file("config")};
 };
+
+// A fresh individual or group of the model, with the fields a test names.
+inline Record Individual(const std::string &name, const std::string &number) {
+    Record e = FaxPhonebookModel::initFax();
+    e.set(Name_Key, name);
+    e.set(Address_Key, number);
+    return e;
+}
+
+inline Record Group(const std::string &name, Record::List members) {
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, name);
+    g.set(EntryNum_Key, std::to_string(members.size()));
+    g.setList(EntryList_Key, std::move(members));
+    return g;
+}
 
 } // namespace fax_test

@@ -33,19 +33,9 @@ const std::string kGroupOf50 = "A group holds at most 50 members. Remove 1 to ad
 const std::string kNotSaved = "The phone book could not be written. It is unchanged.";
 
 Record Person(const std::string &name, const std::string &number, const std::string &type = "0") {
-    Record e = FaxPhonebookModel::initFax();
-    e.set(Name_Key, name);
-    e.set(Address_Key, number);
+    Record e = Individual(name, number);
     e.set(AddressType_Key, type);
     return e;
-}
-
-Record Group(const std::string &name, Record::List members) {
-    Record g = FaxPhonebookModel::initFaxGroup();
-    g.set(GroupName_Key, name);
-    g.set(EntryNum_Key, std::to_string(members.size()));
-    g.setList(EntryList_Key, std::move(members));
-    return g;
 }
 
 class EntryWindowsTest : public ::testing::Test {

@@ -13,21 +13,6 @@ using namespace fax_test;
 
 namespace {
 
-Record Individual(const std::string &name, const std::string &number) {
-    Record e = FaxPhonebookModel::initFax();
-    e.set(Name_Key, name);
-    e.set(Address_Key, number);
-    return e;
-}
-
-Record Group(const std::string &name, Record::List members) {
-    Record g = FaxPhonebookModel::initFaxGroup();
-    g.set(GroupName_Key, name);
-    g.set(EntryNum_Key, std::to_string(members.size()));
-    g.setList(EntryList_Key, std::move(members));
-    return g;
-}
-
 std::vector<std::string> Ids(FaxPhonebookModel &m, int type) {
     std::vector<std::string> ids;
     for (const Record &r : *m.getAddrsByType(type))

@@ -30,13 +30,6 @@ void KillAtStep(const char *) {
         kill(getpid(), SIGKILL);
 }
 
-Record Individual(const std::string &name, const std::string &number) {
-    Record e = FaxPhonebookModel::initFax();
-    e.set(Name_Key, name);
-    e.set(Address_Key, number);
-    return e;
-}
-
 // The book as it reads back, without time stamps (a new entry takes the current minute);
 // nullopt when the file is missing; "unreadable" or "invalid" when it fails.
 std::optional<std::string> BookState(const std::string &path) {
