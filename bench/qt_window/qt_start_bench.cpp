@@ -4,8 +4,13 @@
 // child role, which does what vlfax does and ends the moment its window has
 // been drawn. Offscreen; run by hand:
 //     QT_QPA_PLATFORM=offscreen build/bench/qt_window/qt_start_bench [RUNS]
-// Prints the median and range of RUNS (default 9) in milliseconds.
+// Prints the median and range of RUNS (default 9) in milliseconds. Then, in
+// the phone book window on the full book, types "Person 12" in its search
+// field a key at a time, each key until the window is drawn again.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,6 +30,7 @@
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/phonebook_window.h"
 #include "panels/fax/fax_phonebook_model.h"
+#include "platform/log.h"
 
 extern char **environ;
 
@@ -40,14 +47,47 @@ void EndWhenShown() {
     QTimer::singleShot(1, EndWhenShown);
 }
 
+double Ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+// Types into the shown window's search field, timing each key up to the
+// window drawn again; prints the times and ends the process.
+void TypeWhenShown() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            for (QLineEdit *field : w->findChildren<QLineEdit *>())
+                if (field->isClearButtonEnabled()) { // the search field
+                    w->grab();
+                    for (char key : std::string("Person 12")) {
+                        auto start = std::chrono::steady_clock::now();
+                        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
+                        QApplication::sendEvent(field, &press);
+                        w->grab();
+                        std::printf(" %.1f", Ms(start));
+                    }
+                    QTableView *table = w->findChild<QTableView *>();
+                    std::printf(" (%d rows left)\n", table ? table->model()->rowCount() : -1);
+                    std::fflush(stdout);
+                    _exit(0);
+                }
+    QTimer::singleShot(1, TypeWhenShown);
+}
+
 int Child(int argc, char **argv) {
     QApplication app(argc, argv);
-    QTimer::singleShot(0, EndWhenShown);
+    // As vlfax does: a repeated diagnostic is written once.
+    vl::SetLogSink([seen = std::set<std::string>()](const std::string &line) mutable {
+        if (seen.insert(line).second)
+            std::cerr << line << '\n';
+    });
     std::vector<std::string> args(argv + 3, argv + argc);
     std::string what = argv[2];
+    QTimer::singleShot(0, what == "typing" ? TypeWhenShown : EndWhenShown);
     if (what == "send")
         return vl::RunFaxDialog(args, std::cout, std::cerr);
-    if (what == "phonebook")
+    if (what == "phonebook" || what == "typing")
         return vl::RunPhonebookWindow(args, std::cout, std::cerr);
     return 2;
 }
@@ -111,5 +151,8 @@ int main(int argc, char **argv) {
     }
     Report("vlfax phonebook to the window drawn, full book", argv[0], {"phonebook", "--ppd", ppd},
            runs);
+    std::printf("typing \"Person 12\" in its search field, ms a key:");
+    std::fflush(stdout);
+    RunOnce(argv[0], {"typing", "--ppd", ppd});
     std::system((std::string("rm -rf ") + home).c_str());
 }
