@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -116,93 +117,89 @@ std::optional<int> Choice(const std::string &value, std::initializer_list<const 
     return std::nullopt;
 }
 
+// Options whose value is kept as it stands.
+const std::pair<const char *, std::string Request::*> kTextOptions[] = {
+    {"--phonebook", &Request::phonebook},
+    {"--password-file", &Request::passwordFile},
+    {"--printer", &Request::queue},
+    {"--ppd", &Request::ppd},
+    {"--title", &Request::title}};
+const std::pair<const char *, std::optional<std::string> Request::*> kOptionalTextOptions[] = {
+    {"--user-id", &Request::userID},
+    {"--document-name", &Request::documentName},
+    {"--account-user", &Request::accountUser},
+    {"--account-id", &Request::accountID},
+    {"--domain", &Request::domain}};
+// Options that each add a typed recipient.
+const std::pair<const char *, int> kRecipientOptions[] = {{"--to", kFaxCategoryFax},
+                                                          {"--ipfax", kFaxCategoryIPFax},
+                                                          {"--speed-dial", kFaxCategorySpeedDial}};
+
+template <typename Table> auto Lookup(const Table &table, const std::string &option) {
+    auto it = std::find_if(std::begin(table), std::end(table),
+                           [&](const auto &row) { return option == row.first; });
+    return it == std::end(table) ? nullptr : &it->second;
+}
+
+// An option with its value: empty on success, else the usage error.
+std::string ParseValueOption(const std::string &a, const std::string &v, Request &req) {
+    if (auto field = Lookup(kTextOptions, a)) {
+        req.**field = v;
+    } else if (auto field = Lookup(kOptionalTextOptions, a)) {
+        req.**field = v;
+    } else if (auto category = Lookup(kRecipientOptions, a)) {
+        req.recipients.push_back(ParseRecipient(*category, v));
+    } else if (a == "--book") {
+        Recipient r;
+        r.category = kFromPhonebook;
+        r.entry = v;
+        req.recipients.push_back(r);
+    } else if (a == "--confirm") {
+        if (req.recipients.empty() || req.recipients.back().confirm ||
+            req.recipients.back().category == kFromPhonebook)
+            return "--confirm repeats the number of the --to, --ipfax or --speed-dial before it";
+        req.recipients.back().confirm = v;
+    } else if (a == "--resolution") {
+        static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
+        auto c = Choice(v, {"normal", "fine", "superfine", "ultrafine"});
+        if (!c)
+            return "--resolution takes normal, fine, superfine or ultrafine";
+        req.resolutionChoice = kChoices[*c];
+    } else if (a == "--report") {
+        if (!(req.report = Choice(v, {"on", "onerror", "off"})))
+            return "--report takes on, onerror or off";
+    } else if (a == "--header") {
+        if (!(req.header = Choice(v, {"off", "on"})))
+            return "--header takes on or off";
+    } else if (a == "--delay" || a == "--delay-print") {
+        auto &time = a == "--delay" ? req.delay : req.delayPrint;
+        if (!(time = ParseTime(v)))
+            return a + " takes a time HH:MM (00:00 to 23:59)";
+    } else if (a == "--print-type") {
+        if (!(req.printType = Choice(v, {"normal", "secure", "sample", "delayed"})))
+            return "--print-type takes normal, secure, sample or delayed";
+    } else {
+        return "unknown option " + a;
+    }
+    return {};
+}
+
 // Empty on success, else the usage error.
 std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= args.size())
-                return false;
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a.rfind("--password", 0) == 0 && a != "--password-file" && a != "--password-stdin") {
+        if ((a.rfind("--password", 0) == 0 && a != "--password-file" && a != "--password-stdin") ||
+            a.rfind("--account-password", 0) == 0)
             return kPasswordOnCommandLine;
-        } else if (a.rfind("--account-password", 0) == 0) {
-            return kPasswordOnCommandLine;
-        } else if (a == "--dry-run") {
+        if (a == "--dry-run") {
             req.dryRun = true;
         } else if (a == "--password-stdin") {
             req.passwordStdin = true;
-        } else if (a.rfind("--", 0) == 0 && !value(&v)) {
-            return a + " needs a value";
-        } else if (a == "--to") {
-            req.recipients.push_back(ParseRecipient(kFaxCategoryFax, v));
-        } else if (a == "--ipfax") {
-            req.recipients.push_back(ParseRecipient(kFaxCategoryIPFax, v));
-        } else if (a == "--speed-dial") {
-            req.recipients.push_back(ParseRecipient(kFaxCategorySpeedDial, v));
-        } else if (a == "--book") {
-            Recipient r;
-            r.category = kFromPhonebook;
-            r.entry = v;
-            req.recipients.push_back(r);
-        } else if (a == "--phonebook") {
-            req.phonebook = v;
-        } else if (a == "--confirm") {
-            if (req.recipients.empty() || req.recipients.back().confirm ||
-                req.recipients.back().category == kFromPhonebook)
-                return "--confirm repeats the number of the --to, --ipfax or --speed-dial before "
-                       "it";
-            req.recipients.back().confirm = v;
-        } else if (a == "--resolution") {
-            static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
-            auto c = Choice(v, {"normal", "fine", "superfine", "ultrafine"});
-            if (!c)
-                return "--resolution takes normal, fine, superfine or ultrafine";
-            req.resolutionChoice = kChoices[*c];
-        } else if (a == "--report") {
-            if (!(req.report = Choice(v, {"on", "onerror", "off"})))
-                return "--report takes on, onerror or off";
-        } else if (a == "--header") {
-            auto c = Choice(v, {"off", "on"});
-            if (!c)
-                return "--header takes on or off";
-            req.header = *c;
-        } else if (a == "--delay") {
-            int h = -1, m = -1;
-            char extra = 0;
-            if (std::sscanf(v.c_str(), "%2d:%2d%c", &h, &m, &extra) != 2 || v.size() != 5 ||
-                h < 0 || h > 23 || m < 0 || m > 59)
-                return "--delay takes a time HH:MM (00:00 to 23:59)";
-            req.delay = {h, m};
-        } else if (a == "--print-type") {
-            if (!(req.printType = Choice(v, {"normal", "secure", "sample", "delayed"})))
-                return "--print-type takes normal, secure, sample or delayed";
-        } else if (a == "--user-id") {
-            req.userID = v;
-        } else if (a == "--document-name") {
-            req.documentName = v;
-        } else if (a == "--delay-print") {
-            if (!(req.delayPrint = ParseTime(v)))
-                return "--delay-print takes a time HH:MM (00:00 to 23:59)";
-        } else if (a == "--account-user") {
-            req.accountUser = v;
-        } else if (a == "--account-id") {
-            req.accountID = v;
-        } else if (a == "--domain") {
-            req.domain = v;
-        } else if (a == "--password-file") {
-            req.passwordFile = v;
-        } else if (a == "--printer") {
-            req.queue = v;
-        } else if (a == "--ppd") {
-            req.ppd = v;
-        } else if (a == "--title") {
-            req.title = v;
         } else if (a.rfind("--", 0) == 0) {
-            return "unknown option " + a;
+            if (i + 1 >= args.size())
+                return a + " needs a value";
+            if (std::string error = ParseValueOption(a, args[++i], req); !error.empty())
+                return error;
         } else if (req.file.empty()) {
             req.file = a;
         } else {

@@ -217,6 +217,11 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
         {"bad resolution", {}, {"--to", "1", "--resolution", "best"}, 2, "--resolution takes"},
         {"bad delay", {}, {"--to", "1", "--delay", "24:00"}, 2, "--delay takes"},
         {"--confirm first", {}, {"--confirm", "1", "--to", "1"}, 2, "--confirm repeats"},
+        {"bad delayed print", {}, {"--to", "1", "--delay-print", "7:5"}, 2, "--delay-print takes"},
+        {"bad print type", {}, {"--to", "1", "--print-type", "x"}, 2, "--print-type takes"},
+        {"unknown option", {}, {"--to", "1", "--colour", "red"}, 2, "unknown option --colour"},
+        {"value missing", {}, {"--to", "1", "--user-id"}, 2, "--user-id needs a value"},
+        {"two documents", {}, {"--to", "1", "a.pdf", "b.pdf"}, 2, "one document at a time"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = {"--ppd", PPD(c.ppd), "--dry-run"};
