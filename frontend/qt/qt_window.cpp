@@ -104,6 +104,58 @@ std::string ShownText(const Widget &w) {
     return w.kind() == WidgetKind::label && !w.text().empty() ? w.text() : w.title();
 }
 
+void FillPopUp(QComboBox *c, const Widget &w) {
+    c->clear();
+    for (const MenuItem &item : w.items())
+        c->addItem(Q(item.title));
+    // Without auto-enabling the items' own flags count.
+    auto *model = static_cast<QStandardItemModel *>(c->model());
+    for (int i = 0; i < static_cast<int>(w.items().size()); ++i)
+        model->item(i)->setEnabled(w.isItemSelectable(i));
+}
+
+void ShowLabelText(QLabel *l, const Widget &w) {
+    // A path longer than its label loses its middle, never its end; the
+    // whole text stays in the tool tip.
+    QString text = Q(ShownText(w));
+    QString shown = text;
+    if (!l->wordWrap() && text.startsWith('/'))
+        shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
+    l->setText(shown);
+    l->setToolTip(shown == text ? QString() : text);
+}
+
+std::vector<int> SelectedRows(QTableView *t) {
+    std::vector<int> rows;
+    for (const QModelIndex &i : t->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Selects the rows (sorted), a contiguous run of rows as one range.
+void SelectRows(QTableView *t, const std::vector<int> &rows) {
+    QItemSelection selection;
+    int columns = t->model()->columnCount({}) - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(t->model()->index(rows[i], 0), t->model()->index(rows[j], columns));
+        i = j + 1;
+    }
+    t->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void SetTextColor(QWidget *view, TextColor color) {
+    QPalette p = view->palette();
+    QColor c = ColorOf(color);
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    view->setPalette(p);
+}
+
 } // namespace
 
 // ---- building ------------------------------------------------------------
@@ -304,15 +356,8 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
     }
     case WidgetKind::popUp: {
         auto *c = static_cast<QComboBox *>(view);
-        if (what == WidgetChange::items) {
-            c->clear();
-            for (const MenuItem &item : w.items())
-                c->addItem(Q(item.title));
-            // Without auto-enabling the items' own flags count.
-            auto *model = static_cast<QStandardItemModel *>(c->model());
-            for (int i = 0; i < static_cast<int>(w.items().size()); ++i)
-                model->item(i)->setEnabled(w.isItemSelectable(i));
-        }
+        if (what == WidgetChange::items)
+            FillPopUp(c, w);
         if (what == WidgetChange::items || what == WidgetChange::selection)
             c->setCurrentIndex(w.indexOfSelectedItem());
         break;
@@ -328,17 +373,8 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
         break;
     }
     case WidgetKind::label:
-        if (what == WidgetChange::text || what == WidgetChange::title) {
-            // A path longer than its label loses its middle, never its end;
-            // the whole text stays in the tool tip.
-            auto *l = static_cast<QLabel *>(view);
-            QString text = Q(ShownText(w));
-            QString shown = text;
-            if (!l->wordWrap() && text.startsWith('/'))
-                shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
-            l->setText(shown);
-            l->setToolTip(shown == text ? QString() : text);
-        }
+        if (what == WidgetChange::text || what == WidgetChange::title)
+            ShowLabelText(static_cast<QLabel *>(view), w);
         break;
     case WidgetKind::box:
         if (what == WidgetChange::title)
@@ -352,40 +388,17 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
         auto *t = static_cast<QTableView *>(view);
         if (what == WidgetChange::rows)
             static_cast<RowsModel *>(t->model())->reset();
-        if (what == WidgetChange::rows || what == WidgetChange::selection) {
-            const auto &rows = w.selectedRows();
-            std::vector<int> shown;
-            for (const QModelIndex &i : t->selectionModel()->selectedRows())
-                shown.push_back(i.row());
-            std::sort(shown.begin(), shown.end());
-            if (shown == rows)
-                break; // a person's own selection, coming back
-            // Contiguous runs of rows make one range each.
-            QItemSelection selection;
-            int columns = t->model()->columnCount({}) - 1;
-            for (size_t i = 0; i < rows.size();) {
-                size_t j = i;
-                while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-                    ++j;
-                selection.select(t->model()->index(rows[i], 0),
-                                 t->model()->index(rows[j], columns));
-                i = j + 1;
-            }
-            t->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        }
+        // A person's own selection, coming back, is left as it is.
+        if ((what == WidgetChange::rows || what == WidgetChange::selection) &&
+            SelectedRows(t) != w.selectedRows())
+            SelectRows(t, w.selectedRows());
         break;
     }
     case WidgetKind::view:
         break;
     }
-    if (what == WidgetChange::textColor) {
-        QPalette p = view->palette();
-        QColor c = ColorOf(w.textColor());
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Text, c);
-        p.setColor(QPalette::ButtonText, c);
-        view->setPalette(p);
-    }
+    if (what == WidgetChange::textColor)
+        SetTextColor(view, w.textColor());
 }
 
 // ---- Qt -> headless --------------------------------------------------------
@@ -429,24 +442,8 @@ void QtWindow::connectActions(Widget &widget, QWidget *view) {
     case WidgetKind::secureTextField:
     case WidgetKind::searchField: {
         auto *e = static_cast<QLineEdit *>(view);
-        // Each edit a person makes is vetted by the formatter; a refused one
-        // leaves the text and the cursor as they were.
-        connect(e, &QLineEdit::textEdited, this, [this, w, e](const QString &text) {
-            std::string proposed = text.toStdString();
-            if (w->formatter() && !w->formatter()->isPartialStringValid(proposed)) {
-                int cursor = e->cursorPosition();
-                int removed = e->text().size() - static_cast<int>(Q(w->text()).size());
-                ++syncing_;
-                e->setText(Q(w->text()));
-                e->setCursorPosition(std::max(0, cursor - removed));
-                --syncing_;
-                return;
-            }
-            w->setText(std::move(proposed));
-            w->sendTextDidChange();
-            if (w->kind() == WidgetKind::searchField)
-                w->sendAction();
-        });
+        connect(e, &QLineEdit::textEdited, this,
+                [this, w, e](const QString &text) { textEdited(*w, e, text); });
         connect(e, &QLineEdit::returnPressed, this, [w] { w->sendAction(); });
         break;
     }
@@ -467,10 +464,7 @@ void QtWindow::connectActions(Widget &widget, QWidget *view) {
         connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, w, t] {
             if (syncing_)
                 return;
-            std::vector<int> rows;
-            for (const QModelIndex &i : t->selectionModel()->selectedRows())
-                rows.push_back(i.row());
-            w->selectRows(std::move(rows));
+            w->selectRows(SelectedRows(t));
             w->sendAction();
         });
         connect(t, &QTableView::doubleClicked, this, [w](const QModelIndex &index) {
@@ -484,6 +478,25 @@ void QtWindow::connectActions(Widget &widget, QWidget *view) {
     case WidgetKind::view:
         break;
     }
+}
+
+// Each edit a person makes is vetted by the formatter; a refused one leaves
+// the text and the cursor as they were.
+void QtWindow::textEdited(Widget &w, QLineEdit *e, const QString &text) {
+    std::string proposed = text.toStdString();
+    if (w.formatter() && !w.formatter()->isPartialStringValid(proposed)) {
+        int cursor = e->cursorPosition();
+        int removed = e->text().size() - static_cast<int>(Q(w.text()).size());
+        ++syncing_;
+        e->setText(Q(w.text()));
+        e->setCursorPosition(std::max(0, cursor - removed));
+        --syncing_;
+        return;
+    }
+    w.setText(std::move(proposed));
+    w.sendTextDidChange();
+    if (w.kind() == WidgetKind::searchField)
+        w.sendAction();
 }
 
 void QtWindow::focusChanged(QWidget *now) {

@@ -19,6 +19,7 @@
 #include "platform/widgets.h"
 
 class QLabel;
+class QLineEdit;
 
 namespace vl {
 
@@ -52,6 +53,7 @@ class QtWindow : public QWidget, public WindowObserver {
     void sync(Widget &widget, QWidget *view, WidgetChange what);
     void syncAll(Widget &widget, QWidget *view);
     void connectActions(Widget &widget, QWidget *view);
+    void textEdited(Widget &widget, QLineEdit *edit, const QString &text);
     void focusChanged(QWidget *now);
     QLabel *labelBeside(const Widget &control) const;
 
