@@ -570,13 +570,57 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Requ
     return driver.problems();
 }
 
+// ---- The run --------------------------------------------------------------------------------
+
+// The fax panel's settings, the print type and the accounting details of the
+// request; empty when all were taken, else why (a line or more).
+std::string SetPanels(CommandLineDriver &driver, PrintHost &host, PDEPanel &fax,
+                      const Request &req) {
+    if (std::string problem = SetPanelSettings(driver, fax, req); !problem.empty())
+        return "the fax settings were not taken: " + problem;
+    PasswordSource passwords(req);
+    if (!passwords.error.empty())
+        return passwords.error + "\n";
+    if (std::string problem =
+            SetPrintType(driver, host.panelOfKind(kPrintTypeKind), req, passwords);
+        !problem.empty())
+        return "the print type was not taken: " + problem + "\n";
+    if (std::string problem = SetAccounting(driver, host.panelOfKind(kAccountKind), req, passwords);
+        !problem.empty())
+        return "the accounting details were not taken: " + problem + "\n";
+    return {};
+}
+
+// What a person does in the recipient window (the recipients, then OK) and in
+// the confirmation (the delayed send, then OK) when the job is printed.
+void ScriptPrintWindows(CommandLineDriver &driver, const Request &req) {
+    driver.place = "the recipient window";
+    std::vector<ScriptAction> recipients;
+    bool bookOpened = false;
+    for (const Recipient &r : req.recipients) {
+        auto steps = RecipientSteps(driver, r, req.phonebook, bookOpened);
+        recipients.insert(recipients.end(), steps.begin(), steps.end());
+    }
+    recipients.push_back(script::press(kDFOkButton));
+    driver.onWindow(kRecipientWindowName, recipients);
+    std::vector<ScriptAction> confirmation;
+    if (req.delay) {
+        GregorianDate at = LocalGregorianDate(Now());
+        at.hour = static_cast<int8_t>(req.delay->first);
+        at.minute = static_cast<int8_t>(req.delay->second);
+        at.second = 0;
+        confirmation.push_back(script::press(kJCDelayedSendCheck));
+        confirmation.push_back(script::setDate(kJCTimePicker, DateFromLocalGregorian(at)));
+    }
+    confirmation.push_back(script::press(kJCOkButton));
+    driver.onWindow(kJobConfirmationWindowName, confirmation);
+}
+
 } // namespace
 
 const char *FaxSendUsage() {
     return kUsage;
 }
-
-// ---- The run --------------------------------------------------------------------------------
 
 int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     Request req;
@@ -598,48 +642,11 @@ int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ost
             << " is not a fax queue of this driver (no fax panel)\n";
         return 1;
     }
-    if (std::string problem = SetPanelSettings(driver, *panel, req); !problem.empty()) {
-        err << "vlfax: the fax settings were not taken: " << problem;
+    if (std::string problem = SetPanels(driver, host, *panel, req); !problem.empty()) {
+        err << "vlfax: " << problem;
         return 1;
     }
-
-    PasswordSource passwords(req);
-    if (!passwords.error.empty()) {
-        err << "vlfax: " << passwords.error << "\n";
-        return 1;
-    }
-    if (std::string problem =
-            SetPrintType(driver, host.panelOfKind(kPrintTypeKind), req, passwords);
-        !problem.empty()) {
-        err << "vlfax: the print type was not taken: " << problem << "\n";
-        return 1;
-    }
-    if (std::string problem = SetAccounting(driver, host.panelOfKind(kAccountKind), req, passwords);
-        !problem.empty()) {
-        err << "vlfax: the accounting details were not taken: " << problem << "\n";
-        return 1;
-    }
-    driver.place = "the recipient window";
-
-    std::vector<ScriptAction> recipients;
-    bool bookOpened = false;
-    for (const Recipient &r : req.recipients) {
-        auto steps = RecipientSteps(driver, r, req.phonebook, bookOpened);
-        recipients.insert(recipients.end(), steps.begin(), steps.end());
-    }
-    recipients.push_back(script::press(kDFOkButton));
-    driver.onWindow(kRecipientWindowName, recipients);
-    std::vector<ScriptAction> confirmation;
-    if (req.delay) {
-        GregorianDate at = LocalGregorianDate(Now());
-        at.hour = static_cast<int8_t>(req.delay->first);
-        at.minute = static_cast<int8_t>(req.delay->second);
-        at.second = 0;
-        confirmation.push_back(script::press(kJCDelayedSendCheck));
-        confirmation.push_back(script::setDate(kJCTimePicker, DateFromLocalGregorian(at)));
-    }
-    confirmation.push_back(script::press(kJCOkButton));
-    driver.onWindow(kJobConfirmationWindowName, confirmation);
+    ScriptPrintWindows(driver, req);
 
     bool printed = host.print(&error);
     for (const std::string &notice : driver.notices)
