@@ -615,62 +615,63 @@ void CopyRecipientInto(const Record &recipient, Record &entry) {
     }
 }
 
-} // namespace
+constexpr const char *kAddToPhonebookTitle = "Warning_Add_To_Phonebook_Win_Title_ID";
 
-void FaxRecipientWindowsClass::OnAddToPhonebook() {
-    std::vector<int> rows = windowRef->findWidget(kDFRecipientList)->selectedRows();
-    std::vector<Record> &list = faxPBRecipientData.getRecipientArray();
-    std::erase_if(rows, [&](int row) { return row < 0 || size_t(row) >= list.size(); });
-    if (rows.empty())
-        return;
-    vl::Bundle *bundle = GetPDEBundleRef();
-    const std::string table = LocalizeTableName.value_or("");
-    constexpr const char *kTitle = "Warning_Add_To_Phonebook_Win_Title_ID";
-    // The book as the file holds it now; one that fails its check is not
-    // written over.
-    FaxPhonebookModel book;
+// The current book as its file holds it now; false after saying why when it
+// is missing or fails its check (it is not written over then).
+bool ReadBookToAddTo(FaxPhonebookModel &book, vl::Bundle *bundle, const std::string &table) {
     book.initialFaxPhoneBook();
     std::optional<std::string> path = book.getMyFaxFileNameFromConfig();
     if (!path || !vl::FileExists(*path)) {
         vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Exist_Win_Title_ID",
                               "Warning_Specified_File_Not_Exist_Win_Content_ID", {}, table);
-        return;
+        return false;
     }
     bool valid = false;
     if (!book.readMyFaxFile(*path, &valid) || !valid) {
         vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
                               "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
-        return;
+        return false;
     }
-    const bool several = rows.size() > 1;
-    if (several) {
-        // The first speed dial met is named; every speed dial is dropped.
-        auto speedDial = [&](int row) {
-            return vl::RecipientCategory(list[size_t(row)]) == kFaxCategorySpeedDial;
-        };
-        auto first = std::find_if(rows.begin(), rows.end(), speedDial);
-        if (first != rows.end()) {
-            const Record &r = list[size_t(*first)];
-            vl::ShowCriticalAlert(bundle, kTitle,
-                                  "Warning_Warning_Add_Multi_To_Phonebook_Win_Content_ID",
-                                  {r.text(Name_Key), r.text(Address_Key)}, table);
-            std::erase_if(rows, speedDial);
-        }
-    } else if (vl::RecipientCategory(list[size_t(rows.front())]) == kFaxCategorySpeedDial) {
-        vl::ShowCriticalAlert(bundle, kTitle, "Warning_Warning_Add_To_Phonebook_Win_Content_ID", {},
-                              table);
-        return;
+    return true;
+}
+
+// Speed dials never become entries. One alone is refused; among several, the
+// first met is named and every one is dropped. False when nothing is left to add.
+bool DropSpeedDials(std::vector<int> &rows, const std::vector<Record> &list, vl::Bundle *bundle,
+                    const std::string &table) {
+    auto speedDial = [&](int row) {
+        return vl::RecipientCategory(list[size_t(row)]) == kFaxCategorySpeedDial;
+    };
+    auto first = std::find_if(rows.begin(), rows.end(), speedDial);
+    if (first == rows.end())
+        return true;
+    if (rows.size() == 1) {
+        vl::ShowCriticalAlert(bundle, kAddToPhonebookTitle,
+                              "Warning_Warning_Add_To_Phonebook_Win_Content_ID", {}, table);
+        return false;
     }
-    const std::vector<Record> beforePeople = *book.getAddrsByType(kFaxRecordIndividual);
-    const std::vector<Record> beforeGroups = *book.getAddrsByType(kFaxRecordGroup);
-    std::vector<size_t> added; // recipients that became phone book entries
+    const Record &r = list[size_t(*first)];
+    vl::ShowCriticalAlert(bundle, kAddToPhonebookTitle,
+                          "Warning_Warning_Add_Multi_To_Phonebook_Win_Content_ID",
+                          {r.text(Name_Key), r.text(Address_Key)}, table);
+    std::erase_if(rows, speedDial);
+    return !rows.empty();
+}
+
+// Adds the recipients of the rows to the book in memory, each a new entry or,
+// when the person agrees, in place of its duplicate; the rows added.
+std::vector<size_t> AddRecipientsTo(FaxPhonebookModel &book, const std::vector<int> &rows,
+                                    const std::vector<Record> &list, bool several,
+                                    vl::Bundle *bundle, const std::string &table) {
+    std::vector<size_t> added;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Record &recipient = list[size_t(rows[i])];
         Record probe = FaxPhonebookModel::initFax();
         CopyRecipientInto(recipient, probe);
         if (const Record *dup = book.CheckDuplication(probe)) {
             int answer = vl::ShowCriticalAlert(
-                bundle, kTitle, "Warning_Duplicated_PB_Content_ID",
+                bundle, kAddToPhonebookTitle, "Warning_Duplicated_PB_Content_ID",
                 {dup->text(Name_Key), dup->text(Address_Key)},
                 {"OK Button Ctrl", several ? "No Button Ctrl" : "Cancel Button Ctrl"}, table);
             if (answer != vl::kAlertFirstButton)
@@ -678,8 +679,7 @@ void FaxRecipientWindowsClass::OnAddToPhonebook() {
             // The entry keeps its Id, time stamp and what the recipient does not carry.
             Record replaced = *dup;
             CopyRecipientInto(recipient, replaced);
-            std::vector<Record> &people = *book.getAddrsByType(kFaxRecordIndividual);
-            for (Record &e : people)
+            for (Record &e : *book.getAddrsByType(kFaxRecordIndividual))
                 if (e.text(Id_Key) == replaced.text(Id_Key))
                     e = replaced;
             added.push_back(size_t(rows[i]));
@@ -695,9 +695,29 @@ void FaxRecipientWindowsClass::OnAddToPhonebook() {
         book.addFaxRecordsToPBByType(probe, kFaxRecordIndividual);
         added.push_back(size_t(rows[i]));
     }
+    return added;
+}
+
+} // namespace
+
+void FaxRecipientWindowsClass::OnAddToPhonebook() {
+    std::vector<int> rows = windowRef->findWidget(kDFRecipientList)->selectedRows();
+    std::vector<Record> &list = faxPBRecipientData.getRecipientArray();
+    std::erase_if(rows, [&](int row) { return row < 0 || size_t(row) >= list.size(); });
+    if (rows.empty())
+        return;
+    vl::Bundle *bundle = GetPDEBundleRef();
+    const std::string table = LocalizeTableName.value_or("");
+    FaxPhonebookModel book;
+    const bool several = rows.size() > 1;
+    if (!ReadBookToAddTo(book, bundle, table) || !DropSpeedDials(rows, list, bundle, table))
+        return;
+    const std::vector<Record> beforePeople = *book.getAddrsByType(kFaxRecordIndividual);
+    const std::vector<Record> beforeGroups = *book.getAddrsByType(kFaxRecordGroup);
+    std::vector<size_t> added = AddRecipientsTo(book, rows, list, several, bundle, table);
     if (added.empty())
         return;
-    if (auto refusal = SaveOrRestore(book, beforePeople, beforeGroups, kTitle)) {
+    if (auto refusal = SaveOrRestore(book, beforePeople, beforeGroups, kAddToPhonebookTitle)) {
         vl::ShowCriticalAlert(bundle, refusal->titleKey, refusal->messageKey, {}, table);
         return;
     }
