@@ -34,7 +34,8 @@ std::string TimeStampNow() {
 }
 
 std::string GroupIdText(int n) {
-    return "G" + std::to_string(n);
+    // Not "G" + std::to_string(n): a false -Wrestrict warning of GCC 12.
+    return std::string(1, 'G').append(std::to_string(n));
 }
 
 } // namespace

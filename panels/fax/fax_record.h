@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -22,8 +23,18 @@ class Record {
     void erase(std::string_view key);
     void reserve(size_t n) { values_.reserve(n); }
 
+    // A key and its value; reads as a pair: for (const auto &[key, value] :
+    // record.values()). The key text is held once for the whole process, so
+    // a full phone book does not repeat it in each of its entries.
+    struct Field {
+        const std::string *key;
+        Value value;
+        bool operator==(const Field &other) const {
+            return key == other.key && value == other.value;
+        }
+    };
     // Keys and values, in key order.
-    const std::vector<std::pair<std::string, Value>> &values() const { return values_; }
+    const std::vector<Field> &values() const { return values_; }
     bool operator==(const Record &) const = default;
 
   private:
@@ -31,8 +42,18 @@ class Record {
     const Value *find(std::string_view key) const;
     Value &slot(std::string_view key);
 
-    std::vector<std::pair<std::string, Value>> values_;
+    std::vector<Field> values_;
 };
+
+template <size_t I> const auto &get(const Record::Field &f) {
+    if constexpr (I == 0)
+        return *f.key;
+    else
+        return f.value;
+}
+template <> struct std::tuple_size<Record::Field> : std::integral_constant<size_t, 2> {};
+template <> struct std::tuple_element<0, Record::Field> { using type = const std::string; };
+template <> struct std::tuple_element<1, Record::Field> { using type = const Record::Value; };
 
 // Entry keys.
 inline constexpr const char *Id_Key = "Id";

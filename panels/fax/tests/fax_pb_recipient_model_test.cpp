@@ -1,5 +1,7 @@
-// Recipient model: duplicates, confirmation, real destination counts, notifications.
+// Records; recipient model: duplicates, confirmation, real destination counts, notifications.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "panels/fax/fax_pb_recipient_model.h"
 #include "platform/notification_center.h"
@@ -27,6 +29,47 @@ struct Fixture {
 };
 
 } // namespace
+
+TEST(Record, KeysFromAnyBufferKeepTheirTextOrderAndEquality) {
+    // One buffer, reused for every key: each key must keep its own text.
+    Record fromBuffer;
+    char key[16];
+    for (const char *k : {"Tel", "Name", "Address", "Memo"}) {
+        std::snprintf(key, sizeof key, "%s", k);
+        fromBuffer.set(std::string_view(key), std::string("v-") + k);
+    }
+    fromBuffer.setList("RlyDestList", {"1", "2"});
+    Record fromConstants;
+    fromConstants.setList(RlyDestList_Key, {"1", "2"});
+    for (const char *k : {Memo_Key, Address_Key, Name_Key, Tel_Key})
+        fromConstants.set(k, std::string("v-") + k);
+    EXPECT_EQ(fromBuffer, fromConstants);
+    std::vector<std::string> keys;
+    for (const auto &[k, value] : fromBuffer.values())
+        keys.push_back(k + (std::holds_alternative<Record::List>(value) ? "[]" : ""));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Address", "Memo", "Name", "RlyDestList[]", "Tel"}));
+    EXPECT_EQ(fromBuffer.text("Memo"), "v-Memo");
+    fromBuffer.erase("Memo");
+    EXPECT_FALSE(fromBuffer.has(Memo_Key));
+    EXPECT_NE(fromBuffer, fromConstants);
+    fromConstants.set(Tel_Key, "other");
+    fromBuffer.set(Memo_Key, "v-Memo");
+    EXPECT_NE(fromBuffer, fromConstants);
+
+    // Records are made on more than one thread (the agent's jobs).
+    std::vector<std::thread> threads;
+    std::vector<Record> made(4);
+    for (size_t t = 0; t < made.size(); ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < 200; ++i)
+                made[t].set("Key" + std::to_string(i), std::to_string(i));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const Record &r : made)
+        EXPECT_EQ(r, made[0]);
+    EXPECT_EQ(made[0].text("Key199"), "199");
+}
 
 TEST(FaxPBRecipientModel, DuplicateRule) {
     Fixture f;
