@@ -34,8 +34,7 @@ std::string TimeStampNow() {
 }
 
 std::string GroupIdText(int n) {
-    // Not "G" + std::to_string(n): a false -Wrestrict warning of GCC 12.
-    return std::string(1, 'G').append(std::to_string(n));
+    return "G" + std::to_string(n);
 }
 
 } // namespace
