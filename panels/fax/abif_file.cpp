@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <optional>
 
 #include "panels/fax/fax_secret.h"
 #include "panels/fax/fax_text.h"
@@ -333,22 +334,17 @@ bool GADReadRecord(GADStream &s, ABIF_GAD_GROUP &g) {
 } // namespace
 
 int32_t ABIFReadWholeFile(const char *path, std::string &bytes) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
+    if (access(path, R_OK) != 0)
         return kABIF_BadPath;
-    int32_t status = kABIF_NoErr;
     try {
-        char piece[256];
-        size_t n;
-        while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
-            bytes.append(piece, n);
-        if (std::ferror(f))
-            status = kABIF_IOError;
+        std::optional<std::string> read = vl::ReadWholeFile(path);
+        if (!read)
+            return kABIF_IOError;
+        bytes = std::move(*read);
     } catch (const std::bad_alloc &) {
-        status = kABIF_IOError;
+        return kABIF_IOError;
     }
-    std::fclose(f);
-    return status;
+    return kABIF_NoErr;
 }
 
 namespace {

@@ -39,7 +39,7 @@ int CreateFolder(const std::string &parent, std::u16string_view name);
 // replaces the old one only once it is complete, so a failed write leaves the old book whole.
 [[nodiscard]] int32_t GADFileWrite(const std::string &utf8Path, const ABIFDATA *ds);
 
-// Reads a whole file into memory: 0x20000006 when it cannot be opened, 0x20000102 on a read error.
+// Reads a whole file into bytes: 0x20000006 when it cannot be opened, 0x20000102 on a read error.
 [[nodiscard]] int32_t ABIFReadWholeFile(const char *path, std::string &bytes);
 
 // Parsing and building in memory (what the file functions run on the file's bytes).
