@@ -338,11 +338,14 @@ bool ApplyValues(const FaxPhonebookModel &model, Record &entry,
             entry.set(key, value);
     }
     if (group) {
-        // The window offers only the book's individuals as members.
+        // The window offers only the book's individuals as members, each once.
         if (const Record::List *members = entry.list(EntryList_Key))
-            for (const std::string &m : *members)
-                if (!model.getMyFaxRecordByID(m))
-                    return status = Refuse("EntryList: no individual with Id " + m), false;
+            for (auto m = members->begin(); m != members->end(); ++m) {
+                if (!model.getMyFaxRecordByID(*m))
+                    return status = Refuse("EntryList: no individual with Id " + *m), false;
+                if (std::find(members->begin(), m, *m) != m)
+                    return status = Refuse("EntryList: Id " + *m + " is listed twice"), false;
+            }
     } else if (entry.text(AddressType_Key) != "0" && entry.text(AddressType_Key) != "4") {
         // The window's category list holds fax and IP fax only.
         return status = Refuse("AddressType: must be 0 (fax) or 4 (IP fax)"), false;

@@ -68,6 +68,7 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
         {"add Name=Ip AddressType=04 Address=sip:x@y", "AddressType: must be 0 (fax) or 4"},
         {"add Name=Z Address=1 CommMode=01", "(CommMode) is not one digit"},
         {"add --group GroupName=G EntryList=7", "EntryList: no individual with Id 7"},
+        {"add --group GroupName=G EntryList=1,1", "EntryList: Id 1 is listed twice"},
         {"delete 9", "no entry with Id 9"},
         {"import /nonexistent.csv", "cannot open"},
         {"import ews_bad_version.csv", "data version of the CSV file is not supported"},
@@ -129,9 +130,6 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
     ASSERT_EQ(Tool(folders, "add Name=Kato Address=0322223333").status, 0);
     ASSERT_EQ(Tool(folders, "add --group GroupName=Team EntryList=1").status, 0);
     const std::string before = ReadFile(folders.defaultBook());
-    std::string fiftyOne = "1";
-    for (int i = 0; i < 50; ++i)
-        fiftyOne += ",1";
     // The windows' messages (fax_phonebook_entry_test), with the field named.
     struct Case {
         std::string args, message;
@@ -153,8 +151,6 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
         {"add --group GroupName=Staff", "EntryList: A group needs at least one member."},
         {"add --group GroupName=Team EntryList=2",
          "GroupName: A group with this name is already in the phone book."},
-        {"edit G1 EntryList=" + fiftyOne,
-         "EntryList: A group holds at most 50 members. Remove 1 to add these."},
         {"edit 1 SecureorRelay=1", "MailBoxId: Enter a mailbox number from 1 to 999."},
         {"edit 1 SecureorRelay=1 MailBoxId=12 MailBoxPassword=123",
          "MailBoxPassword: The mailbox passcode has 4 digits, or leave it empty."},
@@ -175,4 +171,22 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
     EXPECT_EQ(Tool(folders, "edit 2 Name=Kenji Memo=desk").out, "2\n");
     EXPECT_EQ(Tool(folders, "list").out, "1\tSato\tfax\t0311112222\n2\tKenji\tfax\t0322223333\n"
                                          "G1\tTeam\tgroup\t1,2\n");
+
+    // A group of 51 individuals is one too many.
+    UserFolders big;
+    std::vector<Row> rows;
+    std::string fiftyOne;
+    for (int i = 1; i <= 51; ++i) {
+        rows.push_back(FaxRow("P" + std::to_string(i), "0300000" + std::to_string(100 + i)));
+        fiftyOne += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    ASSERT_EQ(Tool(big, "import " + big.dir().write("51.csv", EwsCsv(5, 3, rows))).status, 0);
+    const std::string fifty = ReadFile(big.defaultBook());
+    ToolRun r = Tool(big, "add --group GroupName=Big EntryList=" + fiftyOne);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vlphonebook: EntryList: A group holds at most 50 members. Remove 1 to "
+                         "add these."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(big.defaultBook()), fifty);
 }
