@@ -90,11 +90,18 @@ bool Preferences::synchronize(const std::string &application, PrefUser user, Pre
     // Merge into what the file holds now, so values other processes wrote
     // under other keys survive.
     PlistValue dict = ReadDomain(file);
+    const PlistValue before = dict;
     for (const auto &[key, value] : domain->second) {
         if (value)
             dict.set(key, *value);
         else
             dict.erase(key);
+    }
+    // The panels store each value as it is shown; the file is written only
+    // when something in it changes.
+    if (dict == before) {
+        Pending().erase(domain);
+        return true;
     }
     if (!CreateFolder(DeletingLastPathComponent(file)))
         return false;

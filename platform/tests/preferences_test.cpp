@@ -94,6 +94,21 @@ TEST_F(PreferencesTest, ValuesPersistPerKeyAcrossProcesses) {
     ASSERT_TRUE(plist);
     EXPECT_EQ(plist->stringFor(kKey), "2");
 
+    // Storing the values it already holds writes nothing; a new value is written.
+    static int writes = 0;
+    vl::SetAtomicWriteStepHook([](const char *step) { writes += std::string(step) == "renamed"; });
+    auto store = [](const std::string &key, const std::optional<std::string> &value) {
+        return Preferences::setValue(key, value, vl::kAnyApplication, PrefUser::current,
+                                     PrefHost::current) &&
+               Preferences::synchronize(vl::kAnyApplication, PrefUser::current, PrefHost::current);
+    };
+    EXPECT_TRUE(store(kKey, "2"));
+    EXPECT_TRUE(store("Fax_QueueAbsentReference", std::nullopt));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(store("Fax_QueueOtherReference", "changed"));
+    EXPECT_EQ(writes, 1);
+    vl::SetAtomicWriteStepHook(nullptr);
+
     // Removing a key.
     ASSERT_TRUE(Preferences::setValue(kKey, std::nullopt, vl::kAnyApplication, PrefUser::current,
                                       PrefHost::current));
