@@ -1,6 +1,7 @@
 // Help books: registration (with the per-user help cache) and page opening.
 #include "platform/help_book.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/bundle.h"
@@ -53,10 +54,16 @@ int HelpBook::Register(const Bundle &bundle) {
     entry.set("url", "file://" + *folder + "/");
     if (!cache.find("RegisteredBooks") || !cache.find("RegisteredBooks")->isDict())
         cache.set("RegisteredBooks", PlistValue::dict());
-    cache.find("RegisteredBooks")->set(id, PlistValue(PlistValue::Array{entry}));
+    PlistValue books(PlistValue::Array{entry});
     if (!cache.find("RegistrationOrder") || !cache.find("RegistrationOrder")->isArray())
         cache.set("RegistrationOrder", PlistValue::array());
     auto &order = cache.find("RegistrationOrder")->asArray();
+    // Every print dialog registers its books again: a book already there as
+    // it is keeps its place, and the file is not written.
+    const PlistValue *known = cache.find("RegisteredBooks")->find(id);
+    if (known && *known == books && std::count(order.begin(), order.end(), PlistValue(id)) == 1)
+        return kNoErr;
+    cache.find("RegisteredBooks")->set(id, std::move(books));
     std::erase(order, PlistValue(id));
     order.push_back(id);
     if (!CreateFolder(UserPreferencesFolder()) || !WritePlistFile(cache, cachePath))

@@ -153,7 +153,13 @@ TEST(HelpBook, RegistersIntoTheHelpCacheAndOpensPagesThroughTheDriver) {
 
     EXPECT_EQ(vl::HelpBook::GotoPage("Test Help", "Page", "top"), vl::kFileNotFoundErr);
     EXPECT_EQ(vl::HelpBook::Register(*b), vl::kNoErr);
-    EXPECT_EQ(vl::HelpBook::Register(*b), vl::kNoErr); // again: one entry, still once in the order
+    // Again, as every print dialog does: one entry, once in the order, and
+    // the file not written again.
+    static int writes = 0;
+    vl::SetAtomicWriteStepHook([](const char *step) { writes += std::string(step) == "renamed"; });
+    EXPECT_EQ(vl::HelpBook::Register(*b), vl::kNoErr);
+    vl::SetAtomicWriteStepHook(nullptr);
+    EXPECT_EQ(writes, 0);
     EXPECT_EQ(vl::HelpBook::GotoPage("Test Help", "Page", "top"), vl::kNoErr);
     EXPECT_EQ(vl::HelpBook::GotoPage("Test Help", "Missing.htm", ""), vl::kNoErr);
     ASSERT_EQ(driver.helpPages().size(), 2u);
