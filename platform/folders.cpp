@@ -78,31 +78,33 @@ bool RemoveItem(const std::string &path) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0)
+                close(fd);
+        }
+    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
         return std::nullopt;
     // One buffer of the file's size; a file that grows meanwhile is read on.
     std::string out;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
-    bool ok = true;
     for (;;) {
         if (done == out.size())
             out.resize(std::max<size_t>(65536, out.size() * 2));
-        ssize_t n = read(fd, out.data() + done, out.size() - done);
+        ssize_t n = read(file.fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
             break;
-        }
         done += static_cast<size_t>(n);
     }
-    close(fd);
-    if (!ok)
-        return std::nullopt;
     out.resize(done);
     return out;
 }
