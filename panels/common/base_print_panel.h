@@ -286,6 +286,11 @@ class FaxPBPopupWinInPanel : public PopupWinInPanel {
     void setWinExitStateToOK() { exitState = true; }
     void setWinExitStateToCancel() { exitState = false; }
     bool getWinExitState() const { return exitState; }
+    // Ends the window with OK (true) or Cancel (false).
+    void CloseWith(bool ok) {
+        exitState = ok;
+        DeactivateWindow();
+    }
     // SetControlValueToDefault on every control; YES.
     bool SetCurrentPanelControlValueToDefault();
 

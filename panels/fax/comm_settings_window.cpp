@@ -71,10 +71,8 @@ FaxPBCommunicationSettingsWindowsClass::FaxPBCommunicationSettingsWindowsClass(v
         return;
     auto w = [window](ControlTag tag) { return window->findWidget(tag); };
     AddControl(std::make_unique<CSButton>(w(kCSOk), "OK Button Ctrl", [this] { OnOK(); }));
-    AddControl(std::make_unique<CSButton>(w(kCSCancel), "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<CSButton>(w(kCSCancel), "Cancel Button Ctrl",
+                                          [this] { CloseWith(false); }));
     AddControl(std::make_unique<CSButton>(w(kCSAddDestinationButton),
                                           "Fax Phonebook Communication Settings Window Add Ctrl",
                                           [this] { OnAddDestination(); }));
@@ -299,6 +297,5 @@ void FaxPBCommunicationSettingsWindowsClass::OnOK() {
             return Refuse("Warning_String_Title_ID", fault);
         m_CurrentEditRecord = getCommunicationSettings();
     }
-    setWinExitStateToOK();
-    DeactivateWindow();
+    CloseWith(true);
 }

@@ -82,14 +82,8 @@ FaxPBNewEntryWindowsClass::FaxPBNewEntryWindowsClass(vl::Window *window)
                                             "Fax Phonebook New Entry Window Group Radio Ctrl"));
     window->findWidget(kNEIndividualRadio)->setAction([this](vl::Widget &) { Select(false); });
     window->findWidget(kNEGroupRadio)->setAction([this](vl::Widget &) { Select(true); });
-    Button(this, window, kNEOkButton, "OK Button Ctrl", [this] {
-        setWinExitStateToOK();
-        DeactivateWindow();
-    });
-    Button(this, window, kNECancelButton, "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    });
+    Button(this, window, kNEOkButton, "OK Button Ctrl", [this] { CloseWith(true); });
+    Button(this, window, kNECancelButton, "Cancel Button Ctrl", [this] { CloseWith(false); });
 }
 
 void FaxPBNewEntryWindowsClass::Select(bool group) {
@@ -140,10 +134,7 @@ FaxPBIndividualEntryWindowsClass::FaxPBIndividualEntryWindowsClass(
     Button(this, window, kIECommunicationButton, "Communication Button Ctrl",
            [this] { OnCommunication(); });
     Button(this, window, kIEOkButton, "OK Button Ctrl", [this] { OnOK(); });
-    Button(this, window, kIECancelButton, "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    });
+    Button(this, window, kIECancelButton, "Cancel Button Ctrl", [this] { CloseWith(false); });
 }
 
 bool FaxPBIndividualEntryWindowsClass::NewEntry(FaxPhonebookModel &book) {
@@ -228,10 +219,7 @@ FaxPBGroupEntryWindowsClass::FaxPBGroupEntryWindowsClass(vl::Window *window)
     Button(this, window, kGERemoveButton, "Fax Phonebook Group Entry Window Remove Ctrl",
            [this] { OnRemove(); });
     Button(this, window, kGEOkButton, "OK Button Ctrl", [this] { OnOK(); });
-    Button(this, window, kGECancelButton, "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    });
+    Button(this, window, kGECancelButton, "Cancel Button Ctrl", [this] { CloseWith(false); });
 }
 
 bool FaxPBGroupEntryWindowsClass::NewGroup(FaxPhonebookModel &book) {
@@ -341,10 +329,7 @@ FaxPBGroupPropertiesWindowsClass::FaxPBGroupPropertiesWindowsClass(vl::Window *w
         return;
     Label(this, window, kGPNameTitle, "Fax Phonebook Group Entry Window Name Title String");
     Label(this, window, kGPMembersTitle, "Fax Phonebook Group Entry Window Members Title String");
-    Button(this, window, kGPOkButton, "OK Button Ctrl", [this] {
-        setWinExitStateToOK();
-        DeactivateWindow();
-    });
+    Button(this, window, kGPOkButton, "OK Button Ctrl", [this] { CloseWith(true); });
 }
 
 void FaxPBGroupPropertiesWindowsClass::ShowGroup(const FaxPhonebookModel &book,

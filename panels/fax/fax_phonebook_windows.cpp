@@ -80,14 +80,10 @@ FaxPhonebookImportWindowsClass::FaxPhonebookImportWindowsClass(vl::Window *windo
         w(kIMDataTypeTitle), "Fax Phonebook Import Window Data Type Title String"));
     type_ = AddControl(std::make_unique<PopupControl>(w(kIMDataTypePopup), &importTypeIniData,
                                                       nullptr, nullptr, nullptr));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kIMOkButton), "OK Button Ctrl", [this] {
-        setWinExitStateToOK();
-        DeactivateWindow();
-    }));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kIMCancelButton), "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kIMOkButton), "OK Button Ctrl",
+                                              [this] { CloseWith(true); }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kIMCancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
 }
 
 int FaxPhonebookImportWindowsClass::AskDataType() {
@@ -139,10 +135,8 @@ FaxPhonebookSelectWindowsClass::FaxPhonebookSelectWindowsClass(vl::Window *windo
     AddControl(std::make_unique<DFButtonCtrl>(w(kPBHelpButton), nullptr, [this] {
         GotoHelpPage(GetPDEBundleRef(), "Phonebook.htm", "");
     }));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kPBCancelButton), "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kPBCancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
     button(kPBOkButton, "OK Button Ctrl", &FaxPhonebookSelectWindowsClass::OnOK);
     if (vl::Widget *search = w(kPBSearchField))
         search->setAction([this](vl::Widget &) { OnSearch(); });
@@ -565,6 +559,5 @@ void FaxPhonebookSelectWindowsClass::OnOK() {
             list.addRecipient(r, false, false, GetPDEBundleRef());
     }
     ShowCurrentName();
-    setWinExitStateToOK();
-    DeactivateWindow();
+    CloseWith(true);
 }

@@ -533,13 +533,11 @@ void FaxRecipientWindowsClass::OnOK() {
                 return;
         }
     }
-    setWinExitStateToOK();
-    DeactivateWindow();
+    CloseWith(true);
 }
 
 void FaxRecipientWindowsClass::OnCancel() {
-    setWinExitStateToCancel();
-    DeactivateWindow();
+    CloseWith(false);
 }
 
 void FaxRecipientWindowsClass::OnDelete() {
@@ -759,8 +757,7 @@ FaxNumberConfirmWindowsClass::FaxNumberConfirmWindowsClass(vl::Window *window,
     AddControl(std::make_unique<DFButtonCtrl>(w(kNCOkButton), "OK Button Ctrl", [this] {
         vl::Widget *field = windowRef->findWidget(kNCNumberEdit);
         if (field->text() == expected_) {
-            setWinExitStateToOK();
-            DeactivateWindow();
+            CloseWith(true);
             return;
         }
         setWinExitStateToCancel();
@@ -769,10 +766,8 @@ FaxNumberConfirmWindowsClass::FaxNumberConfirmWindowsClass(vl::Window *window,
                               LocalizeTableName.value_or(""));
         field->setText("");
     }));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kNCCancelButton), "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kNCCancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
 }
 
 bool FaxNumberConfirmWindowsClass::Confirm(const std::string &number, int category) {
@@ -815,10 +810,8 @@ FaxRecipientInfoWindowsClass::FaxRecipientInfoWindowsClass(vl::Window *window,
     text(kRIMemoEdit, &memoIniData, &memoFltrData);
     AddControl(
         std::make_unique<DFButtonCtrl>(w(kRIOkButton), "OK Button Ctrl", [this] { OnOK(); }));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kRICancelButton), "Cancel Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kRICancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
 }
 
 void FaxRecipientInfoWindowsClass::OnCategoryChanged() {
@@ -906,8 +899,7 @@ void FaxRecipientInfoWindowsClass::OnOK() {
         return;
     if (!model.replaceRecipientWithIndex(updated, index_, true, GetPDEBundleRef()))
         return;
-    setWinExitStateToOK();
-    DeactivateWindow();
+    CloseWith(true);
 }
 
 // ---- Job confirmation ---------------------------------------------------------------------
@@ -927,14 +919,10 @@ FaxPBJobConfirmationWindowsClass::FaxPBJobConfirmationWindowsClass(vl::Window *w
         w(kJCTimeTitle), "Fax Phonebook Job Confirmation Window Time Title String"));
     AddControl(std::make_unique<ClockControl>(w(kJCTimePicker), &timePickerIniData, nullptr,
                                               nullptr, nullptr, nullptr));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kJCOkButton), "OK Button Ctrl", [this] {
-        setWinExitStateToOK();
-        DeactivateWindow();
-    }));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kJCAbortButton), "Abort Button Ctrl", [this] {
-        setWinExitStateToCancel();
-        DeactivateWindow();
-    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kJCOkButton), "OK Button Ctrl",
+                                              [this] { CloseWith(true); }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kJCAbortButton), "Abort Button Ctrl",
+                                              [this] { CloseWith(false); }));
     AddControl(std::make_unique<DFButtonCtrl>(w(kJCHelpButton), nullptr, [this] {
         GotoHelpPage(GetPDEBundleRef(), "Confirmation.htm", "");
     }));
