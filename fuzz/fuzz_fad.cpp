@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vl::fuzz::QuietAlerts();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/ui_driver.h"
 
 namespace vl::fuzz {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "host/print_host.h"
-#include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/panels/direct_fax_panel.h"
 
 namespace vl {
 

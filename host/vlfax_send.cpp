@@ -15,9 +15,9 @@
 
 #include "host/print_host.h"
 #include "panels/account/account_panels.h"
-#include "panels/fax/direct_fax_panel.h"
-#include "panels/fax/fax_phonebook_windows.h"
-#include "panels/fax/fax_recipient_windows.h"
+#include "panels/fax/panels/direct_fax_panel.h"
+#include "panels/fax/windows/fax_phonebook_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/dates.h"
 #include "platform/scripted_driver.h"
 

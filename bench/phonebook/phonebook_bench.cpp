@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/ui_driver.h"
 #include "tests/support/phonebook_fixtures.h"
 

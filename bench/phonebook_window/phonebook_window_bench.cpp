@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "panels/fax/direct_fax_panel.h"
-#include "panels/fax/fax_phonebook_windows.h"
-#include "panels/fax/fax_recipient_windows.h"
+#include "panels/fax/panels/direct_fax_panel.h"
+#include "panels/fax/windows/fax_phonebook_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/plugin_loader.h"
 #include "platform/preferences.h"
 #include "platform/print_settings.h"

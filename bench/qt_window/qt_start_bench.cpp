@@ -29,7 +29,7 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/phonebook_window.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/log.h"
 
 extern char **environ;

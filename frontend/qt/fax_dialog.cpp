@@ -28,7 +28,7 @@
 #include "frontend/qt/qt_window.h"
 #include "host/fax_agent.h"
 #include "host/print_host.h"
-#include "panels/fax/direct_fax_panel.h"
+#include "panels/fax/panels/direct_fax_panel.h"
 #include "platform/ui_driver.h"
 
 namespace vl {

@@ -8,9 +8,9 @@
 #include "frontend/qt/qt_driver.h"
 #include "host/fax_agent.h"
 #include "host/print_host.h"
-#include "panels/fax/direct_fax_panel.h"
-#include "panels/fax/fax_phonebook_windows.h"
-#include "panels/fax/fax_recipient_windows.h"
+#include "panels/fax/panels/direct_fax_panel.h"
+#include "panels/fax/windows/fax_phonebook_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/widgets.h"
 
 namespace vl {

@@ -10,7 +10,7 @@
 #include "host/fax_agent.h"
 #include "host/queue_setup.h"
 #include "host/tests/private_cupsd.h"
-#include "panels/fax/fax_recipient_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/scripted_driver.h"
 
 namespace {

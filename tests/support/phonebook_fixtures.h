@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "panels/fax/abif_csv.h"
-#include "panels/fax/fax_phonebook_model.h"
-#include "panels/fax/fax_secret.h"
+#include "panels/fax/exchange/abif_csv.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_secret.h"
 #include "tests/support/test_support.h"
 
 namespace fax_test {

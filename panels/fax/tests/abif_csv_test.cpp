@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "panels/fax/abif_csv.h"
+#include "panels/fax/exchange/abif_csv.h"
 #include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;

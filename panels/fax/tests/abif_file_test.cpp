@@ -6,8 +6,8 @@
 #include <fstream>
 #include <memory>
 
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_secret.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_secret.h"
 #include "tests/support/phonebook_fixtures.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 // state changes the record.
 #include <gtest/gtest.h>
 
-#include "panels/fax/comm_settings_window.h"
 #include "panels/fax/tests/fax_panels_fixture.h"
+#include "panels/fax/windows/comm_settings_window.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
 

@@ -3,8 +3,8 @@
 
 #include <sys/wait.h>
 
-#include "panels/fax/contact_exchange.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/exchange/contact_exchange.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;

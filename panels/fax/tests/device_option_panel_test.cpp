@@ -3,7 +3,7 @@
 // warnings, and the recipient window reading what was stored.
 #include <gtest/gtest.h>
 
-#include "panels/fax/device_option_panel.h"
+#include "panels/fax/panels/device_option_panel.h"
 #include "panels/fax/tests/fax_panels_fixture.h"
 
 using namespace fax_test;

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "panels/fax/direct_fax_panel.h"
-#include "panels/fax/fax_phonebook_windows.h"
-#include "panels/fax/fax_recipient_windows.h"
+#include "panels/fax/panels/direct_fax_panel.h"
+#include "panels/fax/windows/fax_phonebook_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/identity.h"
 #include "platform/preferences.h"
 #include "tests/support/phonebook_fixtures.h"

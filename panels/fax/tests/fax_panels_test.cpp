@@ -2,7 +2,7 @@
 // recipient window rules, and the ticket it leaves.
 #include "panels/fax/tests/fax_panels_fixture.h"
 
-#include "panels/fax/fax_phonebook_entry_windows.h"
+#include "panels/fax/windows/fax_phonebook_entry_windows.h"
 
 #include "panels/common/base_control.h"
 #include "platform/widgets.h"

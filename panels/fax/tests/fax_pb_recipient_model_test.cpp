@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "panels/fax/fax_pb_recipient_model.h"
+#include "panels/fax/recipients/fax_pb_recipient_model.h"
 #include "platform/notification_center.h"
 #include "platform/scripted_driver.h"
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "panels/fax/comm_settings_window.h"
-#include "panels/fax/fax_phonebook_entry_windows.h"
+#include "panels/fax/windows/comm_settings_window.h"
+#include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
 #include "platform/scripted_driver.h"

@@ -1,8 +1,8 @@
 // Phone book model: persistence, Ids, deletion, the book check, imports.
 #include <gtest/gtest.h>
 
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/folders.h"
 #include "platform/notification_center.h"
 #include "platform/plist.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "panels/common/base_control.h"
-#include "panels/fax/fax_recipient_ticket.h"
-#include "panels/fax/fax_secret.h"
+#include "panels/fax/phonebook/fax_secret.h"
+#include "panels/fax/recipients/fax_recipient_ticket.h"
 #include "platform/print_settings.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/dates.h"
 #include "platform/folders.h"
 #include "platform/scripted_driver.h"

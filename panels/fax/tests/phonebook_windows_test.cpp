@@ -4,8 +4,8 @@
 #include "panels/fax/tests/fax_panels_fixture.h"
 
 #include "panels/common/pde_alert.h"
-#include "panels/fax/abif_file.h"
-#include "panels/fax/fax_phonebook_entry_windows.h"
+#include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "platform/folders.h"
 #include "platform/widgets.h"
 

@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "panels/fax/fax_phonebook_entry_windows.h"
-#include "panels/fax/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/tests/fax_panels_fixture.h"
+#include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/nib.h"

@@ -3,7 +3,7 @@
 
 #include <sys/wait.h>
 
-#include "panels/fax/abif_file.h"
+#include "panels/fax/phonebook/abif_file.h"
 #include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;

@@ -1,0 +1,262 @@
+// LDIF reader and writer (content records only).
+//
+// A small reader of our own: the directory library's LDIF functions resolve "attr:< URL" values
+// by opening the URL, so an imported file could make us read any local file, and they would bring
+// the whole directory client library into the print dialog's plug-in for some eighty lines of
+// parsing.
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "panels/common/pde_text.h"
+#include "panels/fax/exchange/contact_exchange.h"
+#include "panels/fax/phonebook/fax_secret.h"
+
+namespace vl {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Line {
+    std::string text;
+    int number;
+};
+
+// Records of logical lines: folded lines joined, comments dropped, split at blank lines.
+std::vector<std::vector<Line>> Records(std::string_view bytes) {
+    std::vector<Line> logical;
+    int number = 0;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string text(bytes.substr(at, end - at));
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        ++number;
+        at = end + 1;
+        if (!text.empty() && text[0] == ' ' && !logical.empty() && !logical.back().text.empty())
+            logical.back().text += text.substr(1);
+        else
+            logical.push_back({text, number});
+    }
+    std::vector<std::vector<Line>> records(1);
+    for (Line &l : logical) {
+        if (l.text.empty()) {
+            if (!records.back().empty())
+                records.emplace_back();
+        } else if (l.text[0] != '#') {
+            records.back().push_back(std::move(l));
+        }
+    }
+    if (records.back().empty())
+        records.pop_back();
+    return records;
+}
+
+struct Value {
+    std::string name; // lower case, without options
+    std::string text;
+    std::string error;
+};
+
+Value ParseLine(const Line &l) {
+    Value v;
+    size_t colon = l.text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return v.error = "line " + std::to_string(l.number) + ": not an attribute line", v;
+    v.name = Lower(l.text.substr(0, std::min(colon, l.text.find(';'))));
+    std::string rest = l.text.substr(colon + 1);
+    char kind = !rest.empty() && (rest[0] == ':' || rest[0] == '<') ? rest[0] : 0;
+    if (kind)
+        rest.erase(0, 1);
+    rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
+                                                                   : rest.find_first_not_of(' '));
+    if (kind == '<')
+        return v.error = "line " + std::to_string(l.number) + ": " + v.name +
+                         ": values given by URL are not read",
+               v;
+    if (kind == ':') {
+        rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+        auto bytes = Base64Decode(rest);
+        if (!bytes)
+            return v.error = "line " + std::to_string(l.number) + ": " + v.name +
+                             ": base64 value does not decode",
+                   v;
+        rest = *bytes;
+    }
+    if (!vl::IsValidUTF8(rest))
+        return v.error =
+                   "line " + std::to_string(l.number) + ": " + v.name + ": value is not UTF-8 text",
+               v;
+    v.text = std::move(rest);
+    return v;
+}
+
+} // namespace
+
+ExchangeFile ReadLdif(std::string_view bytes) {
+    ExchangeFile file;
+    bool first = true;
+    for (std::vector<Line> &record : Records(bytes)) {
+        if (first && Lower(record.front().text.substr(0, 8)) == "version:") {
+            record.erase(record.begin());
+            if (record.empty())
+                continue;
+        }
+        first = false;
+        std::vector<Value> values;
+        for (const Line &l : record)
+            values.push_back(ParseLine(l));
+        const int line = record.front().number;
+        if (values.front().name != "dn") {
+            file.error = "line " + std::to_string(line) + ": a record must begin with dn:";
+            return file;
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].name == "changetype" || values[i].name == "control") {
+                file.error = "line " + std::to_string(record[i].number) +
+                             ": change records are not imported (" + values[i].name + ": " +
+                             values[i].text + "); export the entries as content records";
+                return file;
+            }
+        ExchangeCard card;
+        card.line = line;
+        card.ref = values.front().text;
+        for (const Value &v : values)
+            if (v.name == "objectclass" &&
+                (Lower(v.text) == "groupofnames" || Lower(v.text) == "groupofuniquenames"))
+                card.group = true;
+        std::string given, surname;
+        std::set<std::string> unknown;
+        for (size_t i = 1; i < values.size(); ++i) {
+            const Value &v = values[i];
+            if (!v.error.empty()) {
+                if (card.error.empty())
+                    card.error = v.error;
+                continue;
+            }
+            if (v.name == "objectclass" || v.name == "uid")
+                continue;
+            if (v.name == "givenname" || v.name == "sn") {
+                (v.name == "sn" ? surname : given) = v.text;
+                continue;
+            }
+            const ExchangeField *f = FindLdifField(v.name, card.group);
+            if (!f) {
+                unknown.insert(v.name);
+                continue;
+            }
+            std::string text = v.text;
+            if (std::string_view(f->key) == Memo_Key) // a memo is one line
+                std::replace_if(
+                    text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+            AddExchangeValue(card, *f, std::move(text));
+        }
+        const char *nameKey = card.group ? GroupName_Key : Name_Key;
+        if (!card.fields.has(nameKey) && !(given + surname).empty())
+            card.fields.set(nameKey, given.empty() || surname.empty() ? given + surname
+                                                                      : given + " " + surname);
+        if (!unknown.empty()) {
+            std::string list;
+            for (const std::string &u : unknown)
+                list += (list.empty() ? "" : ", ") + u;
+            card.notes.push_back("not imported: " + list);
+        }
+        file.cards.push_back(std::move(card));
+    }
+    return file;
+}
+
+// ---- Writer -------------------------------------------------------------------------------------
+
+namespace {
+
+// "name: value", or "name:: base64" for a value that is not a safe string; folded at 76.
+void Emit(std::string &out, const std::string &name, const std::string &value) {
+    bool safe = value.empty() || (value.front() != ' ' && value.front() != ':' &&
+                                  value.front() != '<' && value.back() != ' ');
+    for (unsigned char c : value)
+        safe = safe && c != 0 && c != '\r' && c != '\n' && c < 0x80;
+    std::string line = safe ? name + ": " + value : name + ":: " + Base64Encode(value);
+    if (value.empty())
+        line = name + ":";
+    size_t at = 0, limit = 76;
+    while (line.size() - at > limit) {
+        out += line.substr(at, limit) + "\n ";
+        at += limit;
+        limit = 75;
+    }
+    out += line.substr(at) + "\n";
+}
+
+void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets) {
+    std::set<std::pair<std::string, ExchangeKind>> written;
+    const bool ip = e.text(AddressType_Key) == "4";
+    for (const ExchangeField &f : ExchangeFields()) {
+        if (f.group != group || !f.ldif || !written.insert({f.key, f.kind}).second)
+            continue;
+        if ((f.kind == ExchangeKind::fax && ip) || (f.kind == ExchangeKind::ipFax && !ip))
+            continue;
+        if (f.kind == ExchangeKind::members || f.kind == ExchangeKind::list) {
+            if (const Record::List *items = e.list(f.key))
+                for (const std::string &item : *items) {
+                    Record m;
+                    m.set(Id_Key, item);
+                    Emit(out, f.ldif,
+                         f.kind == ExchangeKind::members ? exchange_detail::LdifDn(m) : item);
+                }
+            continue;
+        }
+        const std::string &value = e.text(f.key);
+        if (value.empty() && std::string_view(f.key) != Name_Key &&
+            std::string_view(f.key) != GroupName_Key)
+            continue;
+        if (f.kind == ExchangeKind::secret) {
+            if (withSecrets)
+                Emit(out, f.ldif, exchange_detail::SecretForFile(value));
+            continue;
+        }
+        Emit(out, f.ldif, value);
+    }
+}
+
+} // namespace
+
+std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<Record> &groups,
+                      bool withSecrets) {
+    std::string out =
+        "version: 1\n"
+        "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
+        "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
+        "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
+        "# vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
+        "# encrypted with the phone book's key).\n";
+    for (const Record &e : individuals) {
+        out += "\n";
+        Emit(out, "dn", exchange_detail::LdifDn(e));
+        for (const char *oc :
+             {"top", "person", "organizationalPerson", "inetOrgPerson", "extensibleObject"})
+            Emit(out, "objectClass", oc);
+        Emit(out, "uid", "fax" + e.text(Id_Key));
+        Emit(out, "sn", e.text(Name_Key).empty() ? "fax" + e.text(Id_Key) : e.text(Name_Key));
+        EmitFields(out, e, false, withSecrets);
+    }
+    for (const Record &g : groups) {
+        out += "\n";
+        Emit(out, "dn", exchange_detail::LdifDn(g));
+        for (const char *oc : {"top", "groupOfNames", "extensibleObject"})
+            Emit(out, "objectClass", oc);
+        Emit(out, "uid", "fax" + g.text(Id_Key));
+        EmitFields(out, g, true, withSecrets);
+    }
+    return out;
+}
+
+} // namespace vl

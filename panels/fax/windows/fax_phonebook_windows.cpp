@@ -1,0 +1,563 @@
+// Phone book selection window. Sections: import window; showing; phone book
+// files; picking; entries; OK.
+#include "panels/fax/windows/fax_phonebook_windows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <unordered_map>
+
+#include "panels/common/controls_basic.h"
+#include "panels/common/controls_popup.h"
+#include "panels/common/pde_alert.h"
+#include "panels/common/pde_utils.h"
+#include "panels/fax/phonebook/fax_text.h"
+#include "panels/fax/windows/fax_phonebook_entry_windows.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
+#include "platform/folders.h"
+#include "platform/nib.h"
+#include "platform/notification_center.h"
+#include "platform/ui_driver.h"
+
+namespace {
+
+constexpr const char *kNotExistTitle = "Warning_Specified_File_Not_Exist_Win_Title_ID";
+constexpr const char *kNotExistKey = "Warning_Specified_File_Not_Exist_Win_Content_ID";
+constexpr const char *kNotUsableTitle = "Warning_Specified_File_Not_Valiable_Win_Title_ID";
+constexpr const char *kNotUsableKey = "Warning_Specified_File_Not_Valiable_Win_Content_ID";
+constexpr const char *kNotWrittenKey = "Warning_Phonebook_Not_Written_Win_Content_ID";
+constexpr const char *kAddTitle = "Warning_Add_Recipient_to_List_Win_Title_ID";
+constexpr const char *kTooManyKey = "Warning_Add_Recipient_Exceeding_Maximum_Num_Content_Title_ID";
+
+const char *const importTypeMenu[] = {"Fax Phonebook Import Window CSV Item",
+                                      "Fax Phonebook Import Window Address Book Item"};
+const IniData importTypeIniData = {.defaultValue = 1, .initialValue = -1, .menu = importTypeMenu};
+
+int RealCountOf(const Record &r, bool kit) {
+    return vl::RecipientCategory(r) == kFaxCategorySpeedDial
+               ? std::max(1, FaxPBRecipientModel::realRecipientCount(kit, r.text(Address_Key)))
+               : 1;
+}
+
+int MemberCount(const Record &group) {
+    return int(std::clamp<int64_t>(vl::LeadingNumber(group.text(EntryNum_Key)), 1,
+                                   kMaxPhonebookGroupMembers));
+}
+
+// ASCII letters folded; other bytes (UTF-8) compared as they are.
+std::string Folded(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool Contains(std::string_view text, const std::string &folded) {
+    if (folded.empty())
+        return true;
+    auto it =
+        std::search(text.begin(), text.end(), folded.begin(), folded.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        });
+    return it != text.end();
+}
+
+std::vector<std::string> Row(const Record &e, bool group) {
+    return group ? std::vector<std::string>{e.text(Id_Key), e.text(GroupName_Key), ""}
+                 : std::vector<std::string>{e.text(Id_Key), e.text(Name_Key), e.text(Address_Key)};
+}
+
+} // namespace
+
+// ---- Import window --------------------------------------------------------------------------
+
+FaxPhonebookImportWindowsClass::FaxPhonebookImportWindowsClass(vl::Window *window)
+    : FaxPBPopupWinInPanel(window, "Fax Phonebook Import Window Title String") {
+    if (!window)
+        return;
+    auto w = [window](ControlTag tag) { return window->findWidget(tag); };
+    AddControl(std::make_unique<StaticTextEditControl>(
+        w(kIMDataTypeTitle), "Fax Phonebook Import Window Data Type Title String"));
+    type_ = AddControl(std::make_unique<PopupControl>(w(kIMDataTypePopup), &importTypeIniData,
+                                                      nullptr, nullptr, nullptr));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kIMOkButton), "OK Button Ctrl",
+                                              [this] { CloseWith(true); }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kIMCancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
+}
+
+int FaxPhonebookImportWindowsClass::AskDataType() {
+    if (!windowRef || ActivateWindow() != 0 || !getWinExitState())
+        return kImportNone;
+    int item = type_->SelectedItemNumber();
+    return item == 1 ? kImportCSV : item == 2 ? kImportAddressBook : kImportNone;
+}
+
+// ---- Showing ------------------------------------------------------------------------------
+
+FaxPhonebookSelectWindowsClass::FaxPhonebookSelectWindowsClass(vl::Window *window,
+                                                               FaxRecipientWindowsClass &owner)
+    : FaxPBPopupWinInPanel(window, "Fax Phonebook Window Title String"), owner_(owner),
+      book_(std::make_unique<FaxPhonebookModel>()) {
+    if (!window)
+        return;
+    auto w = [window](ControlTag tag) { return window->findWidget(tag); };
+    auto button = [&](ControlTag tag, const char *key,
+                      void (FaxPhonebookSelectWindowsClass::*fn)()) {
+        AddControl(std::make_unique<DFButtonCtrl>(w(tag), key, [this, fn] { (this->*fn)(); }));
+    };
+    auto label = [&](ControlTag tag, const char *key) {
+        AddControl(std::make_unique<StaticTextEditControl>(w(tag), key));
+    };
+    button(kPBNewBookButton, "Fax Phonebook Select Window New Phonebook Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnNewBook);
+    button(kPBOpenButton, "Fax Phonebook Select Window Open Phonebook Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnOpen);
+    button(kPBSaveAsButton, "Fax Phonebook Select Window Save Phonebook As Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnSaveAs);
+    label(kPBSearchTitle, "Fax Phonebook Select Window Search Static Edit Ctrl String");
+    label(kPBBookTitle, "Fax Phonebook Select Window Phonebook Static Edit Ctrl String");
+    AddControl(std::make_unique<DFButtonCtrl>(w(kPBAddToListButton), "Add To Button Ctrl", [this] {
+        AddPicks(windowRef->findWidget(kPBBookList)->selectedRows());
+    }));
+    label(kPBPickedTitle,
+          "Fax Phonebook Select Window Selected Recipients Static Edit Ctrl String");
+    button(kPBNewEntryButton, "Fax Phonebook Select Window New Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnNewEntry);
+    button(kPBDeleteEntriesButton, "Fax Phonebook Select Window Delete From Phonebook Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnDeleteEntries);
+    button(kPBPropertiesButton, "Properties Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnProperties);
+    button(kPBImportButton, "Fax Phonebook Select Window Import To Phonebook Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnImport);
+    button(kPBDeleteFromListButton, "Delete From List Button Ctrl",
+           &FaxPhonebookSelectWindowsClass::OnDeleteFromList);
+    AddControl(std::make_unique<DFButtonCtrl>(w(kPBHelpButton), nullptr, [this] {
+        GotoHelpPage(GetPDEBundleRef(), "Phonebook.htm", "");
+    }));
+    AddControl(std::make_unique<DFButtonCtrl>(w(kPBCancelButton), "Cancel Button Ctrl",
+                                              [this] { CloseWith(false); }));
+    button(kPBOkButton, "OK Button Ctrl", &FaxPhonebookSelectWindowsClass::OnOK);
+    if (vl::Widget *search = w(kPBSearchField))
+        search->setAction([this](vl::Widget &) { OnSearch(); });
+}
+
+FaxPhonebookSelectWindowsClass::~FaxPhonebookSelectWindowsClass() = default;
+
+const Record *FaxPhonebookSelectWindowsClass::EntryAtRow(int row, bool *group) const {
+    if (row < 0 || size_t(row) >= shown_.size())
+        return nullptr;
+    const Shown &s = shown_[size_t(row)];
+    const std::vector<Record> &entries =
+        *book_->getAddrsByType(s.group ? kFaxRecordGroup : kFaxRecordIndividual);
+    if (s.index >= entries.size())
+        return nullptr;
+    if (group)
+        *group = s.group;
+    return &entries[s.index];
+}
+
+void FaxPhonebookSelectWindowsClass::ShowBook() {
+    if (!windowRef)
+        return;
+    const std::string query = Folded(search_);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(size_t(book_->getFaxCountByType(kFaxRecordIndividual) +
+                        book_->getFaxCountByType(kFaxRecordGroup)));
+    shown_.clear();
+    shown_.reserve(rows.capacity());
+    for (bool group : {false, true}) {
+        const std::vector<Record> &entries =
+            *book_->getAddrsByType(group ? kFaxRecordGroup : kFaxRecordIndividual);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Record &e = entries[i];
+            if (!Contains(e.text(group ? GroupName_Key : Name_Key), query) &&
+                (group || !Contains(e.text(Address_Key), query)))
+                continue;
+            shown_.push_back({group, i});
+            rows.push_back(Row(e, group));
+        }
+    }
+    vl::Widget *list = windowRef->findWidget(kPBBookList);
+    list->selectRows({});
+    list->setRows(std::move(rows));
+}
+
+void FaxPhonebookSelectWindowsClass::ShowPicked() {
+    if (windowRef)
+        windowRef->findWidget(kPBPickedList)
+            ->setRows(vl::RecipientListRows(picks_.getRecipientArray()));
+}
+
+void FaxPhonebookSelectWindowsClass::OnSearch() {
+    search_ = windowRef->findWidget(kPBSearchField)->text();
+    ShowBook();
+}
+
+// The recipient window's current-phone-book field shows the file name and
+// keeps it in the preferences.
+void FaxPhonebookSelectWindowsClass::ShowCurrentName() {
+    TextEditCtrl *field = owner_.getCurrentPBEditCtrl();
+    std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
+    if (!field || !field->GetControlPtr() || !path)
+        return;
+    std::string name = vl::LastPathComponent(*path);
+    if (field->GetControlPtr()->text() == name)
+        return;
+    field->GetControlPtr()->setText(name);
+    field->GetValueFromUI();
+    field->SetValueToPreference();
+}
+
+void FaxPhonebookSelectWindowsClass::PostBookChanged(bool reload) {
+    if (!reload)
+        vl::NotificationCenter::DefaultCenter().post(DFaxPhonebookModelChangedNotification,
+                                                     book_.get());
+    else if (owner_.ifOnSandboxApps())
+        book_->postFaxPhonebookChangedForSandbox(DFaxPhonebookModelChangedNotification);
+    else
+        book_->postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
+    ShowCurrentName();
+    ShowBook();
+}
+
+bool FaxPhonebookSelectWindowsClass::Select() {
+    if (!windowRef)
+        return false;
+    // The current phone book; one that cannot be read or fails its check
+    // gives way to the default book.
+    std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
+    bool valid = false;
+    bool read = path && book_->readMyFaxFile(*path, &valid) && valid;
+    if (!read) {
+        book_->clearPhonebookData();
+        if (std::optional<std::string> fallback = FaxPhonebookModel::getMyFaxFileNameForSandbox())
+            book_->setMyFaxFileNameToPreferenceFile(*fallback);
+    }
+    search_.clear();
+    windowRef->findWidget(kPBSearchField)->setText("");
+    picks_.removeAllRecipient();
+    picks_.getRecipientArray() = owner_.getFaxPBRecipientModelPtr()->getRecipientArray();
+    picks_.setMaxRecipientNum(owner_.getFaxPBRecipientModelPtr()->getMaxRecipientNum());
+    PostBookChanged(!read);
+    ShowPicked();
+    // Not offered to a sandboxed host: they write where it may not.
+    bool sandbox = owner_.ifOnSandboxApps();
+    for (ControlTag tag : {kPBNewBookButton, kPBSaveAsButton, kPBNewEntryButton,
+                           kPBDeleteEntriesButton, kPBPropertiesButton})
+        windowRef->findWidget(tag)->setEnabled(!sandbox);
+    exitState = false;
+    windowRef->runModal();
+    return getWinExitState();
+}
+
+void FaxPhonebookSelectWindowsClass::Alert(const char *titleKey, const char *contentKey,
+                                           const std::vector<std::string> &args) {
+    vl::ShowCriticalAlert(GetPDEBundleRef(), titleKey, contentKey, args, {"OK Button Ctrl"},
+                          LocalizeTableName.value_or(""));
+}
+
+// ---- Phone book files -------------------------------------------------------------------------
+
+bool FaxPhonebookSelectWindowsClass::CurrentBookExists() const {
+    std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
+    return path && vl::FileExists(*path);
+}
+
+std::optional<std::string> FaxPhonebookSelectWindowsClass::AskNewBookPath(const char *titleKey,
+                                                                          const char *labelKey,
+                                                                          const char *promptKey) {
+    const std::string table = LocalizeTableName.value_or("");
+    vl::FilePanel panel;
+    panel.title = vl::LocalizedOrKey(GetPDEBundleRef(), titleKey, table);
+    panel.nameFieldLabel = vl::LocalizedOrKey(GetPDEBundleRef(), labelKey, table);
+    panel.prompt = vl::LocalizedOrKey(GetPDEBundleRef(), promptKey, table);
+    panel.allowedFileTypes = {"gap"};
+    panel.directory = FaxPhonebookModel::getMyFaxFileDirectory().value_or("");
+    std::optional<std::string> path = vl::RunSavePanel(panel);
+    if (path && !path->ends_with(".gap"))
+        *path += ".gap";
+    return path;
+}
+
+// New and Save As write the new file first and make it current only once it
+// is written: a failure leaves the previous book in use, and a file of that
+// name is replaced in one step, never deleted first.
+void FaxPhonebookSelectWindowsClass::OnNewBook() {
+    std::optional<std::string> path = AskNewBookPath("New Phonebook Window Title String",
+                                                     "New Phonebook Window Field Label String",
+                                                     "New Phonebook Window Prompt String");
+    if (!path)
+        return;
+    if (!FaxPhonebookModel::createEmptyFaxPhoneBook(*path)) {
+        Alert(kNotUsableTitle, kNotWrittenKey);
+        return;
+    }
+    book_->setMyFaxFileNameToPreferenceFile(*path);
+    PostBookChanged();
+}
+
+void FaxPhonebookSelectWindowsClass::OnSaveAs() {
+    if (!CurrentBookExists()) {
+        Alert(kNotExistTitle, kNotExistKey);
+        return;
+    }
+    std::optional<std::string> path = AskNewBookPath("Save Phonebook As Window Title String",
+                                                     "New Phonebook Window Field Label String",
+                                                     "Save Phonebook As Window Prompt String");
+    if (!path)
+        return;
+    if (!book_->saveMyFaxDataAs(*path)) {
+        Alert(kNotUsableTitle, kNotWrittenKey);
+        return;
+    }
+    book_->setMyFaxFileNameToPreferenceFile(*path);
+    PostBookChanged();
+}
+
+// The chosen book is read on its own first: only a readable and valid one
+// becomes current, so a refused one leaves the previous book as it was.
+void FaxPhonebookSelectWindowsClass::OnOpen() {
+    vl::FilePanel panel;
+    panel.allowedFileTypes = {"gap"};
+    panel.directory = FaxPhonebookModel::getMyFaxFileDirectory().value_or("");
+    std::optional<std::string> chosen = vl::RunOpenPanel(panel);
+    if (!chosen)
+        return;
+    FaxPhonebookModel candidate;
+    bool valid = false;
+    if (candidate.readMyFaxFile(*chosen, &valid) && valid)
+        book_->setMyFaxFileNameToPreferenceFile(*chosen);
+    else
+        Alert(kNotUsableTitle, kNotUsableKey);
+    PostBookChanged();
+}
+
+FaxPhonebookImportWindowsClass *FaxPhonebookSelectWindowsClass::loadImportWindow() {
+    if (!import_ && GetPDEBundleRef() &&
+        (importNib_ = vl::Nib::Load(*GetPDEBundleRef(), kImportWindowName))) {
+        import_ = AddWindow(std::make_unique<FaxPhonebookImportWindowsClass>(
+            importNib_->window(kImportWindowName)));
+        if (import_) {
+            import_->SetCurrentPrintSettings(GetCurrentPMPrintSettings(), GetCurrentPPD(),
+                                             GetCurrentPDECallbackObj(), GetCurrentPrintSession());
+            import_->InitializeUserPane(GetPDEBundleRef(), GetCurrentPPD());
+        }
+    }
+    return import_;
+}
+
+void FaxPhonebookSelectWindowsClass::OnImport() {
+    FaxPhonebookImportWindowsClass *window = loadImportWindow();
+    int type = window ? window->AskDataType() : kImportNone;
+    if (type == kImportNone)
+        return;
+    vl::FilePanel panel;
+    panel.allowedFileTypes = {type == kImportCSV ? "csv" : "fad"};
+    panel.directory = vl::HomeFolder();
+    std::optional<std::string> chosen = vl::RunOpenPanel(panel);
+    if (!chosen)
+        return;
+    const bool sandbox = owner_.ifOnSandboxApps();
+    if (type == kImportCSV) {
+        book_->importRecorder(*chosen, GetPDEBundleRef(), sandbox);
+    } else if (!book_->readGADFile(*chosen) || !book_->checkGADIsValidate()) {
+        Alert(kNotUsableTitle, kNotUsableKey);
+    } else if (book_->addGADToPhonebook(GetPDEBundleRef())) {
+        if (!(sandbox ? book_->resaveFaxPhonebookDataForSandbox()
+                      : book_->resaveFaxPhonebookData()))
+            Alert(kNotUsableTitle, kNotWrittenKey);
+    }
+    PostBookChanged();
+}
+
+// ---- Picking ------------------------------------------------------------------------------
+
+int FaxPhonebookSelectWindowsClass::RealCount() {
+    int count = 0;
+    for (const Record &r : picks_.getRecipientArray())
+        count += RealCountOf(r, owner_.getPhonebookExpansionStates());
+    return count;
+}
+
+bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const PickStart &start) {
+    auto message = [this](const char *key, std::vector<std::string> args = {}) {
+        owner_.ShowMessage(key, args);
+    };
+    if (owner_.getRestrictMultiAddInput() == 1 &&
+        vl::LeadingNumber(entry.text(SecureorRelay_Key)) == 2) {
+        message("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_RelaytSend_ID");
+        return false;
+    }
+    // The numbers tell how many of all the picks do not fit the list as it was.
+    if (RealCount() + 1 > kMaxRecipientAddresses) {
+        message(kTooManyKey, {std::to_string(kMaxRecipientAddresses),
+                              std::to_string(start.picks + start.real - kMaxRecipientAddresses)});
+        return false;
+    }
+    int maximum = picks_.getMaxRecipientNum();
+    if (int(picks_.recipientCount()) >= maximum) {
+        message(kTooManyKey,
+                {std::to_string(maximum), std::to_string(start.picks + start.listed - maximum)});
+        return false;
+    }
+    int module = owner_.getFaxModule();
+    bool ipFax = vl::LeadingNumber(entry.text(AddressType_Key)) == 4;
+    if (ipFax && module != 3 && module != 4) {
+        message("Warning_Add_Recipient_SIP_Kit_Unsupport_Content_Title_ID");
+        return true; // skipped
+    }
+    if (!ipFax && module == 3) {
+        message("Warning_Add_Recipient_FAX_Kit_Unsupport_Content_Title_ID");
+        return true;
+    }
+    Record record = entry;
+    record.erase(FaxType_Key);
+    record.set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
+    picks_.addRecipient(record, true, true, GetPDEBundleRef());
+    return true;
+}
+
+// The first individual of that Id; the index is made on first use, as a
+// linear look-up per member is slow in a full book.
+const Record *FaxPhonebookSelectWindowsClass::IndividualById(
+    const std::string &id, std::unordered_map<std::string_view, const Record *> &byId) {
+    if (byId.empty())
+        for (const Record &e : *book_->getAddrsByType(kFaxRecordIndividual))
+            byId.emplace(e.text(Id_Key), &e);
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+}
+
+void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
+    int picks = 0;
+    for (int row : rows) {
+        bool group = false;
+        if (const Record *entry = EntryAtRow(row, &group))
+            picks += group ? MemberCount(*entry) : 1;
+    }
+    const PickStart start{picks, int(picks_.recipientCount()), RealCount()};
+    std::unordered_map<std::string_view, const Record *> byId; // made at the first group
+    bool restricted = owner_.getRestrictMultiAddInput() == 1;
+    if (restricted && (picks_.recipientCount() > 0 || rows.size() != 1)) {
+        owner_.ShowMessage(
+            "Waring_Restriction_Of_Faxing_Muti_Address_Transmission_OneRecipient_ID");
+    } else {
+        for (int row : rows) {
+            bool group = false;
+            const Record *entry = EntryAtRow(row, &group);
+            if (!entry)
+                continue;
+            if (!group) {
+                if (!AddIndividual(*entry, start))
+                    break;
+                continue;
+            }
+            if (restricted) {
+                owner_.ShowMessage(
+                    "Waring_Restriction_Of_Faxing_Muti_Address_Transmission_Group_ID");
+                break;
+            }
+            // The member list may be shorter than its count says: walk the smaller.
+            bool stopped = false;
+            const Record::List *members = entry->list(EntryList_Key);
+            size_t count =
+                size_t(std::max<int64_t>(0, vl::LeadingNumber(entry->text(EntryNum_Key))));
+            for (size_t i = 0; members && i < members->size() && i < count && !stopped; ++i)
+                if (const Record *member = IndividualById((*members)[i], byId))
+                    stopped = !AddIndividual(*member, start);
+            if (stopped)
+                break;
+        }
+    }
+    ShowPicked();
+    picks_.postFaxPBRecipientChanged(DFaxPhonebookSelectedRecipientModelChangedNotification);
+}
+
+void FaxPhonebookSelectWindowsClass::OnDeleteFromList() {
+    const std::vector<int> &rows = windowRef->findWidget(kPBPickedList)->selectedRows();
+    if (rows.empty())
+        return;
+    picks_.removeRecipientAtIndexes(std::set<size_t>(rows.begin(), rows.end()));
+    windowRef->findWidget(kPBPickedList)->selectRows({});
+    ShowPicked();
+    picks_.postFaxPBRecipientChanged(DFaxPhonebookSelectedRecipientModelChangedNotification);
+}
+
+// ---- Entries ------------------------------------------------------------------------------
+
+void FaxPhonebookSelectWindowsClass::OnNewEntry() {
+    if (!CurrentBookExists()) {
+        Alert(kNotExistTitle, kNotExistKey);
+        return;
+    }
+    if (OpenNewEntryWindow())
+        ShowBook();
+}
+
+void FaxPhonebookSelectWindowsClass::OnProperties() {
+    const std::vector<int> &rows = windowRef->findWidget(kPBBookList)->selectedRows();
+    const Record *entry = rows.size() == 1 ? EntryAtRow(rows.front()) : nullptr;
+    if (!entry) {
+        Alert("Warning_Edit_Recipients_Win_Title_ID", "Warning_Edit_Recipients_Win_Content_ID");
+        return;
+    }
+    if (OpenEditEntryWindow(Record(*entry)))
+        ShowBook();
+}
+
+FaxPhonebookEntryWindows *FaxPhonebookSelectWindowsClass::loadEntryWindows() {
+    if (!entries_ && GetPDEBundleRef() &&
+        (entryNib_ = vl::Nib::Load(*GetPDEBundleRef(), kPhonebookWindowName)))
+        entries_ = std::make_unique<FaxPhonebookEntryWindows>(*this, *entryNib_,
+                                                              owner_.getCommSettingWindow());
+    // An entry's communication settings follow the printer, as a recipient's do.
+    if (entries_ && entries_->individual())
+        entries_->individual()->setCommSettings(
+            kCommSettingsEditable, {.isdnG4Kit = owner_.getISDNG4KitStates(),
+                                    .noRelay = owner_.getRestrictMultiAddInput() == 1});
+    return entries_.get();
+}
+
+bool FaxPhonebookSelectWindowsClass::OpenNewEntryWindow() {
+    FaxPhonebookEntryWindows *windows = loadEntryWindows();
+    return windows && windows->OpenNew(*book_);
+}
+
+bool FaxPhonebookSelectWindowsClass::OpenEditEntryWindow(const Record &entry) {
+    FaxPhonebookEntryWindows *windows = loadEntryWindows();
+    return windows && windows->OpenEdit(*book_, entry);
+}
+
+void FaxPhonebookSelectWindowsClass::OnDeleteEntries() {
+    const std::vector<int> &rows = windowRef->findWidget(kPBBookList)->selectedRows();
+    std::vector<Record> entries;
+    for (int row : rows)
+        if (const Record *entry = EntryAtRow(row))
+            entries.push_back(*entry);
+    if (entries.empty())
+        return;
+    int answer = vl::ShowCriticalAlert(GetPDEBundleRef(), "Warning_Delete_Entries_Win_Title_ID",
+                                       "Warning_Delete_Entries_Win_Content_ID", {},
+                                       {"OK Button Ctrl", "Cancel Button Ctrl"},
+                                       LocalizeTableName.value_or(""));
+    if (answer != vl::kAlertFirstButton)
+        return;
+    // A delete that cannot be saved is undone by the reload that follows.
+    if (!book_->delectFaxRecordsFromPB(&entries))
+        Alert(kNotUsableTitle, kNotWrittenKey);
+    PostBookChanged();
+}
+
+// ---- OK -------------------------------------------------------------------------------------
+
+void FaxPhonebookSelectWindowsClass::OnOK() {
+    if (picks_.recipientCount() > 0) {
+        FaxPBRecipientModel &list = *owner_.getFaxPBRecipientModelPtr();
+        list.removeAllRecipient();
+        for (const Record &r : picks_.getRecipientArray())
+            list.addRecipient(r, false, false, GetPDEBundleRef());
+    }
+    ShowCurrentName();
+    CloseWith(true);
+}

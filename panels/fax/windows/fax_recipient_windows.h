@@ -1,0 +1,306 @@
+// The recipient window of a fax job and its four child windows: recipient
+// information, job confirmation, number confirmation and communication
+// settings.
+//
+// The direct fax panel creates the window once (from the nib
+// "RecipientSetting_Default00", which also holds the child windows) and runs
+// it at every print: ActivateWindow empties the list and re-reads the device
+// options; the person types or picks recipients; OK hands over to the job
+// confirmation window (run by the panel). SetValueToTicket writes the list,
+// paper size and delayed-send time (fax_recipient_ticket.h).
+//
+// Every refusal is a critical alert through the UI driver; the list and the
+// window stay as they were.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "panels/common/controls_basic.h"
+#include "panels/common/controls_popup.h"
+#include "panels/common/controls_text.h"
+#include "panels/common/panel_framework.h"
+#include "panels/fax/phonebook/fax_phonebook_model.h"
+#include "panels/fax/recipients/fax_pb_recipient_model.h"
+#include "panels/fax/recipients/fax_recipient_ticket.h"
+#include "platform/dates.h"
+
+namespace vl {
+class Nib;
+}
+
+// Window names in the nib "RecipientSetting_Default00".
+inline constexpr const char *kRecipientWindowName = "RecipientSetting_Default00";
+inline constexpr const char *kRecipientInfoWindowName = "FaxRecipientInformation";
+inline constexpr const char *kJobConfirmationWindowName = "FaxJobConfirmation";
+inline constexpr const char *kNumberConfirmWindowName = "FaxNumberConfirmation";
+inline constexpr const char *kCommSettingWindowName = "FaxCommunicationSettings";
+
+// Widget tags of those windows.
+enum : ControlTag {
+    // recipient window
+    kDFNameTitle = 2001,
+    kDFNameEdit = 2002,
+    kDFListTitle = 2003,
+    kDFRecipientList = 2004,
+    kDFAddToButton = 2005,
+    kDFFaxNumberTitle = 2006,
+    kDFFaxNumberEdit = 2007,
+    kDFSpeedDialTitle = 2008,
+    kDFSpeedDialEdit = 2009,
+    kDFCategoryTitle = 2010,
+    kDFCategoryPopup = 2011,
+    kDFCurrentPBTitle = 2012,
+    kDFCurrentPBEdit = 2013,
+    kDFLookUpButton = 2014,
+    kDFInformationButton = 2015,
+    kDFCommunicationButton = 2016,
+    kDFDeleteButton = 2017,
+    kDFAddToPhonebookButton = 2018,
+    kDFOkButton = 2019,
+    kDFCancelButton = 2020,
+    kDFHelpButton = 2021,
+    // recipient information window
+    kRINameEdit = 2101,
+    kRICategoryPopup = 2102,
+    kRICompanyEdit = 2103,
+    kRIFaxNumberEdit = 2104,
+    kRISpeedDialEdit = 2105,
+    kRITelEdit = 2106,
+    kRIEmailEdit = 2107,
+    kRIMemoEdit = 2108,
+    kRIOkButton = 2109,
+    kRICancelButton = 2110,
+    // job confirmation window
+    kJCListTitle = 2201,
+    kJCRecipientList = 2202,
+    kJCDelayedSendCheck = 2203,
+    kJCTimeTitle = 2204,
+    kJCTimePicker = 2205,
+    kJCTimePickerDummy = 2206,
+    kJCOkButton = 2207,
+    kJCAbortButton = 2208,
+    kJCHelpButton = 2209,
+    // number confirmation window
+    kNCNumberLabel = 2301,
+    kNCNumberEdit = 2302,
+    kNCOkButton = 2303,
+    kNCCancelButton = 2304,
+    // communication settings window (completed with its own issue)
+    kCSOkButton = 2401,
+    kCSCancelButton = 2402,
+};
+
+// Fax categories: list value 0 fax, 1 speed dial, 2 IP fax.
+enum : int { kFaxCategoryFax = 0, kFaxCategorySpeedDial = 1, kFaxCategoryIPFax = 2 };
+// Address restriction of "VLResAddress".
+enum : int {
+    kRestrictNone = 0,
+    kRestrictFaxAndPhonebook = 1,
+    kRestrictSpeedDial = 2,
+    kRestrictPhonebook = 3
+};
+inline constexpr int kMaxRecipientAddresses = 600;
+
+namespace vl {
+// Rows of a recipient list view: name, then number.
+std::vector<std::vector<std::string>> RecipientListRows(const std::vector<Record> &records);
+// The fax category (kFaxCategory...) of a recipient record.
+int RecipientCategory(const Record &record);
+} // namespace vl
+
+// A button that runs a handler when clicked.
+class DFButtonCtrl : public BaseButton {
+  public:
+    DFButtonCtrl(vl::Widget *widget, const char *titleKey, std::function<void()> handler)
+        : BaseButton(widget, titleKey), handler_(std::move(handler)) {}
+    bool UIEventHandler() override;
+
+  private:
+    std::function<void()> handler_;
+};
+
+// A pop-up list that runs a handler after its own handling of a change.
+class DFFaxCategoryPopupCtrl : public PopupControl {
+  public:
+    DFFaxCategoryPopupCtrl(vl::Widget *widget, const IniData *iniData,
+                           std::function<void()> changed)
+        : PopupControl(widget, iniData, nullptr, nullptr, nullptr), changed_(std::move(changed)) {}
+    bool UIEventHandler() override;
+
+  private:
+    std::function<void()> changed_;
+};
+
+// The fax number (or IP fax address) field: limits follow the category;
+// lower-case ASCII letters become upper case as they are typed.
+class DFFacNumberTextEdit : public TextEditCtrl {
+  public:
+    explicit DFFacNumberTextEdit(vl::Widget *widget);
+    bool InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) override;
+    void SetIPFax(bool ipFax);
+    const TextIniData &Limits() const;
+
+  private:
+    bool ipFax_ = false;
+};
+
+// Speed-dial style and range, from the device options.
+struct SpeedDialStyle {
+    bool fourDigit = false;
+    int maximum = 500;
+};
+
+class FaxNumberConfirmWindowsClass;
+class FaxPBJobConfirmationWindowsClass;
+class FaxRecipientInfoWindowsClass;
+class FaxPBCommunicationSettingsWindowsClass;
+using FaxPBCommSettingWindowsClass = FaxPBCommunicationSettingsWindowsClass;
+class FaxPhonebookSelectWindowsClass;
+
+class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
+  public:
+    // The window and its children come from nib (borrowed; outlives this).
+    explicit FaxRecipientWindowsClass(vl::Nib &nib);
+    ~FaxRecipientWindowsClass() override;
+
+    int InitializeUserPane(vl::Bundle *bundle, ppd_file_t *ppd) override;
+    void ReInitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd) override;
+    int ActivateWindow() override;
+    // Runs the window again with the list kept; exit state Cancel first.
+    int ReActivateWindow();
+    // The list, paper size, then the child windows (delayed send).
+    int SetValueToTicket(vl::PrintSettings *settings, bool lock) override;
+    using BasePrintPanel::SetValueToTicket;
+
+    int getFaxModule() const { return curFaxModule; }
+    bool getPhonebookExpansionStates() const { return curPhonebookExpansion; }
+    bool getISDNG4KitStates() const { return curISDNG4Kit; }
+    int getReEnterAddress() const { return needToConfirmAddress; }
+    int getRestrictAddressType() const { return restrictAddressType; }
+    int getRestrictMultiAddInput() const { return restrictMultiAddInput; }
+    void setFaxNumConfirmStatus(bool pass) { faxNumberConfirmPass = pass; }
+    bool getFaxNumConfirmStatus() const { return faxNumberConfirmPass; }
+    FaxPBRecipientModel *getFaxPBRecipientModelPtr() { return &faxPBRecipientData; }
+    FaxPBJobConfirmationWindowsClass *getJobConfirmationWindow() const { return jobConfirm_; }
+    FaxNumberConfirmWindowsClass *getNumberConfirmWindow() const { return numberConfirm_; }
+    FaxRecipientInfoWindowsClass *getRecipientInfoWindow() const { return recipientInfo_; }
+    TextEditCtrl *getCurrentPBEditCtrl() const { return currentPB_; }
+    FaxPBCommSettingWindowsClass *getCommSettingWindow() const { return commSetting_; }
+    const std::string &getOutlineNumber() const { return curOutlineNumber; }
+    const std::string &getInlineNumber() const { return curInlineNumber; }
+    // The phone book selection window, loaded from its nib on first need;
+    // nullptr when the bundle has none.
+    FaxPhonebookSelectWindowsClass *loadPhonebookWins();
+    void checkIfOnSandboxApps();
+    bool ifOnSandboxApps() const { return onSandboxApps; }
+    SpeedDialStyle speedDialStyle() const;
+
+    // Checks shared with the recipient information window. Each shows its
+    // alert and answers NO on refusal.
+    bool ValidateName(const std::string &name);
+    bool ValidateFaxNumber(const std::string &number, bool ipFax);
+    bool ValidateSpeedDial(const std::string &number);
+    // The stored form of a speed-dial number (zero padded).
+    std::string SpeedDialAddress(const std::string &number) const;
+    // Restriction and limit checks for adding `record`, with `replacing` the
+    // index of a record it replaces (-1: none).
+    bool CheckLimits(const Record &record, int replacing);
+    // Re-entry of a typed number when "VLReEnter" is on; YES when confirmed
+    // or not needed.
+    bool ConfirmNumber(const std::string &number, int category);
+    // Shows an alert of this window (title "Warning_Add_Recipient_to_List_Win_Title_ID").
+    void ShowMessage(const std::string &key, const std::vector<std::string> &args = {});
+    void RefreshRecipientList();
+
+  private:
+    void OnAdd();
+    void OnOK();
+    void OnCancel();
+    void OnDelete();
+    void OnInformation();
+    void OnCommunication();
+    void OnLookUp();
+    // The selected recipients become phone book entries (speed dials
+    // excepted); a duplicate entry is replaced when the person agrees.
+    void OnAddToPhonebook();
+    void OnCategoryChanged();
+    void ApplyRestriction();
+    void ReadDeviceOptions();
+    Record NewRecord(int category, const std::string &name, const std::string &number) const;
+
+    vl::Nib &nib_;
+    int needToConfirmAddress = -1;
+    int restrictAddressType = -1;
+    int restrictMultiAddInput = -1;
+    int curFaxModule = 2;
+    bool faxModuleStored = false;
+    bool curPhonebookExpansion = false;
+    bool curISDNG4Kit = false;
+    std::string curOutlineNumber, curInlineNumber;
+    bool faxNumberConfirmPass = true;
+    bool onSandboxApps = false;
+    FaxPBRecipientModel faxPBRecipientData;
+
+    TextEditCtrl *name_ = nullptr;
+    DFFacNumberTextEdit *faxNumber_ = nullptr;
+    TextEditCtrl *speedDial_ = nullptr;
+    DFFaxCategoryPopupCtrl *category_ = nullptr;
+    TextEditCtrl *currentPB_ = nullptr;
+    FaxPBJobConfirmationWindowsClass *jobConfirm_ = nullptr;
+    FaxNumberConfirmWindowsClass *numberConfirm_ = nullptr;
+    FaxRecipientInfoWindowsClass *recipientInfo_ = nullptr;
+    FaxPBCommSettingWindowsClass *commSetting_ = nullptr;
+    std::unique_ptr<vl::Nib> phonebookNib_;
+    FaxPhonebookSelectWindowsClass *phonebook_ = nullptr;
+};
+
+// Shows the number just typed and asks for it again.
+class FaxNumberConfirmWindowsClass : public FaxPBPopupWinInPanel {
+  public:
+    FaxNumberConfirmWindowsClass(vl::Window *window, FaxRecipientWindowsClass &owner);
+    // Runs the window for the number of that category; answers the status.
+    bool Confirm(const std::string &number, int category);
+
+  private:
+    FaxRecipientWindowsClass &owner_;
+    std::string expected_;
+};
+
+// Edits the selected recipient.
+class FaxRecipientInfoWindowsClass : public FaxPBPopupWinInPanel {
+  public:
+    FaxRecipientInfoWindowsClass(vl::Window *window, FaxRecipientWindowsClass &owner);
+    // Runs the window on the recipient at index; YES when it was updated.
+    bool Edit(int index);
+
+  private:
+    void OnOK();
+    void OnCategoryChanged();
+    FaxRecipientWindowsClass &owner_;
+    int index_ = -1;
+    DFFaxCategoryPopupCtrl *category_ = nullptr;
+    DFFacNumberTextEdit *faxNumber_ = nullptr;
+};
+
+// The job confirmation: recipients and the optional delayed-send time.
+class FaxPBJobConfirmationWindowsClass : public FaxPBPopupWinInPanel {
+  public:
+    FaxPBJobConfirmationWindowsClass(vl::Window *window, FaxRecipientWindowsClass &owner);
+    int ActivateWindow() override;
+    // Delayed send off, time 00:00.
+    void ResetForJob();
+    // Delayed-send keys (the date only when delayed send is on).
+    int SetValueToTicket(vl::PrintSettings *settings, bool lock) override;
+    using BasePrintPanel::SetValueToTicket;
+    bool DelayedSend() const;
+    // Where "now" comes from (tests fix it).
+    void SetNowSource(std::function<vl::Date()> now) { now_ = std::move(now); }
+
+  private:
+    FaxRecipientWindowsClass &owner_;
+    CheckBox *delayed_ = nullptr;
+    std::function<vl::Date()> now_ = vl::Now;
+};
