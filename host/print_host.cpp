@@ -136,11 +136,18 @@ PDEPanel *PrintHost::panelOfKind(const std::string &kind) const {
 
 bool PrintHost::print(std::string *error) {
     stopped_ = false;
+    session_.removeDataItem(kPrintStopItem);
     for (auto &panel : panels_) {
         if (!panel->shouldPrint()) {
             stopped_ = true;
+            PlistValue why;
+            std::optional<std::string> text;
+            if (session_.dataItem(kPrintStopItem, why) == kNoErr)
+                text = why.stringFor(kPrintStopTextKey);
             if (error)
-                *error = "the print was stopped in \"" + panel->panelName() + "\"";
+                *error = text && !text->empty()
+                             ? *text
+                             : "the print was stopped in \"" + panel->panelName() + "\"";
             return false;
         }
     }

@@ -65,7 +65,8 @@ class PrintHost {
     bool open(const PrintTarget &target, std::string *error);
     // Print time: shouldPrint on every panel in order, stopping at the first
     // NO; then saveValuesAndReturnError on every panel. false when a panel
-    // stopped the print or failed to save.
+    // stopped the print (*error: the text of the session's kPrintStopItem
+    // when the panel set one) or failed to save.
     bool print(std::string *error);
     // After print() answered false: true when a panel stopped the print (the
     // person cancelled), false when saving failed.

@@ -67,6 +67,13 @@ class BasicPDECallback : public PDECallback {
     ppd_file_t *ppd_;
 };
 
+// The print session's data item that says why a panel stopped the print: a
+// dictionary whose "Text" is the message for the person (English when the
+// panel has no other language); a panel may add details for the front end
+// that asked for the print. The dialog removes it before each print.
+inline constexpr char kPrintStopItem[] = "vl.PrintStop";
+inline constexpr char kPrintStopTextKey[] = "Text";
+
 class PDEPanel {
   public:
     virtual ~PDEPanel() = default;
@@ -79,7 +86,8 @@ class PDEPanel {
     virtual std::vector<std::string> supportedPPDOptionKeys() { return {}; }
     virtual void willShow() {}
     virtual bool shouldHide() { return true; }
-    // Print time: false stops the print.
+    // Print time: false stops the print. A panel that stops it for a reason
+    // to tell sets the session's kPrintStopItem.
     virtual bool shouldPrint() { return true; }
     // Help was asked for; false when the panel handled it.
     virtual bool shouldShowHelp() { return true; }

@@ -91,6 +91,7 @@ class PrintSession {
     // kNoErr and the item, or kSessionDataNotFound.
     int dataItem(const std::string &key, PlistValue &out) const;
     void setDataItem(const std::string &key, PlistValue value);
+    void removeDataItem(const std::string &key) { data_.erase(key); }
 
   private:
     std::optional<std::string> printer_;

@@ -5,9 +5,12 @@
 #include "panels/common/pde_ppd.h"
 #include "panels/common/pde_utils.h"
 #include "panels/fax/panels/device_option_panel.h"
+#include "panels/fax/recipients/fax_recipient_request.h"
+#include "panels/fax/recipients/fax_recipient_rules.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
+#include "platform/plist.h"
 #include "platform/print_settings.h"
 
 namespace {
@@ -227,18 +230,51 @@ bool DirectFaxPDEPlugin::loadRecipientSettingWins() {
     return true;
 }
 
+bool DirectFaxPDEPlugin::AddRequestedRecipients(const vl::PlistValue &item) {
+    std::string error;
+    std::optional<RecipientRequest> request = RecipientRequestFrom(item, &error);
+    std::optional<RecipientRefusal> refusal =
+        request ? faxRecipientWindowsClass->AddRequested(*request)
+                : RecipientRefusal{.kind = RecipientRefusal::Kind::notOffered, .detail = error};
+    if (!refusal)
+        return true;
+    vl::PlistValue stop = vl::PlistValue::dict();
+    stop.set(vl::kPrintStopTextKey,
+             RecipientRefusalLine(pdeBundleRef, *refusal, LocalizeTableName.value_or("")));
+    if (refusal->kind == RecipientRefusal::Kind::reEntryMissing) {
+        stop.set(kRequestRefusalKindKey, kRefusalNumberNotGivenTwice);
+        stop.set(kRequestNumberKey, refusal->value);
+    }
+    GetCurrentPDECallbackObj()->printSession()->setDataItem(vl::kPrintStopItem, std::move(stop));
+    return false;
+}
+
 bool DirectFaxPDEPlugin::OnClickPrintCommand() {
     if (!loadRecipientSettingWins())
         return false;
     FaxRecipientWindowsClass &recipients = *faxRecipientWindowsClass;
-    recipients.ActivateWindow();
-    if (!recipients.getWinExitState())
-        return false;
+    // Recipients the print asks for itself take the place of the window.
+    vl::PlistValue requested;
+    vl::PrintSession *session = GetCurrentPDECallbackObj()->printSession();
+    const bool request =
+        session && session->dataItem(kRecipientRequestItem, requested) == vl::kNoErr;
+    if (request) {
+        if (!AddRequestedRecipients(requested))
+            return false;
+    } else {
+        recipients.ActivateWindow();
+        if (!recipients.getWinExitState())
+            return false;
+    }
     while (true) {
         recipients.getJobConfirmationWindow()->ActivateWindow();
         if (recipients.getJobConfirmationWindow()->getWinExitState()) {
             JobStatus = kFaxJobConfirmed;
             return true;
+        }
+        if (request) {
+            JobStatus = kFaxJobAbandoned;
+            return false;
         }
         recipients.ReActivateWindow();
         if (!recipients.getWinExitState()) {

@@ -4,9 +4,10 @@
 // "VLSettingType", the device options panel and then the direct fax panel.
 // DirectFaxPDEPlugin keeps the fax settings (resolution, transmission report,
 // send header); at print time to the printer it runs the recipient window
-// and the job confirmation, then writes recipients and settings into the
-// ticket. It works without ever being shown: restore and the first print
-// open it without a view (SimulationOpenPDE).
+// (or, when the print session carries requested recipients, adds those
+// through the recipient rules: fax_recipient_request.h) and the job
+// confirmation, then writes recipients and settings into the ticket. It works without ever being
+// shown: restore and the first print open it without a view (SimulationOpenPDE).
 #pragma once
 
 #include <memory>
@@ -102,6 +103,10 @@ class DirectFaxPDEPlugin : public BasePrintPanel {
     FaxRecipientWindowsClass *getRecipientWindows() const { return faxRecipientWindowsClass; }
 
   private:
+    // The session's requested recipients instead of the window; NO after
+    // putting the refusal in the session's stop item.
+    bool AddRequestedRecipients(const vl::PlistValue &item);
+
     std::unique_ptr<vl::Nib> panelNib_;
     std::unique_ptr<vl::Nib> recipientNib_;
     vl::Window *PDEMainView = nullptr;

@@ -2,9 +2,7 @@
 
 #include "panels/common/pde_text.h"
 #include "panels/fax/phonebook/fax_text.h"
-#include "platform/bundle.h"
 #include "platform/notification_center.h"
-#include "platform/ui_driver.h"
 
 namespace {
 
@@ -18,24 +16,6 @@ bool AreDuplicates(const Record &a, const Record &b) {
     if (a.text(Name_Key) != b.text(Name_Key) || a.text(Address_Key) != b.text(Address_Key))
         return false;
     return IsSpeedDial(a) || a.text(AddressType_Key) == b.text(AddressType_Key);
-}
-
-std::string Localized(const vl::Bundle *bundle, const std::string &key) {
-    return bundle ? bundle->localizedString(key, key) : key;
-}
-
-// Replaces the first two %@ of the format by the name and the address.
-std::string FormatNameAndAddress(std::string format, const std::string &name,
-                                 const std::string &address) {
-    bool replaced = false;
-    for (const std::string *arg : {&name, &address}) {
-        size_t at = format.find("%@");
-        if (at == std::string::npos)
-            break;
-        format.replace(at, 2, *arg);
-        replaced = true;
-    }
-    return replaced ? format : format + " (" + name + ", " + address + ")";
 }
 
 // Speed-dial patterns, first match wins.
@@ -71,35 +51,14 @@ int FaxPBRecipientModel::findDuplicate(const Record &record, int skip) const {
     return -1;
 }
 
-bool FaxPBRecipientModel::confirmDuplicate(const Record &record, const vl::Bundle *bundle) {
-    vl::Alert alert;
-    alert.style = vl::AlertStyle::warning;
-    alert.message = Localized(bundle, "Warning_Add_Recipient_to_List_Win_Title_ID");
-    alert.informativeText = FormatNameAndAddress(
-        Localized(bundle, "Warning_Duplicated_Recipient_to_List_Win_Content_ID"),
-        record.text(Name_Key), record.text(Address_Key));
-    alert.buttons = {Localized(bundle, "OK Button Ctrl"), Localized(bundle, "Cancel Button Ctrl")};
-    return vl::RunAlert(alert) == vl::kAlertFirstButton;
-}
-
-bool FaxPBRecipientModel::addRecipient(const Record &record, bool checkRecipientDuplicated,
-                                       bool showComfirmInfo, const vl::Bundle *theBoundle) {
-    if (checkRecipientDuplicated && findDuplicate(record, -1) >= 0 &&
-        (!showComfirmInfo || !confirmDuplicate(record, theBoundle)))
-        return false;
+void FaxPBRecipientModel::addRecipient(const Record &record) {
     m_recipientData.push_back(record);
     postFaxPBRecipientChanged(DFaxPhonebookRecipientModelChangedNotification);
-    return true;
 }
 
-bool FaxPBRecipientModel::replaceRecipientWithIndex(const Record &record, int index,
-                                                    bool checkRecipientDuplicated,
-                                                    const vl::Bundle *theBoundle) {
+bool FaxPBRecipientModel::replaceRecipientWithIndex(const Record &record, int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_recipientData.size())
         return false;
-    if (checkRecipientDuplicated && findDuplicate(record, index) >= 0 &&
-        !confirmDuplicate(record, theBoundle))
-        return true; // cancelled: handled, list unchanged
     Record replacement = record;
     const Record &old = m_recipientData[static_cast<size_t>(index)];
     if (old.has(Id_Key))

@@ -1,5 +1,6 @@
 // The ordered recipients of one fax job, with the duplicate rule and the count of real
-// destinations a speed-dial pattern stands for.
+// destinations a speed-dial pattern stands for. What may join the list is the
+// recipient rules' matter (fax_recipient_rules.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <vector>
 
 #include "panels/fax/phonebook/fax_record.h"
-
-namespace vl {
-class Bundle;
-}
 
 inline constexpr int MAX_RECIPIENT_NUMBER_FAX_MINI = 200;
 inline constexpr int MAX_RECIPIENT_NUMBER_FAX_PPC = 50;
@@ -22,13 +19,15 @@ class FaxPBRecipientModel {
     FaxPBRecipientModel(const FaxPBRecipientModel &) = delete;
     FaxPBRecipientModel &operator=(const FaxPBRecipientModel &) = delete;
 
-    // Appends the record unless it is a duplicate that is dropped or cancelled; posts the
-    // change when it was added. Answers whether it was added.
-    bool addRecipient(const Record &record, bool checkRecipientDuplicated, bool showComfirmInfo,
-                      const vl::Bundle *theBoundle);
+    // Appends the record and posts the change.
+    void addRecipient(const Record &record);
     // Replaces the record at the index (taking over its "Id"); no notification.
-    bool replaceRecipientWithIndex(const Record &record, int index, bool checkRecipientDuplicated,
-                                   const vl::Bundle *theBoundle);
+    // false for an index outside the list.
+    bool replaceRecipientWithIndex(const Record &record, int index);
+    // Index of the first record the record duplicates (the same name and
+    // number, both speed dials or both of one address type), skipping `skip`;
+    // -1 when none.
+    int findDuplicate(const Record &record, int skip = -1) const;
     void removeRecipientAtIndexes(const std::set<size_t> &indexes);
     void removeAllRecipient() { m_recipientData.clear(); }
 
@@ -46,11 +45,6 @@ class FaxPBRecipientModel {
     void postFaxPBRecipientChanged(const std::string &name);
 
   private:
-    // Index of the first duplicate of the record, skipping `skip`; -1 when none.
-    int findDuplicate(const Record &record, int skip) const;
-    // Asks whether to take a duplicate anyway.
-    static bool confirmDuplicate(const Record &record, const vl::Bundle *bundle);
-
     std::vector<Record> m_recipientData;
     int32_t max_RecipientNum = 0;
 };

@@ -16,13 +16,21 @@ using namespace fax_test;
 namespace {
 
 const char *const kSources[] = {
-    "panels/fax/direct_fax_panel.cpp",          "panels/fax/fax_recipient_windows.cpp",
-    "panels/fax/fax_pb_recipient_model.cpp",    "panels/fax/fax_phonebook_model.cpp",
-    "panels/fax/fax_field_tables.cpp",          "panels/common/pde_alert.cpp",
-    "panels/fax/device_option_panel.cpp",       "panels/fax/comm_settings_window.cpp",
-    "panels/fax/fax_phonebook_check.cpp",       "panels/fax/fax_phonebook_files.cpp",
-    "panels/fax/fax_phonebook_import.cpp",      "panels/fax/fax_phonebook_windows.cpp",
-    "panels/fax/fax_phonebook_entry_rules.cpp", "panels/fax/fax_phonebook_entry_windows.cpp",
+    "panels/fax/panels/direct_fax_panel.cpp",
+    "panels/fax/panels/device_option_panel.cpp",
+    "panels/fax/windows/fax_recipient_windows.cpp",
+    "panels/fax/windows/comm_settings_window.cpp",
+    "panels/fax/windows/fax_phonebook_windows.cpp",
+    "panels/fax/windows/fax_phonebook_entry_windows.cpp",
+    "panels/fax/recipients/fax_pb_recipient_model.cpp",
+    "panels/fax/recipients/fax_recipient_rules.cpp",
+    "panels/fax/phonebook/fax_phonebook_model.cpp",
+    "panels/fax/phonebook/fax_field_tables.cpp",
+    "panels/fax/phonebook/fax_phonebook_check.cpp",
+    "panels/fax/phonebook/fax_phonebook_files.cpp",
+    "panels/fax/phonebook/fax_phonebook_entry_rules.cpp",
+    "panels/fax/exchange/fax_phonebook_import.cpp",
+    "panels/common/pde_alert.cpp",
 };
 
 // Literals that are localisation keys: message keys ("..._ID") and the
@@ -76,12 +84,13 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
-    std::string headers = ReadFile(VL_SOURCE_DIR "/panels/fax/fax_recipient_windows.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/fax_phonebook_windows.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/direct_fax_panel.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/device_option_panel.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/comm_settings_window.h") +
-                          ReadFile(VL_SOURCE_DIR "/panels/fax/fax_phonebook_entry_windows.h");
+    std::string headers =
+        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_recipient_windows.h") +
+        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_phonebook_windows.h") +
+        ReadFile(VL_SOURCE_DIR "/panels/fax/panels/direct_fax_panel.h") +
+        ReadFile(VL_SOURCE_DIR "/panels/fax/panels/device_option_panel.h") +
+        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/comm_settings_window.h") +
+        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_phonebook_entry_windows.h");
     static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|IM|OPT|NE|IE|GE|GP)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {

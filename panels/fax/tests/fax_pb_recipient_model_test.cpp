@@ -1,9 +1,12 @@
-// Records; recipient model: duplicates, confirmation, real destination counts, notifications.
+// Records; recipient model: duplicates (the rule, and the window's question), real destination
+// counts, notifications.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "panels/fax/recipients/fax_pb_recipient_model.h"
+#include "panels/fax/recipients/fax_recipient_rules.h"
+#include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/notification_center.h"
 #include "platform/scripted_driver.h"
 
@@ -73,28 +76,37 @@ TEST(Record, KeysFromAnyBufferKeepTheirTextOrderAndEquality) {
 
 TEST(FaxPBRecipientModel, DuplicateRule) {
     Fixture f;
+    std::vector<RecipientRefusal> asked;
+    auto answer = [&asked](bool take) {
+        return [&asked, take](const RecipientRefusal &why) {
+            asked.push_back(why);
+            return take;
+        };
+    };
     ASSERT_TRUE(
-        f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "Sato", "0311"), true, true, nullptr));
-    // A typed number equal to a phone book recipient is a duplicate; dropped silently without
-    // confirmation.
-    EXPECT_FALSE(
-        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, false, nullptr));
+        AddRecipient(f.model, Recipient(kPhonebook_Fax_Type, "Sato", "0311"), answer(false)));
+    // A typed number equal to a phone book recipient is a duplicate; not taken when the answer
+    // is no.
+    EXPECT_FALSE(AddRecipient(f.model, Recipient(kNormal_Fax_Type, "Sato", "0311"), answer(false)));
     // A speed-dial record with the same name and number is not.
     EXPECT_TRUE(
-        f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "Sato", "0311"), true, false, nullptr));
+        AddRecipient(f.model, Recipient(kSpeedDial_Fax_Type, "Sato", "0311"), answer(false)));
     // Another address type is not either.
-    EXPECT_TRUE(f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311", "4"), true, false,
-                                     nullptr));
+    EXPECT_TRUE(
+        AddRecipient(f.model, Recipient(kNormal_Fax_Type, "Sato", "0311", "4"), answer(false)));
     EXPECT_EQ(f.model.recipientCount(), 3u);
     EXPECT_EQ(f.posts, 3);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, RecipientRefusal::Kind::question);
     EXPECT_TRUE(f.driver.alerts().empty());
 
-    // With confirmation: OK keeps both, Cancel leaves the list.
+    // Asked in the window: OK keeps both, Cancel leaves the list.
+    auto window = [](const RecipientRefusal &why) {
+        return ShowRecipientRefusal(nullptr, why, "");
+    };
     f.driver.answerAlert(vl::kAlertFirstButton).answerAlert(vl::kAlertSecondButton);
-    EXPECT_TRUE(
-        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
-    EXPECT_FALSE(
-        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), true, true, nullptr));
+    EXPECT_TRUE(AddRecipient(f.model, Recipient(kNormal_Fax_Type, "Sato", "0311"), window));
+    EXPECT_FALSE(AddRecipient(f.model, Recipient(kNormal_Fax_Type, "Sato", "0311"), window));
     EXPECT_EQ(f.model.recipientCount(), 4u);
     EXPECT_EQ(f.posts, 4);
     ASSERT_EQ(f.driver.alerts().size(), 2u);
@@ -105,9 +117,9 @@ TEST(FaxPBRecipientModel, DuplicateRule) {
               "Warning_Duplicated_Recipient_to_List_Win_Content_ID (Sato, 0311)");
     EXPECT_EQ(a.buttons, (std::vector<std::string>{"OK Button Ctrl", "Cancel Button Ctrl"}));
 
-    // Without the check everything is taken.
-    EXPECT_TRUE(
-        f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"), false, true, nullptr));
+    // The model itself takes everything.
+    f.model.addRecipient(Recipient(kNormal_Fax_Type, "Sato", "0311"));
+    EXPECT_EQ(f.model.recipientCount(), 5u);
     EXPECT_EQ(f.driver.alerts().size(), 2u);
 }
 
@@ -115,18 +127,16 @@ TEST(FaxPBRecipientModel, ReplaceKeepsIdAndSkipsItself) {
     Fixture f;
     Record a = Recipient(kNormal_Fax_Type, "A", "1");
     a.set(Id_Key, "7");
-    f.model.addRecipient(a, false, false, nullptr);
-    f.model.addRecipient(Recipient(kNormal_Fax_Type, "B", "2"), false, false, nullptr);
+    f.model.addRecipient(a);
+    f.model.addRecipient(Recipient(kNormal_Fax_Type, "B", "2"));
     int posts = f.posts;
+    auto decline = [](const RecipientRefusal &) { return false; };
     // Replacing a record by an equal one is no duplicate of itself.
-    EXPECT_TRUE(
-        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "A", "1"), 0, true, nullptr));
+    EXPECT_TRUE(ReplaceRecipient(f.model, Recipient(kNormal_Fax_Type, "A", "1"), 0, decline));
     EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Id_Key), "7");
-    f.driver.answerAlert(vl::kAlertSecondButton);
-    EXPECT_TRUE(
-        f.model.replaceRecipientWithIndex(Recipient(kNormal_Fax_Type, "B", "2"), 0, true, nullptr));
+    EXPECT_TRUE(ReplaceRecipient(f.model, Recipient(kNormal_Fax_Type, "B", "2"), 0, decline));
     EXPECT_EQ(f.model.getRecipientAtIndex(0)->text(Name_Key), "A");
-    EXPECT_FALSE(f.model.replaceRecipientWithIndex(a, 5, false, nullptr));
+    EXPECT_FALSE(ReplaceRecipient(f.model, a, 5, decline));
     EXPECT_EQ(f.posts, posts);
 
     f.model.removeRecipientAtIndexes({0});
@@ -150,9 +160,9 @@ TEST(FaxPBRecipientModel, RealDestinationCounts) {
         EXPECT_EQ(FaxPBRecipientModel::realRecipientCount(false, c.text), c.withoutKit) << c.text;
     }
     Fixture f;
-    f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "", "5**"), false, false, nullptr);
-    f.model.addRecipient(Recipient(kNormal_Fax_Type, "", "5**"), false, false, nullptr);
-    f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "x", "1"), false, false, nullptr);
+    f.model.addRecipient(Recipient(kSpeedDial_Fax_Type, "", "5**"));
+    f.model.addRecipient(Recipient(kNormal_Fax_Type, "", "5**"));
+    f.model.addRecipient(Recipient(kPhonebook_Fax_Type, "x", "1"));
     EXPECT_EQ(f.model.getRealRecipientCount(true), 102);
     EXPECT_EQ(f.model.getRealRecipientCount(false), 3);
 }

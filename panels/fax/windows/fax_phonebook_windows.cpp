@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
-#include <unordered_map>
+#include <string_view>
 
 #include "panels/common/controls_basic.h"
 #include "panels/common/controls_popup.h"
@@ -26,23 +26,10 @@ constexpr const char *kNotExistKey = "Warning_Specified_File_Not_Exist_Win_Conte
 constexpr const char *kNotUsableTitle = "Warning_Specified_File_Not_Valiable_Win_Title_ID";
 constexpr const char *kNotUsableKey = "Warning_Specified_File_Not_Valiable_Win_Content_ID";
 constexpr const char *kNotWrittenKey = "Warning_Phonebook_Not_Written_Win_Content_ID";
-constexpr const char *kAddTitle = "Warning_Add_Recipient_to_List_Win_Title_ID";
-constexpr const char *kTooManyKey = "Warning_Add_Recipient_Exceeding_Maximum_Num_Content_Title_ID";
 
 const char *const importTypeMenu[] = {"Fax Phonebook Import Window CSV Item",
                                       "Fax Phonebook Import Window Address Book Item"};
 const IniData importTypeIniData = {.defaultValue = 1, .initialValue = -1, .menu = importTypeMenu};
-
-int RealCountOf(const Record &r, bool kit) {
-    return vl::RecipientCategory(r) == kFaxCategorySpeedDial
-               ? std::max(1, FaxPBRecipientModel::realRecipientCount(kit, r.text(Address_Key)))
-               : 1;
-}
-
-int MemberCount(const Record &group) {
-    return int(std::clamp<int64_t>(vl::LeadingNumber(group.text(EntryNum_Key)), 1,
-                                   kMaxPhonebookGroupMembers));
-}
 
 // ASCII letters folded; other bytes (UTF-8) compared as they are.
 std::string Folded(std::string_view text) {
@@ -194,19 +181,9 @@ void FaxPhonebookSelectWindowsClass::OnSearch() {
     ShowBook();
 }
 
-// The recipient window's current-phone-book field shows the file name and
-// keeps it in the preferences.
 void FaxPhonebookSelectWindowsClass::ShowCurrentName() {
-    TextEditCtrl *field = owner_.getCurrentPBEditCtrl();
-    std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
-    if (!field || !field->GetControlPtr() || !path)
-        return;
-    std::string name = vl::LastPathComponent(*path);
-    if (field->GetControlPtr()->text() == name)
-        return;
-    field->GetControlPtr()->setText(name);
-    field->GetValueFromUI();
-    field->SetValueToPreference();
+    if (std::optional<std::string> path = book_->getMyFaxFileNameFromConfig())
+        owner_.ShowCurrentPhonebookName(*path);
 }
 
 void FaxPhonebookSelectWindowsClass::PostBookChanged(bool reload) {
@@ -226,14 +203,7 @@ bool FaxPhonebookSelectWindowsClass::Select() {
         return false;
     // The current phone book; one that cannot be read or fails its check
     // gives way to the default book.
-    std::optional<std::string> path = book_->getMyFaxFileNameFromConfig();
-    bool valid = false;
-    bool read = path && book_->readMyFaxFile(*path, &valid) && valid;
-    if (!read) {
-        book_->clearPhonebookData();
-        if (std::optional<std::string> fallback = FaxPhonebookModel::getMyFaxFileNameForSandbox())
-            book_->setMyFaxFileNameToPreferenceFile(*fallback);
-    }
+    bool read = ReadCurrentBook(*book_);
     search_.clear();
     windowRef->findWidget(kPBSearchField)->setText("");
     picks_.removeAllRecipient();
@@ -324,12 +294,8 @@ void FaxPhonebookSelectWindowsClass::OnOpen() {
     std::optional<std::string> chosen = vl::RunOpenPanel(panel);
     if (!chosen)
         return;
-    FaxPhonebookModel candidate;
-    bool valid = false;
-    if (candidate.readMyFaxFile(*chosen, &valid) && valid)
-        book_->setMyFaxFileNameToPreferenceFile(*chosen);
-    else
-        Alert(kNotUsableTitle, kNotUsableKey);
+    if (auto refusal = OpenBook(*book_, *chosen))
+        owner_.Answer(*refusal);
     PostBookChanged();
 }
 
@@ -373,103 +339,15 @@ void FaxPhonebookSelectWindowsClass::OnImport() {
 
 // ---- Picking ------------------------------------------------------------------------------
 
-int FaxPhonebookSelectWindowsClass::RealCount() {
-    int count = 0;
-    for (const Record &r : picks_.getRecipientArray())
-        count += RealCountOf(r, owner_.getPhonebookExpansionStates());
-    return count;
-}
-
-bool FaxPhonebookSelectWindowsClass::AddIndividual(const Record &entry, const PickStart &start) {
-    auto message = [this](const char *key, std::vector<std::string> args = {}) {
-        owner_.ShowMessage(key, args);
-    };
-    if (owner_.getRestrictMultiAddInput() == 1 &&
-        vl::LeadingNumber(entry.text(SecureorRelay_Key)) == 2) {
-        message("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_RelaytSend_ID");
-        return false;
-    }
-    // The numbers tell how many of all the picks do not fit the list as it was.
-    if (RealCount() + 1 > kMaxRecipientAddresses) {
-        message(kTooManyKey, {std::to_string(kMaxRecipientAddresses),
-                              std::to_string(start.picks + start.real - kMaxRecipientAddresses)});
-        return false;
-    }
-    int maximum = picks_.getMaxRecipientNum();
-    if (int(picks_.recipientCount()) >= maximum) {
-        message(kTooManyKey,
-                {std::to_string(maximum), std::to_string(start.picks + start.listed - maximum)});
-        return false;
-    }
-    int module = owner_.getFaxModule();
-    bool ipFax = vl::LeadingNumber(entry.text(AddressType_Key)) == 4;
-    if (ipFax && module != 3 && module != 4) {
-        message("Warning_Add_Recipient_SIP_Kit_Unsupport_Content_Title_ID");
-        return true; // skipped
-    }
-    if (!ipFax && module == 3) {
-        message("Warning_Add_Recipient_FAX_Kit_Unsupport_Content_Title_ID");
-        return true;
-    }
-    Record record = entry;
-    record.erase(FaxType_Key);
-    record.set(RecodeType_Key, std::to_string(kPhonebook_Fax_Type));
-    picks_.addRecipient(record, true, true, GetPDEBundleRef());
-    return true;
-}
-
-// The first individual of that Id; the index is made on first use, as a
-// linear look-up per member is slow in a full book.
-const Record *FaxPhonebookSelectWindowsClass::IndividualById(
-    const std::string &id, std::unordered_map<std::string_view, const Record *> &byId) {
-    if (byId.empty())
-        for (const Record &e : *book_->getAddrsByType(kFaxRecordIndividual))
-            byId.emplace(e.text(Id_Key), &e);
-    auto it = byId.find(id);
-    return it == byId.end() ? nullptr : it->second;
-}
-
 void FaxPhonebookSelectWindowsClass::AddPicks(const std::vector<int> &rows) {
-    int picks = 0;
+    std::vector<BookEntry> entries;
     for (int row : rows) {
-        bool group = false;
-        if (const Record *entry = EntryAtRow(row, &group))
-            picks += group ? MemberCount(*entry) : 1;
+        BookEntry e;
+        e.entry = EntryAtRow(row, &e.group);
+        entries.push_back(e);
     }
-    const PickStart start{picks, int(picks_.recipientCount()), RealCount()};
-    std::unordered_map<std::string_view, const Record *> byId; // made at the first group
-    bool restricted = owner_.getRestrictMultiAddInput() == 1;
-    if (restricted && (picks_.recipientCount() > 0 || rows.size() != 1)) {
-        owner_.ShowMessage(
-            "Waring_Restriction_Of_Faxing_Muti_Address_Transmission_OneRecipient_ID");
-    } else {
-        for (int row : rows) {
-            bool group = false;
-            const Record *entry = EntryAtRow(row, &group);
-            if (!entry)
-                continue;
-            if (!group) {
-                if (!AddIndividual(*entry, start))
-                    break;
-                continue;
-            }
-            if (restricted) {
-                owner_.ShowMessage(
-                    "Waring_Restriction_Of_Faxing_Muti_Address_Transmission_Group_ID");
-                break;
-            }
-            // The member list may be shorter than its count says: walk the smaller.
-            bool stopped = false;
-            const Record::List *members = entry->list(EntryList_Key);
-            size_t count =
-                size_t(std::max<int64_t>(0, vl::LeadingNumber(entry->text(EntryNum_Key))));
-            for (size_t i = 0; members && i < members->size() && i < count && !stopped; ++i)
-                if (const Record *member = IndividualById((*members)[i], byId))
-                    stopped = !AddIndividual(*member, start);
-            if (stopped)
-                break;
-        }
-    }
+    PickEntries(owner_.Context(), picks_, *book_, entries,
+                [this](const RecipientRefusal &why) { return owner_.Answer(why); });
     ShowPicked();
     picks_.postFaxPBRecipientChanged(DFaxPhonebookSelectedRecipientModelChangedNotification);
 }
@@ -556,7 +434,7 @@ void FaxPhonebookSelectWindowsClass::OnOK() {
         FaxPBRecipientModel &list = *owner_.getFaxPBRecipientModelPtr();
         list.removeAllRecipient();
         for (const Record &r : picks_.getRecipientArray())
-            list.addRecipient(r, false, false, GetPDEBundleRef());
+            list.addRecipient(r);
     }
     ShowCurrentName();
     CloseWith(true);

@@ -14,8 +14,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "panels/common/panel_framework.h"
@@ -83,8 +81,8 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
 
     // Loads the current phone book and runs the window; YES when it ended with OK.
     bool Select();
-    // The picking rules for the given rows of the shown book list, in order;
-    // stops at the first refusal that ends picking, after its message.
+    // The picking rules (PickEntries) for the given rows of the shown book
+    // list, in order; each refusal shown as it comes.
     void AddPicks(const std::vector<int> &rows);
     const std::vector<Record> &picked() { return picks_.getRecipientArray(); }
     FaxPhonebookModel &book() { return *book_; }
@@ -113,17 +111,6 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     // the book changed.
     bool OpenNewEntryWindow();
     bool OpenEditEntryWindow(const Record &entry);
-    // Adds one individual; NO when picking must stop (a refused pick that is
-    // only skipped answers YES).
-    struct PickStart {
-        int picks;  // the picks, a group counting its members
-        int listed; // the picked list's records before them
-        int real;   // and the destinations those stand for
-    };
-    bool AddIndividual(const Record &entry, const PickStart &start);
-    int RealCount();
-    const Record *IndividualById(const std::string &id,
-                                 std::unordered_map<std::string_view, const Record *> &byId);
     bool CurrentBookExists() const;
     void ShowCurrentName();
     void ShowPicked();

@@ -36,12 +36,6 @@ const char *const categoryMenu[] = {"Fax Category Fax", "Fax Category Speed Dial
                                     "Fax Category IP Fax (SIP)"};
 const IniData categoryPopupIniData = {.defaultValue = 1, .initialValue = -1, .menu = categoryMenu};
 
-const TextEditFilterData speedDialFltrData = {
-    .byteFilter = {2, {{'*', '*'}, {'0', '9'}}},
-    .characterFilter = {2, {{'*', '*'}, {'0', '9'}}},
-    .messageKey = "Warning_Add_Recipient_to_List_Win_Content_ID",
-};
-const TextIniData speedDialIniData = {.minLength = 1, .maxLength = 4};
 // The current phone book's name is stored in a 255-byte preference value.
 const TextIniData currentPBIniData = {.minLength = 0, .maxLength = 254};
 const TextEditFilterData currentPBFltrData = {.characterFilter = {1, {{0x20, 0xffff}}}};
@@ -82,10 +76,18 @@ std::vector<std::vector<std::string>> vl::RecipientListRows(const std::vector<Re
     return rows;
 }
 
-int vl::RecipientCategory(const Record &r) {
-    if (vl::LeadingNumber(r.text(RecodeType_Key)) == kSpeedDial_Fax_Type)
-        return kFaxCategorySpeedDial;
-    return vl::LeadingNumber(r.text(AddressType_Key)) == 4 ? kFaxCategoryIPFax : kFaxCategoryFax;
+bool ShowRecipientRefusal(const vl::Bundle *bundle, const RecipientRefusal &refusal,
+                          const std::string &table) {
+    const bool question = refusal.kind == RecipientRefusal::Kind::question;
+    vl::Alert alert;
+    alert.style = question ? vl::AlertStyle::warning : vl::AlertStyle::critical;
+    alert.title = vl::LocalizedOrKey(bundle, refusal.titleKey, table);
+    alert.message = alert.title;
+    alert.informativeText = RecipientRefusalText(bundle, refusal, table);
+    alert.buttons = {vl::LocalizedOrKey(bundle, "OK Button Ctrl", table)};
+    if (question)
+        alert.buttons.push_back(vl::LocalizedOrKey(bundle, "Cancel Button Ctrl", table));
+    return vl::RunAlert(alert) == vl::kAlertFirstButton && question;
 }
 
 // ---- Controls ---------------------------------------------------------------------
@@ -115,10 +117,7 @@ bool DFFacNumberTextEdit::InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) {
     SetIPFax(ipFax_);
     if (ControlPtr) {
         ControlPtr->setTextDidChange([](vl::Widget &w) {
-            std::string upper = w.text();
-            for (char &c : upper)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+            std::string upper = UpperCaseNumber(w.text());
             if (upper != w.text())
                 w.setText(upper);
         });
@@ -233,8 +232,7 @@ void FaxRecipientWindowsClass::ReadDeviceOptions() {
 void FaxRecipientWindowsClass::ReInitializeUserPaneControl(vl::Bundle *bundle, ppd_file_t *ppd) {
     faxPBRecipientData.removeAllRecipient();
     ReadDeviceOptions();
-    faxPBRecipientData.setMaxRecipientNum(curFaxModule == 1 ? MAX_RECIPIENT_NUMBER_FAX_PPC
-                                                            : MAX_RECIPIENT_NUMBER_FAX_MINI);
+    faxPBRecipientData.setMaxRecipientNum(MaxRecipients(Context()));
     FaxPBPopupWinInPanel::ReInitializeUserPaneControl(bundle, ppd);
     if (jobConfirm_)
         jobConfirm_->ResetForJob();
@@ -248,10 +246,13 @@ void FaxRecipientWindowsClass::checkIfOnSandboxApps() {
         version >= 0x1070 && (host == "com.apple.TextEdit" || host == "com.apple.Preview");
 }
 
-SpeedDialStyle FaxRecipientWindowsClass::speedDialStyle() const {
-    if (faxModuleStored && curFaxModule != 1)
-        return {true, 2000};
-    return {false, curPhonebookExpansion ? 999 : 500};
+RecipientContext FaxRecipientWindowsClass::Context() const {
+    return {.restrictAddress = restrictAddressType,
+            .oneRecipient = restrictMultiAddInput == 1,
+            .reEnter = needToConfirmAddress == 1,
+            .faxModule = curFaxModule,
+            .faxModuleStored = faxModuleStored,
+            .phonebookExpansion = curPhonebookExpansion};
 }
 
 // ---- Showing ------------------------------------------------------------------------
@@ -259,6 +260,12 @@ SpeedDialStyle FaxRecipientWindowsClass::speedDialStyle() const {
 int FaxRecipientWindowsClass::ActivateWindow() {
     if (!windowRef)
         return -1;
+    StartJob();
+    windowRef->runModal();
+    return 0;
+}
+
+void FaxRecipientWindowsClass::StartJob() {
     exitState = false;
     ReInitializeUserPane();
     SetUIDataToIniData();
@@ -269,30 +276,24 @@ int FaxRecipientWindowsClass::ActivateWindow() {
     if (std::optional<std::string> path = book.getMyFaxFileNameFromConfig())
         currentPB_->GetControlPtr()->setText(*path);
     // Items by module and restriction.
+    const RecipientChoices choices = ChoicesFor(Context());
     vl::Widget *popup = category_->GetControlPtr();
     popup->setAutoenablesItems(false);
-    popup->setItemEnabled(kFaxCategoryFax, curFaxModule != 3);
-    popup->setItemEnabled(kFaxCategoryIPFax, curFaxModule == 3 || curFaxModule == 4);
-    popup->setItemEnabled(kFaxCategorySpeedDial, restrictAddressType != kRestrictFaxAndPhonebook);
-    for (ControlTag tag : {kDFNameEdit, kDFFaxNumberEdit, kDFSpeedDialEdit, kDFCategoryPopup,
-                           kDFAddToButton, kDFLookUpButton})
-        windowRef->findWidget(tag)->setEnabled(true);
-    if (restrictAddressType == kRestrictSpeedDial) {
-        popup->selectItem(kFaxCategorySpeedDial);
+    for (int category : {kFaxCategoryFax, kFaxCategorySpeedDial, kFaxCategoryIPFax})
+        popup->setItemEnabled(category, choices.category[category]);
+    for (ControlTag tag :
+         {kDFNameEdit, kDFFaxNumberEdit, kDFSpeedDialEdit, kDFCategoryPopup, kDFAddToButton})
+        windowRef->findWidget(tag)->setEnabled(choices.typing);
+    windowRef->findWidget(kDFLookUpButton)->setEnabled(choices.phonebook);
+    if (choices.onlyCategory) {
+        popup->selectItem(*choices.onlyCategory);
         popup->setEnabled(false);
-        windowRef->findWidget(kDFLookUpButton)->setEnabled(false);
-    } else if (restrictAddressType == kRestrictPhonebook) {
-        for (ControlTag tag :
-             {kDFNameEdit, kDFFaxNumberEdit, kDFSpeedDialEdit, kDFCategoryPopup, kDFAddToButton})
-            windowRef->findWidget(tag)->setEnabled(false);
     } else if (restrictAddressType == kRestrictFaxAndPhonebook) {
         popup->selectItem(kFaxCategoryFax);
     }
     category_->GetValueFromUI();
     OnCategoryChanged();
     RefreshRecipientList();
-    windowRef->runModal();
-    return 0;
 }
 
 int FaxRecipientWindowsClass::ReActivateWindow() {
@@ -344,152 +345,31 @@ void FaxRecipientWindowsClass::ShowMessage(const std::string &key,
 
 // ---- Adding ---------------------------------------------------------------------------
 
-bool FaxRecipientWindowsClass::ValidateName(const std::string &name) {
-    int width = GetStringLength(name);
-    if (width < int(recipientNameIniData.minLength) ||
-        width > int(recipientNameIniData.maxLength)) {
-        ShowMessage(kRangeKey);
-        return false;
-    }
-    if (!validateInputByJIS(name, &nameFltrData)) {
-        ShowMessage("Warning_Invalid_Input_Name_ID");
-        return false;
-    }
-    return true;
-}
-
-bool FaxRecipientWindowsClass::ValidateFaxNumber(const std::string &number, bool ipFax) {
-    const TextIniData &limits = ipFax ? sipFaxIniData : faxIniData;
-    int width = GetStringLength(number);
-    if (width < int(limits.minLength) || width > int(limits.maxLength)) {
-        ShowMessage(kRangeKey);
-        return false;
-    }
-    if (IsAllSpace(number)) {
-        ShowMessage("Warning_Add_All_Space_Recipient_to_List_Win_Content_ID");
-        return false;
-    }
-    if (!validateInput(number, &faxFltrData)) {
-        ShowMessage("Warning_Invalid_Input_Number_ID");
-        return false;
-    }
-    return true;
-}
-
-bool FaxRecipientWindowsClass::ValidateSpeedDial(const std::string &number) {
-    SpeedDialStyle style = speedDialStyle();
-    size_t maxLength = style.fourDigit ? 4 : 3;
-    if (number.empty() || number.size() > maxLength) {
-        ShowMessage(kRangeKey);
-        return false;
-    }
-    const char *form = style.fourDigit
-                           ? "^[0-9]{0,3}[*]{1}$|^[0-9]{0,2}[*]{2}$|^[0-9]{1,4}$"
-                           : "^[0-9]{0,2}[*]{1}$|^[0-9]{0,1}[*]{2}$|^[0-9]{1,3}$|^[*]{3}$";
-    if (regexp(form, number.c_str()) != 0) {
-        ShowMessage(style.fourDigit ? "Warning_Add_Recipient_to_List_Win_Mini_Content_ID"
-                                    : "Warning_Add_Recipient_to_List_Win_PPC_Content_ID");
-        return false;
-    }
-    std::string digits = number;
-    std::replace(digits.begin(), digits.end(), '*', '0');
-    int64_t value = vl::LeadingNumber(digits);
-    const char *zeros = style.fourDigit ? "^[0]{0,3}[*]{1,2}$" : "^[0]{0,2}[*]{1,2}$|^[*]{3}$";
-    if (regexp(zeros, number.c_str()) == 0)
-        ++value;
-    if (value < 1 || value > style.maximum) {
-        ShowMessage("Warning_Add_Recipient_to_List_Win_Range_Content_ID",
-                    {std::to_string(style.maximum), std::to_string(style.maximum)});
-        return false;
-    }
-    return true;
-}
-
-std::string FaxRecipientWindowsClass::SpeedDialAddress(const std::string &number) const {
-    size_t width = curFaxModule == 1 ? 3 : 4;
-    return number.size() >= width ? number : std::string(width - number.size(), '0') + number;
-}
-
-Record FaxRecipientWindowsClass::NewRecord(int category, const std::string &name,
-                                           const std::string &number) const {
-    Record r;
-    if (category == kFaxCategorySpeedDial) {
-        r.set(RecodeType_Key, std::to_string(kSpeedDial_Fax_Type));
-        r.set(Address_Key, SpeedDialAddress(number));
-    } else {
-        r.set(RecodeType_Key, std::to_string(kNormal_Fax_Type));
-        r.set(AddressType_Key, category == kFaxCategoryIPFax ? "4" : "0");
-        r.set(Address_Key, number);
-    }
-    r.set(Name_Key, name);
-    return r;
-}
-
-bool FaxRecipientWindowsClass::CheckLimits(const Record &record, int replacing) {
-    // A speed-dial pattern stands for at least one address.
-    int adding = vl::RecipientCategory(record) == kFaxCategorySpeedDial
-                     ? std::max(1, FaxPBRecipientModel::realRecipientCount(
-                                       curPhonebookExpansion, record.text(Address_Key)))
-                     : 1;
-    int listed = 0;
-    for (size_t i = 0; i < faxPBRecipientData.recipientCount(); ++i) {
-        if (int(i) == replacing)
-            continue;
-        const Record &r = *faxPBRecipientData.getRecipientAtIndex(i);
-        listed += vl::RecipientCategory(r) == kFaxCategorySpeedDial
-                      ? std::max(1, FaxPBRecipientModel::realRecipientCount(curPhonebookExpansion,
-                                                                            r.text(Address_Key)))
-                      : 1;
-    }
-    if (restrictMultiAddInput == 1) {
-        if (adding >= 2) {
-            ShowMessage("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_SpeedDial_ID");
-            return false;
-        }
-        if (listed > 0) {
-            ShowMessage("Waring_Restriction_Of_Faxing_Muti_Address_Transmission_OneRecipient_ID");
-            return false;
-        }
-    }
-    if (listed + adding > kMaxRecipientAddresses) {
-        ShowMessage("Warning_Add_Recipient_Exceeding_Maximum_Num_Content_Title_ID",
-                    {std::to_string(kMaxRecipientAddresses),
-                     std::to_string(listed + adding - kMaxRecipientAddresses)});
-        return false;
-    }
-    int count = int(faxPBRecipientData.recipientCount()) - (replacing >= 0 ? 1 : 0);
-    int maximum = faxPBRecipientData.getMaxRecipientNum();
-    if (count >= maximum) {
-        ShowMessage("Warning_Add_Recipient_Exceeding_Maximum_Num_Content_Title_ID",
-                    {std::to_string(maximum), std::to_string(count + 1 - maximum)});
-        return false;
-    }
-    return true;
+bool FaxRecipientWindowsClass::Answer(const RecipientRefusal &refusal) {
+    return ShowRecipientRefusal(GetPDEBundleRef(), refusal, LocalizeTableName.value_or(""));
 }
 
 bool FaxRecipientWindowsClass::ConfirmNumber(const std::string &number, int category) {
-    if (needToConfirmAddress != 1)
+    if (!Context().reEnter)
         return true;
-    faxNumberConfirmPass = numberConfirm_ && numberConfirm_->Confirm(number, category);
-    return faxNumberConfirmPass;
+    return numberConfirm_ && numberConfirm_->Confirm(number, category);
 }
 
 void FaxRecipientWindowsClass::OnAdd() {
     SycValueFromUI();
-    std::string name = name_->GetControlPtr()->text();
-    if (!ValidateName(name))
-        return;
     int category = category_->SelectedItemNumber() - 1;
     std::string number = category == kFaxCategorySpeedDial ? speedDial_->GetControlPtr()->text()
                                                            : faxNumber_->GetControlPtr()->text();
-    if (category == kFaxCategorySpeedDial
-            ? !ValidateSpeedDial(number)
-            : !ValidateFaxNumber(number, category == kFaxCategoryIPFax))
+    TypedRecipientCheck checked = CheckTypedRecipient(Context(), faxPBRecipientData, category,
+                                                      name_->GetControlPtr()->text(), number);
+    if (checked.refusal) {
+        Answer(*checked.refusal);
         return;
-    Record record = NewRecord(category, name, number);
-    if (!CheckLimits(record, -1) || !ConfirmNumber(number, category))
+    }
+    if (!ConfirmNumber(number, category))
         return;
-    if (faxPBRecipientData.addRecipient(record, true, true, GetPDEBundleRef())) {
+    if (AddRecipient(faxPBRecipientData, checked.record,
+                     [this](const RecipientRefusal &why) { return Answer(why); })) {
         for (TextEditCtrl *field : {static_cast<TextEditCtrl *>(faxNumber_), speedDial_, name_})
             field->CorrectCtrlUI();
     }
@@ -499,40 +379,9 @@ void FaxRecipientWindowsClass::OnAdd() {
 // ---- List buttons ----------------------------------------------------------------------
 
 void FaxRecipientWindowsClass::OnOK() {
-    std::vector<Record> &list = faxPBRecipientData.getRecipientArray();
-    vl::Bundle *bundle = GetPDEBundleRef();
-    std::string table = LocalizeTableName.value_or("");
-    if (list.empty()) {
-        vl::ShowCriticalAlert(bundle, "Warning_Fax_Job_Win_Title_ID",
-                              "Warning_Fax_Job_Win_Content_ID", {}, {"OK Button Ctrl"}, table);
+    if (auto refusal = CheckListForSending(faxPBRecipientData.getRecipientArray());
+        refusal && !Answer(*refusal))
         return;
-    }
-    if (list.size() > 1) {
-        int secure = 0, fcode = 0, password = 0;
-        for (const Record &r : list) {
-            secure += vl::LeadingNumber(r.text(SecureorRelay_Key)) == 1;
-            fcode += !r.text(FCode_Key).empty();
-            password += !r.text(FCodePassword_Key).empty();
-        }
-        if (secure + fcode + password > 0) {
-            auto part = [&](int count, const char *key) {
-                return count ? vl::LocalizedOrKey(bundle, key, table) : std::string();
-            };
-            vl::Alert alert;
-            alert.style = vl::AlertStyle::warning;
-            alert.title = vl::LocalizedOrKey(bundle, "Warning_String_Title_ID", table);
-            alert.message = alert.title;
-            alert.informativeText =
-                vl::FormatWith(vl::LocalizedOrKey(bundle, "Warning_Content_ID", table),
-                               {part(secure, "Warning_Secure_Send_Content_ID"),
-                                part(fcode, "Warning_F_Code_Content_ID"),
-                                part(password, "Warning_Password_Content_ID")});
-            alert.buttons = {vl::LocalizedOrKey(bundle, "OK Button Ctrl", table),
-                             vl::LocalizedOrKey(bundle, "Cancel Button Ctrl", table)};
-            if (vl::RunAlert(alert) != vl::kAlertFirstButton)
-                return;
-        }
-    }
     CloseWith(true);
 }
 
@@ -585,6 +434,31 @@ FaxPhonebookSelectWindowsClass *FaxRecipientWindowsClass::loadPhonebookWins() {
         }
     }
     return phonebook_;
+}
+
+void FaxRecipientWindowsClass::ShowCurrentPhonebookName(const std::string &path) {
+    if (!currentPB_ || !currentPB_->GetControlPtr())
+        return;
+    std::string name = vl::LastPathComponent(path);
+    if (currentPB_->GetControlPtr()->text() == name)
+        return;
+    currentPB_->GetControlPtr()->setText(name);
+    currentPB_->GetValueFromUI();
+    currentPB_->SetValueToPreference();
+}
+
+std::optional<RecipientRefusal>
+FaxRecipientWindowsClass::AddRequested(const RecipientRequest &request) {
+    if (!windowRef)
+        return RecipientRefusal{.detail = "the recipient window cannot be loaded"};
+    StartJob();
+    RequestResult result = AddRequestedRecipients(Context(), faxPBRecipientData, request);
+    if (result.bookPath)
+        ShowCurrentPhonebookName(*result.bookPath);
+    RefreshRecipientList();
+    if (result.refusal)
+        return result.refusal;
+    return CheckListForSending(faxPBRecipientData.getRecipientArray());
 }
 
 void FaxRecipientWindowsClass::OnLookUp() {
@@ -756,14 +630,13 @@ FaxNumberConfirmWindowsClass::FaxNumberConfirmWindowsClass(vl::Window *window,
     auto w = [window](ControlTag tag) { return window->findWidget(tag); };
     AddControl(std::make_unique<DFButtonCtrl>(w(kNCOkButton), "OK Button Ctrl", [this] {
         vl::Widget *field = windowRef->findWidget(kNCNumberEdit);
-        if (field->text() == expected_) {
+        std::optional<RecipientRefusal> mismatch = CheckNumberAgain(expected_, field->text());
+        if (!mismatch) {
             CloseWith(true);
             return;
         }
         setWinExitStateToCancel();
-        vl::ShowCriticalAlert(GetPDEBundleRef(), "Title of Reentering Fax Address",
-                              "Waring_Reenter_ID", {}, {"OK Button Ctrl"},
-                              LocalizeTableName.value_or(""));
+        owner_.Answer(*mismatch);
         field->setText("");
     }));
     AddControl(std::make_unique<DFButtonCtrl>(w(kNCCancelButton), "Cancel Button Ctrl",
@@ -869,12 +742,15 @@ void FaxRecipientInfoWindowsClass::OnOK() {
     std::string number =
         category == kFaxCategorySpeedDial ? text(kRISpeedDialEdit) : text(kRIFaxNumberEdit);
     // The checks Add applies.
-    if (!owner_.ValidateName(name))
+    const RecipientContext context = owner_.Context();
+    if (auto refusal = CheckRecipientName(name)) {
+        owner_.Answer(*refusal);
         return;
-    if (category == kFaxCategorySpeedDial
-            ? !owner_.ValidateSpeedDial(number)
-            : !owner_.ValidateFaxNumber(number, category == kFaxCategoryIPFax))
+    }
+    if (auto refusal = CheckRecipientNumber(context, category, number)) {
+        owner_.Answer(*refusal);
         return;
+    }
     Record updated = *current;
     updated.set(Name_Key, name);
     updated.set(Company_Key, text(kRICompanyEdit));
@@ -884,20 +760,23 @@ void FaxRecipientInfoWindowsClass::OnOK() {
     if (category == kFaxCategorySpeedDial) {
         updated.set(RecodeType_Key, std::to_string(kSpeedDial_Fax_Type));
         updated.erase(AddressType_Key);
-        updated.set(Address_Key, owner_.SpeedDialAddress(number));
+        updated.set(Address_Key, SpeedDialAddress(context, number));
     } else {
         if (vl::LeadingNumber(current->text(RecodeType_Key)) == kSpeedDial_Fax_Type)
             updated.set(RecodeType_Key, std::to_string(kNormal_Fax_Type));
         updated.set(AddressType_Key, category == kFaxCategoryIPFax ? "4" : "0");
         updated.set(Address_Key, number);
     }
-    if (!owner_.CheckLimits(updated, index_))
+    if (auto refusal = CheckRecipientLimits(context, model, updated, index_)) {
+        owner_.Answer(*refusal);
         return;
+    }
     bool changed = updated.text(Address_Key) != current->text(Address_Key) ||
                    category != vl::RecipientCategory(*current);
     if (changed && !owner_.ConfirmNumber(number, category))
         return;
-    if (!model.replaceRecipientWithIndex(updated, index_, true, GetPDEBundleRef()))
+    if (!ReplaceRecipient(model, updated, index_,
+                          [this](const RecipientRefusal &why) { return owner_.Answer(why); }))
         return;
     CloseWith(true);
 }

@@ -9,8 +9,10 @@
 // confirmation window (run by the panel). SetValueToTicket writes the list,
 // paper size and delayed-send time (fax_recipient_ticket.h).
 //
-// Every refusal is a critical alert through the UI driver; the list and the
-// window stay as they were.
+// What the list takes is the recipient rules' matter (fax_recipient_rules.h):
+// the window shows each refusal as its alert, and the list and the window stay
+// as they were. A print that asks for its recipients itself (AddRequested)
+// gets the same rules without the window being shown.
 #pragma once
 
 #include <functional>
@@ -24,6 +26,7 @@
 #include "panels/common/panel_framework.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/recipients/fax_pb_recipient_model.h"
+#include "panels/fax/recipients/fax_recipient_rules.h"
 #include "panels/fax/recipients/fax_recipient_ticket.h"
 #include "platform/dates.h"
 
@@ -93,23 +96,16 @@ enum : ControlTag {
     kCSCancelButton = 2402,
 };
 
-// Fax categories: list value 0 fax, 1 speed dial, 2 IP fax.
-enum : int { kFaxCategoryFax = 0, kFaxCategorySpeedDial = 1, kFaxCategoryIPFax = 2 };
-// Address restriction of "VLResAddress".
-enum : int {
-    kRestrictNone = 0,
-    kRestrictFaxAndPhonebook = 1,
-    kRestrictSpeedDial = 2,
-    kRestrictPhonebook = 3
-};
-inline constexpr int kMaxRecipientAddresses = 600;
-
 namespace vl {
 // Rows of a recipient list view: name, then number.
 std::vector<std::vector<std::string>> RecipientListRows(const std::vector<Record> &records);
-// The fax category (kFaxCategory...) of a recipient record.
-int RecipientCategory(const Record &record);
 } // namespace vl
+
+// Shows a refusal of the recipient rules as the recipient windows' alert: a
+// critical alert, or for a question a warning with OK and Cancel; YES when
+// the person takes the recipient anyway.
+bool ShowRecipientRefusal(const vl::Bundle *bundle, const RecipientRefusal &refusal,
+                          const std::string &table);
 
 // A button that runs a handler when clicked.
 class DFButtonCtrl : public BaseButton {
@@ -147,12 +143,6 @@ class DFFacNumberTextEdit : public TextEditCtrl {
     bool ipFax_ = false;
 };
 
-// Speed-dial style and range, from the device options.
-struct SpeedDialStyle {
-    bool fourDigit = false;
-    int maximum = 500;
-};
-
 class FaxNumberConfirmWindowsClass;
 class FaxPBJobConfirmationWindowsClass;
 class FaxRecipientInfoWindowsClass;
@@ -175,14 +165,17 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     int SetValueToTicket(vl::PrintSettings *settings, bool lock) override;
     using BasePrintPanel::SetValueToTicket;
 
+    // The recipients of a print asked for without the window: the list
+    // starts afresh as ActivateWindow starts it, then takes the request
+    // through the recipient rules and the list's OK; the refusal that stopped
+    // it, if any.
+    std::optional<RecipientRefusal> AddRequested(const RecipientRequest &request);
+
+    // The queue and device the list is made for (read at each showing).
+    RecipientContext Context() const;
     int getFaxModule() const { return curFaxModule; }
-    bool getPhonebookExpansionStates() const { return curPhonebookExpansion; }
     bool getISDNG4KitStates() const { return curISDNG4Kit; }
-    int getReEnterAddress() const { return needToConfirmAddress; }
-    int getRestrictAddressType() const { return restrictAddressType; }
     int getRestrictMultiAddInput() const { return restrictMultiAddInput; }
-    void setFaxNumConfirmStatus(bool pass) { faxNumberConfirmPass = pass; }
-    bool getFaxNumConfirmStatus() const { return faxNumberConfirmPass; }
     FaxPBRecipientModel *getFaxPBRecipientModelPtr() { return &faxPBRecipientData; }
     FaxPBJobConfirmationWindowsClass *getJobConfirmationWindow() const { return jobConfirm_; }
     FaxNumberConfirmWindowsClass *getNumberConfirmWindow() const { return numberConfirm_; }
@@ -196,24 +189,17 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     FaxPhonebookSelectWindowsClass *loadPhonebookWins();
     void checkIfOnSandboxApps();
     bool ifOnSandboxApps() const { return onSandboxApps; }
-    SpeedDialStyle speedDialStyle() const;
 
-    // Checks shared with the recipient information window. Each shows its
-    // alert and answers NO on refusal.
-    bool ValidateName(const std::string &name);
-    bool ValidateFaxNumber(const std::string &number, bool ipFax);
-    bool ValidateSpeedDial(const std::string &number);
-    // The stored form of a speed-dial number (zero padded).
-    std::string SpeedDialAddress(const std::string &number) const;
-    // Restriction and limit checks for adding `record`, with `replacing` the
-    // index of a record it replaces (-1: none).
-    bool CheckLimits(const Record &record, int replacing);
-    // Re-entry of a typed number when "VLReEnter" is on; YES when confirmed
-    // or not needed.
+    // Re-entry of a typed number in its window when "VLReEnter" is on; YES
+    // when confirmed or not needed.
     bool ConfirmNumber(const std::string &number, int category);
+    // Shows a refusal as this window's alert (ShowRecipientRefusal).
+    bool Answer(const RecipientRefusal &refusal);
     // Shows an alert of this window (title "Warning_Add_Recipient_to_List_Win_Title_ID").
     void ShowMessage(const std::string &key, const std::vector<std::string> &args = {});
     void RefreshRecipientList();
+    // The current phone book's file name in its field, kept in the preferences.
+    void ShowCurrentPhonebookName(const std::string &path);
 
   private:
     void OnAdd();
@@ -229,7 +215,9 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     void OnCategoryChanged();
     void ApplyRestriction();
     void ReadDeviceOptions();
-    Record NewRecord(int category, const std::string &name, const std::string &number) const;
+    // ActivateWindow up to showing: the list emptied, the device options
+    // read, the controls as the queue allows them.
+    void StartJob();
 
     vl::Nib &nib_;
     int needToConfirmAddress = -1;
@@ -240,7 +228,6 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     bool curPhonebookExpansion = false;
     bool curISDNG4Kit = false;
     std::string curOutlineNumber, curInlineNumber;
-    bool faxNumberConfirmPass = true;
     bool onSandboxApps = false;
     FaxPBRecipientModel faxPBRecipientData;
 
