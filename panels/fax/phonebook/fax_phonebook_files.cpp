@@ -9,6 +9,7 @@
 #include "panels/common/pde_text.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/phonebook/fax_phonebook_internal.h"
+#include "panels/fax/phonebook/fax_text.h"
 #include "platform/bundle.h"
 #include "platform/dates.h"
 #include "platform/folders.h"
