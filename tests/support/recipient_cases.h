@@ -1,0 +1,219 @@
+// One table of recipient cases, run through the recipient window by a
+// scripted person (panels/fax/tests) and through vlfax send (the command
+// line's tests): both must give the same answer, as both go through the
+// recipient rules.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recipient_cases {
+
+struct Recipient {
+    enum Kind { fax, ipFax, speedDial, book };
+    Kind kind = fax;
+    std::string name;                 // typed recipients
+    std::string number;               // a number, an address or a speed dial; for `book`, the
+                                      // entry's Id or name
+    std::optional<std::string> again; // the number typed a second time
+};
+
+inline Recipient Fax(std::string name, std::string number,
+                     std::optional<std::string> again = std::nullopt) {
+    return {Recipient::fax, std::move(name), std::move(number), std::move(again)};
+}
+inline Recipient IPFax(std::string name, std::string address) {
+    return {Recipient::ipFax, std::move(name), std::move(address), std::nullopt};
+}
+inline Recipient SpeedDial(std::string number) {
+    return {Recipient::speedDial, "", std::move(number), std::nullopt};
+}
+inline Recipient Book(std::string idOrName) {
+    return {Recipient::book, "", std::move(idOrName), std::nullopt};
+}
+
+struct Answer {
+    enum Kind {
+        taken,        // text: the addresses of the list, ", "-joined
+        message,      // text: the message the window shows and the command line prints
+        fieldRefuses, // text: what the field does not take (the window beeps as it is typed)
+        notOffered,   // text: the command line's words (the window has the control disabled)
+        numberAgain,  // text: the number the queue asks for again (the window asks for it)
+    };
+    Kind kind;
+    std::string text;
+};
+
+struct Case {
+    const char *name;
+    std::map<std::string, std::string> ppd;    // PPD defaults ("VLReEnter" -> "On")
+    std::map<std::string, std::string> device; // device options ("FaxModuleTypePopupListReference")
+    std::vector<Recipient> recipients;
+    Answer answer;
+};
+
+// The phone book of the cases: Sato (fax, Id 1), Ito (IP fax, Id 2) and the
+// group Sales of both.
+struct BookEntry {
+    const char *name, *address, *addressType;
+};
+inline constexpr BookEntry kBook[] = {{"Sato", "0611112222", "0"}, {"Ito", "10.0.0.9", "4"}};
+inline constexpr const char *kBookGroup = "Sales";
+
+// The device options the cases set (absent ones are removed).
+inline const std::string kModule = "FaxModuleTypePopupListReference";
+inline const std::string kKit = "PhonebookExpansionKitPopupListReference";
+inline const std::string kDeviceOptions[] = {kModule, kKit};
+
+inline std::vector<Case> Cases() {
+    using A = Answer;
+    const std::string one = "This printer sends a fax to one recipient only, ";
+    std::vector<Recipient> fiftyOne;
+    for (int i = 0; i < 51; ++i)
+        fiftyOne.push_back(Fax("", std::to_string(1000 + i)));
+    std::vector<Recipient> sixHundred;
+    for (const char *pattern : {"1**", "2**", "3**", "4**", "5**", "6**"})
+        sixHundred.push_back(SpeedDial(pattern));
+    sixHundred.push_back(Fax("", "9"));
+    return {
+        {"a name and a number", {}, {}, {Fax("Tanaka", "0312345678")}, {A::taken, "0312345678"}},
+        {"an IP fax address, in upper case",
+         {},
+         {{kModule, "4"}},
+         {IPFax("", "sip:fax@example.com")},
+         {A::taken, "SIP:FAX@EXAMPLE.COM"}},
+        {"an IP fax address without the kit",
+         {},
+         {},
+         {IPFax("", "10.0.0.1")},
+         {A::notOffered, "this queue does not accept IP fax recipients"}},
+        {"a bracket in the number", {}, {}, {Fax("", "03[12]")}, {A::fieldRefuses, "03[12]"}},
+        {"a name too long",
+         {},
+         {},
+         {Fax("A name that is far too long", "123")},
+         {A::fieldRefuses, "A name that is far too long"}},
+        {"no number",
+         {},
+         {},
+         {Fax("Tanaka", "")},
+         {A::message, "The entry is empty or too long. Check the name and the number."}},
+        {"spaces only",
+         {},
+         {},
+         {Fax("Tanaka", "   ")},
+         {A::message, "The number consists of spaces only. Enter a fax number."}},
+        {"a speed dial, padded for a fax card",
+         {},
+         {{kModule, "1"}},
+         {SpeedDial("7")},
+         {A::taken, "007"}},
+        {"a speed-dial pattern", {}, {}, {SpeedDial("12*")}, {A::taken, "012*"}},
+        {"a speed dial out of range",
+         {},
+         {},
+         {SpeedDial("501")},
+         {A::message, "Speed-dial numbers go from 1 to 500. Enter a number no higher than 500."}},
+        {"a speed dial not of the style",
+         {},
+         {},
+         {SpeedDial("1*2")},
+         {A::message, "Enter a speed-dial number of up to 3 digits; * stands for any digit at "
+                      "the end (for example 12* or 1**)."}},
+        {"a speed dial too long", {}, {}, {SpeedDial("12345")}, {A::fieldRefuses, "12345"}},
+        {"a speed-dial-only queue",
+         {{"VLResAddress", "SpeedDial"}},
+         {},
+         {Fax("", "123")},
+         {A::notOffered, "this queue does not accept fax number recipients"}},
+        {"a phone-book-only queue",
+         {{"VLResAddress", "Phonebook"}},
+         {},
+         {Fax("", "123")},
+         {A::notOffered, "this queue takes recipients from the phone book only"}},
+        {"a fax-and-phone-book queue",
+         {{"VLResAddress", "FaxAndPhonebook"}},
+         {},
+         {SpeedDial("12")},
+         {A::notOffered, "this queue does not accept speed-dial recipients"}},
+        {"a one-recipient queue, two numbers",
+         {{"VLResMulAd", "On"}},
+         {},
+         {Fax("", "1"), Fax("", "2")},
+         {A::message, one + "and the list already holds one."}},
+        {"a one-recipient queue, a speed-dial pattern",
+         {{"VLResMulAd", "On"}},
+         {},
+         {SpeedDial("1*")},
+         {A::message, one + "and this speed-dial entry stands for several."}},
+        {"51 recipients with a fax card",
+         {},
+         {{kModule, "1"}},
+         fiftyOne,
+         {A::message, "A fax can go to at most 50 recipients. Remove 1 to add this one."}},
+        {"601 destinations",
+         {},
+         {{kKit, "1"}},
+         sixHundred,
+         {A::message, "A fax can go to at most 600 recipients. Remove 1 to add this one."}},
+        {"a duplicate",
+         {},
+         {},
+         {Fax("A", "1"), Fax("A", "1")},
+         {A::message, "A (1) is already in the list. Add it again?"}},
+        {"the number given twice",
+         {{"VLReEnter", "On"}},
+         {},
+         {Fax("", "123", "123"), Fax("", "0612345678", "0612345678")},
+         {A::taken, "123, 0612345678"}},
+        {"the number given twice, differently",
+         {{"VLReEnter", "On"}},
+         {},
+         {Fax("", "123", "124")},
+         {A::message, "The numbers do not match. Type the fax number again."}},
+        {"the number given once",
+         {{"VLReEnter", "On"}},
+         {},
+         {Fax("", "123")},
+         {A::numberAgain, "123"}},
+        {"phone book entries among typed ones",
+         {},
+         {},
+         {Book("Sato"), Fax("Tanaka", "0312345678"), Book("1")},
+         {A::message, "Sato (0611112222) is already in the list. Add it again?"}},
+        {"a phone book entry and a typed one",
+         {},
+         {},
+         {Fax("Tanaka", "0312345678"), Book("Sato")},
+         {A::taken, "0312345678, 0611112222"}},
+        {"a group with an IP fax member, without the kit",
+         {},
+         {},
+         {Book(kBookGroup)},
+         {A::message, "This printer has no IP fax kit: IP fax entries cannot be used."}},
+        {"a group with the kit",
+         {},
+         {{kModule, "4"}},
+         {Book(kBookGroup)},
+         {A::taken, "0611112222, 10.0.0.9"}},
+        {"a group on a one-recipient queue",
+         {{"VLResMulAd", "On"}},
+         {},
+         {Book(kBookGroup)},
+         {A::message, "This printer sends a fax to one recipient only; groups cannot be used."}},
+        {"an entry the book does not have",
+         {},
+         {},
+         {Book("Nobody")},
+         {A::notOffered, "no entry \"Nobody\" in the phone book"}},
+        {"a phone book entry on a speed-dial-only queue",
+         {{"VLResAddress", "SpeedDial"}},
+         {},
+         {Book("Sato")},
+         {A::notOffered, "this queue does not take phone book entries"}},
+    };
+}
+
+} // namespace recipient_cases
