@@ -1,7 +1,9 @@
 // The recipient cases (tests/support/recipient_cases.h) as a person meets
-// them in the recipient window: the window's first answer to each case.
+// them in the recipient window: the window's first answer to each case; and
+// recipients a print asks for through its session instead of the window.
 #include "panels/fax/tests/fax_panels_fixture.h"
 
+#include "panels/fax/recipients/fax_recipient_request.h"
 #include "tests/support/recipient_cases.h"
 
 using namespace fax_test;
@@ -9,6 +11,8 @@ using namespace recipient_cases;
 using namespace vl::script;
 
 namespace {
+
+const std::string kItem0 = "DFRecipientListItemKeyTicket0";
 
 // A person who cancels every question (the command line takes no duplicate).
 class CancellingPerson : public vl::ScriptedDriver {
@@ -152,6 +156,69 @@ TEST_F(FaxPanelsTest, TheRecipientCasesInTheWindow) {
         if (c.answer.kind != Answer::notOffered)
             EXPECT_EQ(first->text, c.answer.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+vl::PlistValue Request(std::vector<vl::PlistValue> recipients) {
+    vl::PlistValue request = vl::PlistValue::dict();
+    request.set(kRequestRecipientsKey, vl::PlistValue(vl::PlistValue::Array(recipients)));
+    return request;
+}
+
+vl::PlistValue Typed(int category, const std::string &name, const std::string &number) {
+    vl::PlistValue r = vl::PlistValue::dict();
+    r.set(kRequestCategoryKey, category);
+    r.set(kRequestNameKey, name);
+    r.set(kRequestNumberKey, number);
+    return r;
+}
+
+std::string StopText(const vl::PrintSession &session) {
+    vl::PlistValue stop;
+    if (session.dataItem(vl::kPrintStopItem, stop) != vl::kNoErr)
+        return "<none>";
+    return stop.stringFor(vl::kPrintStopTextKey).value_or("");
+}
+
+TEST_F(FaxPanelsTest, RequestedRecipientsTakeThePlaceOfTheWindow) {
+    Open({{"VLReEnter", "On"}});
+    vl::PlistValue again = Typed(kFaxCategoryFax, "Tanaka", "0312345678");
+    again.set(kRequestAgainKey, "0312345678");
+    session.setDataItem(kRecipientRequestItem, Request({again}));
+    // Only the job confirmation is shown.
+    driver.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
+    EXPECT_TRUE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(driver.windowsRun(), std::vector<std::string>{kJobConfirmationWindowName});
+    EXPECT_EQ(Ticket(kItem0), "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment");
+    EXPECT_EQ(StopText(session), "<none>");
+
+    // Abort in the confirmation abandons the print: there is no window to go back to.
+    driver.clearRecords();
+    driver.onWindow(kJobConfirmationWindowName, {press(kJCAbortButton)});
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(fax->getJobStatus(), kFaxJobAbandoned);
+
+    // A refusal stops the print before any window, with the window's text and
+    // the kind a front end words itself.
+    driver.clearRecords();
+    session.setDataItem(kRecipientRequestItem, Request({Typed(kFaxCategoryFax, "A", "1"),
+                                                        Typed(kFaxCategoryFax, "B", "2")}));
+    EXPECT_FALSE(Print());
+    EXPECT_TRUE(driver.windowsRun().empty());
+    EXPECT_TRUE(driver.alerts().empty());
+    vl::PlistValue stop;
+    ASSERT_EQ(session.dataItem(vl::kPrintStopItem, stop), vl::kNoErr);
+    EXPECT_EQ(stop.stringFor(kRequestRefusalKindKey), kRefusalNumberNotGivenTwice);
+    EXPECT_EQ(stop.stringFor(kRequestNumberKey), "1");
+
+    session.setDataItem(kRecipientRequestItem, vl::PlistValue("nonsense"));
+    EXPECT_FALSE(Print());
+    EXPECT_EQ(StopText(session), "the recipient request has no list of recipients");
 }
 
 } // namespace
