@@ -245,17 +245,30 @@ bool DirectFaxPDEPlugin::AddRequestedRecipients(const vl::PlistValue &item) {
         stop.set(kRequestRefusalKindKey, kRefusalNumberNotGivenTwice);
         stop.set(kRequestNumberKey, refusal->value);
     }
-    GetCurrentPDECallbackObj()->printSession()->setDataItem(vl::kPrintStopItem, std::move(stop));
+    SetStopItem(std::move(stop));
     return false;
+}
+
+void DirectFaxPDEPlugin::SetStopItem(vl::PlistValue stop) {
+    if (vl::PrintSession *session = GetCurrentPDECallbackObj()->printSession())
+        session->setDataItem(vl::kPrintStopItem, std::move(stop));
 }
 
 bool DirectFaxPDEPlugin::OnClickPrintCommand() {
     if (!loadRecipientSettingWins())
         return false;
     FaxRecipientWindowsClass &recipients = *faxRecipientWindowsClass;
-    // Recipients the print asks for itself take the place of the window.
     vl::PlistValue requested;
     vl::PrintSession *session = GetCurrentPDECallbackObj()->printSession();
+    if (session && session->dataItem(kPhonebookAloneItem, requested) == vl::kNoErr) {
+        if (!recipients.ShowPhonebookAlone()) {
+            vl::PlistValue stop = vl::PlistValue::dict();
+            stop.set(vl::kPrintStopTextKey, "this fax queue has no phone book to pick from");
+            SetStopItem(std::move(stop));
+        }
+        return false;
+    }
+    // Recipients the print asks for itself take the place of the window.
     const bool request =
         session && session->dataItem(kRecipientRequestItem, requested) == vl::kNoErr;
     if (request) {

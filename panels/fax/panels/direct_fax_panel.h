@@ -6,8 +6,9 @@
 // send header); at print time to the printer it runs the recipient window
 // (or, when the print session carries requested recipients, adds those
 // through the recipient rules: fax_recipient_request.h) and the job
-// confirmation, then writes recipients and settings into the ticket. It works without ever being
-// shown: restore and the first print open it without a view (SimulationOpenPDE).
+// confirmation, then writes recipients and settings into the ticket. A print
+// whose session asks for the phone book alone shows that window and stops. It works without ever
+// being shown: restore and the first print open it without a view (SimulationOpenPDE).
 #pragma once
 
 #include <memory>
@@ -106,6 +107,8 @@ class DirectFaxPDEPlugin : public BasePrintPanel {
     // The session's requested recipients instead of the window; NO after
     // putting the refusal in the session's stop item.
     bool AddRequestedRecipients(const vl::PlistValue &item);
+    // Why the print stopped, for the session's kPrintStopItem.
+    void SetStopItem(vl::PlistValue stop);
 
     std::unique_ptr<vl::Nib> panelNib_;
     std::unique_ptr<vl::Nib> recipientNib_;

@@ -22,6 +22,11 @@ inline constexpr char kRequestNumberKey[] = "Number";
 inline constexpr char kRequestAgainKey[] = "Again";
 inline constexpr char kRequestEntryKey[] = "Entry";
 
+// A print that shows the phone book selection window alone (any value): the
+// person works on the phone book under the queue's rules, and the print
+// goes no further.
+inline constexpr char kPhonebookAloneItem[] = "com.vantorel.m7.pde.DirectFax.PhonebookAlone";
+
 // In the stop item: what kind of refusal stopped the print, for front ends
 // that word some of them their own way.
 inline constexpr char kRequestRefusalKindKey[] = "RecipientRefusal";

@@ -461,6 +461,17 @@ FaxRecipientWindowsClass::AddRequested(const RecipientRequest &request) {
     return CheckListForSending(faxPBRecipientData.getRecipientArray());
 }
 
+bool FaxRecipientWindowsClass::ShowPhonebookAlone() {
+    if (!windowRef)
+        return false;
+    StartJob();
+    FaxPhonebookSelectWindowsClass *window =
+        ChoicesFor(Context()).phonebook ? loadPhonebookWins() : nullptr;
+    if (window)
+        window->Select();
+    return window != nullptr;
+}
+
 void FaxRecipientWindowsClass::OnLookUp() {
     FaxPhonebookSelectWindowsClass *window = loadPhonebookWins();
     if (window && window->Select())

@@ -170,6 +170,9 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // through the recipient rules and the list's OK; the refusal that stopped
     // it, if any.
     std::optional<RecipientRefusal> AddRequested(const RecipientRequest &request);
+    // The phone book selection window alone, as Look Up opens it; NO when the
+    // queue takes no phone book entries.
+    bool ShowPhonebookAlone();
 
     // The queue and device the list is made for (read at each showing).
     RecipientContext Context() const;
