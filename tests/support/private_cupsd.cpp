@@ -1,4 +1,4 @@
-#include "host/tests/private_cupsd.h"
+#include "tests/support/private_cupsd.h"
 
 #include <cups/cups.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host/queue_setup.h"
+#include "host/scheduler_queue.h"
 
 extern char **environ;
 

@@ -7,11 +7,12 @@
 
 #include <sstream>
 
-#include "host/fax_agent.h"
-#include "host/queue_setup.h"
-#include "host/tests/private_cupsd.h"
+#include "host/scheduler_queue.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/scripted_driver.h"
+#include "tests/support/private_cupsd.h"
+#include "vlfax/agent.h"
+#include "vlfax/setup_queue_command.h"
 
 namespace {
 
