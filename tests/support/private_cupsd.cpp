@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -21,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string kServerBin = "/usr/lib/cups";
+
 int FreePort() {
     // A port from the process id keeps parallel test processes apart.
     return 20000 + getpid() % 20000;
@@ -30,31 +35,126 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Whether the user lp, as cupsd runs its filters (group lp alone), may
+// access(2) `path` with `mode`: every folder above it, a noexec mount and
+// ACLs included.
+bool LpMay(const std::string &path, int mode) {
+    const passwd *user = getpwnam("lp");
+    const group *lpGroup = getgrnam("lp");
+    if (!user || !lpGroup || geteuid() != 0)
+        return false;
+    uid_t uid = user->pw_uid;
+    gid_t gid = lpGroup->gr_gid;
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(setgroups(1, &gid) == 0 && setgid(gid) == 0 && setuid(uid) == 0 &&
+                      access(path.c_str(), mode) == 0
+                  ? 0
+                  : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The first temporary folder lp can enter (TMPDIR may lie in a private
+// home folder); the system's own when none can, for why() to name.
+std::string LpTempRoot() {
+    std::string system = fs::temp_directory_path().string();
+    for (const std::string &root : {system, std::string("/tmp"), std::string("/var/tmp")})
+        if (LpMay(root, X_OK))
+            return root;
+    return system;
+}
+
+std::string ShellQuoted(const std::string &text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// An IPP attribute's values as text, joined by ", ".
+std::string Text(ipp_t *response, const char *name) {
+    std::string text;
+    ipp_attribute_t *attr = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    for (int i = 0; attr && i < ippGetCount(attr); ++i) {
+        const char *value = ippGetString(attr, i, nullptr);
+        text += (i ? ", " : "") + std::string(value ? value : "");
+    }
+    return text;
+}
+
 } // namespace
 
-PrivateCupsd::PrivateCupsd() {
+PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
     if (geteuid() != 0) {
-        why_ = "needs root: cupsd runs its filters as lp";
+        why_ = "needs root: cupsd runs its filters as the user lp";
+        return;
+    }
+    if (!getpwnam("lp") || !getgrnam("lp")) {
+        why_ = "no user and group lp to run cupsd's filters";
+        return;
+    }
+    if (!fs::exists(kServerBin + "/daemon/cups-exec")) {
+        why_ = "no cupsd (the package cups)";
         return;
     }
     const std::string &t = dir.path();
-    chmod(t.c_str(), 0755);
-    for (const char *sub : {"run", "spool", "cache", "state", "log", "out", "bin", "bin/filter",
-                            "bin/backend", "bin/daemon", "etc"})
+    const std::string root = fs::path(t).parent_path().string();
+    if (!LpMay(root, X_OK)) {
+        why_ = "the user lp can enter no temporary folder (" + root +
+               ", /tmp, /var/tmp): set TMPDIR to a folder every user may enter";
+        return;
+    }
+    // Every folder lp passes through is 755 whatever the umask; cupsd also
+    // refuses filters in folders others may write.
+    fs::permissions(t, fs::perms(0755));
+    auto folder = [&](const std::string &sub, int mode = 0755) {
         fs::create_directories(t + "/" + sub);
-    chmod((t + "/out").c_str(), 01777);
-    fs::create_directories(t + "/spool/tmp"); // the filters' working folder
-    chmod((t + "/spool/tmp").c_str(), 01777);
+        fs::permissions(t + "/" + sub, fs::perms(mode));
+    };
+    for (const char *sub : {"run", "spool", "cache", "state", "log", "bin", "bin/filter",
+                            "bin/backend", "bin/daemon", "bin/vl", "etc"})
+        folder(sub);
+    folder("out", 01777);
+    folder("spool/tmp", 01777); // the filters' working folder
     // cupsd starts every filter through daemon/cups-exec.
     for (const char *kind : {"filter", "backend", "daemon"})
-        for (const auto &entry : fs::directory_iterator(std::string("/usr/lib/cups/") + kind))
+        for (const auto &entry : fs::directory_iterator(kServerBin + "/" + kind))
             fs::create_symlink(entry.path(),
                                t + "/bin/" + kind + "/" + entry.path().filename().string());
+    // lp runs copies of our filter and of the build tree's libraries it
+    // loads: the checkout may lie in a folder lp cannot enter.
+    const std::string vl = t + "/bin/vl";
+    auto copy = [&](const fs::path &from) {
+        fs::path to = vl / from.filename();
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms(0755));
+    };
+    copy(JOB_FILTER);
+    std::string libraries;
+    run({"ldd", JOB_FILTER}, &libraries);
+    std::istringstream lines(libraries);
+    for (std::string line; std::getline(lines, line);) {
+        // "\tlibvlplatform.so => /path/libvlplatform.so (0x...)"
+        size_t from = line.find(" => ");
+        size_t to = line.rfind(" (");
+        if (from == std::string::npos || to == std::string::npos || to < from + 4)
+            continue;
+        std::string library = line.substr(from + 4, to - from - 4);
+        if (library.rfind(VL_BINARY_DIR "/", 0) == 0)
+            copy(library);
+    }
+    if (!LpMay(vl + "/job_filter", X_OK)) {
+        why_ = "the user lp cannot run " + vl + "/job_filter (a noexec mount?)";
+        return;
+    }
     // cupsd passes filters no sanitizer settings, and libcups leaks in the
     // sanitizer build's filter: a wrapper turns leak checks off.
-    dir.write("bin/filter/job_filter", std::string("#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 exec ") +
-                                           JOB_FILTER + " \"$@\"\n");
-    chmod((t + "/bin/filter/job_filter").c_str(), 0755);
+    dir.write("bin/filter/job_filter",
+              "#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 LD_LIBRARY_PATH=" + ShellQuoted(vl) +
+                  " exec " + ShellQuoted(vl + "/job_filter") + " \"$@\"\n");
+    fs::permissions(t + "/bin/filter/job_filter", fs::perms(0755));
     socket_ = t + "/run/cups.sock";
     dir.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(FreePort()) + "\nListen " +
                                 socket_ +
@@ -98,9 +198,9 @@ PrivateCupsd::PrivateCupsd() {
     for (auto &e : envText)
         env.push_back(e.data());
     env.push_back(nullptr);
-    if (posix_spawnp(&pid_, "cupsd", nullptr, nullptr, argv.data(), env.data()) != 0) {
+    if (int error = posix_spawnp(&pid_, "cupsd", nullptr, nullptr, argv.data(), env.data())) {
         pid_ = -1;
-        why_ = "cupsd did not start";
+        why_ = std::string("cupsd does not start: ") + strerror(error);
         return;
     }
     server_ = std::make_unique<vl::test::ScopedEnv>("CUPS_SERVER", socket_);
@@ -109,11 +209,19 @@ PrivateCupsd::PrivateCupsd() {
     for (int i = 0; i < 100; ++i) {
         std::string answer;
         if (run({"lpstat", "-r"}, &answer) == 0 &&
-            answer.find("scheduler is running") != std::string::npos)
+            answer.find("scheduler is running") != std::string::npos) {
+            answers_ = true;
             return;
+        }
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
         Sleep(100);
     }
-    why_ = "cupsd does not answer: " + log();
+    why_ = "cupsd does not answer";
+    ADD_FAILURE() << why_ << ":\n" << log();
 }
 
 PrivateCupsd::~PrivateCupsd() {
@@ -129,12 +237,13 @@ std::string PrivateCupsd::deviceFile(const std::string &queue) const {
     return dir.file("out/" + queue + ".job");
 }
 
-std::string PrivateCupsd::log() const {
+std::string PrivateCupsd::log(int job) const {
     // The jobs' lines and the errors: the rest is the clients' chatter.
+    const std::string mark = job ? "[Job " + std::to_string(job) + "] " : "[Job ";
     std::string lines;
     std::istringstream all(vl::test::ReadFile(dir.file("log/error_log")));
     for (std::string line; std::getline(all, line);)
-        if (line.find("[Job ") != std::string::npos || line.rfind("E ", 0) == 0)
+        if (line.find(mark) != std::string::npos || line.rfind("E ", 0) == 0)
             lines += line + "\n";
     return lines;
 }
@@ -174,26 +283,59 @@ bool PrivateCupsd::addFaxQueue(const std::string &queue) {
     return false;
 }
 
-int PrivateCupsd::jobState(int job) const {
+PrivateCupsd::JobStatus PrivateCupsd::jobStatus(int job) const {
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
                  ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "root");
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-    int value = state ? ippGetInteger(state, 0) : 0;
+    JobStatus status{state ? ippGetInteger(state, 0) : 0, Text(response, "job-state-reasons"),
+                     Text(response, "job-printer-state-message")};
+    std::string printer = Text(response, "job-printer-uri");
     ippDelete(response);
-    return value;
+    // A job still to print waits for nothing while its queue is stopped.
+    if (printer.empty() || status.state >= IPP_JSTATE_STOPPED)
+        return status;
+    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer.c_str());
+    response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *printerState = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    if (printerState && ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED)
+        status.printerStopped = "queue stopped: " + Text(response, "printer-state-message") + " (" +
+                                Text(response, "printer-state-reasons") + ")";
+    ippDelete(response);
+    return status;
 }
 
-int PrivateCupsd::waitForJobEnd(int job, int seconds) const {
-    for (int i = 0; i < seconds * 4; ++i) {
-        int state = jobState(job);
-        if (state >= IPP_JSTATE_CANCELED)
-            return state;
+int PrivateCupsd::jobState(int job) const {
+    return jobStatus(job).state;
+}
+
+::testing::AssertionResult PrivateCupsd::waitForJobEnd(int job, ipp_jstate_t expected,
+                                                       int seconds) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    JobStatus status;
+    bool late = false;
+    for (;;) {
+        status = jobStatus(job);
+        if (status.state == expected)
+            return ::testing::AssertionSuccess();
+        // Stopped, canceled, aborted, completed: it goes no further by itself.
+        if (status.state >= IPP_JSTATE_STOPPED || !status.printerStopped.empty() ||
+            (late = std::chrono::steady_clock::now() > end))
+            break;
         Sleep(250);
     }
-    return 0;
+    auto name = [](int state) {
+        return state ? std::string(ippEnumString("job-state", state)) : "unknown";
+    };
+    return ::testing::AssertionFailure()
+           << "job " << job << " is " << name(status.state) << ", not " << name(expected)
+           << (late ? " after " + std::to_string(seconds) + " s" : "")
+           << "\njob-state-reasons: " << status.reasons
+           << "\njob-printer-state-message: " << status.message << "\n"
+           << (status.printerStopped.empty() ? "" : status.printerStopped + "\n") << log(job);
 }
 
 int LpJobId(const std::string &lpOutput) {

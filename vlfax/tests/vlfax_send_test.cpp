@@ -448,7 +448,7 @@ TEST_F(VlfaxCupsdTest, TheDeviceGetsTheHeaderWithTheRecipientsThePagesAndTheTrai
     ASSERT_EQ(run.out.rfind("fax-", 0), 0u) << run.out;
     int job = std::atoi(run.out.c_str() + 4);
     ASSERT_GT(job, 0) << run.out;
-    ASSERT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_COMPLETED) << cupsd.log();
+    ASSERT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_COMPLETED));
 
     std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
     EXPECT_EQ(device.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);

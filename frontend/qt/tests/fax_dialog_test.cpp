@@ -296,7 +296,7 @@ TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
     EXPECT_EQ(dialogs, 1) << "only the person's own job";
-    EXPECT_EQ(cupsd.waitForJobEnd(mine), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_TRUE(cupsd.waitForJobEnd(mine, IPP_JSTATE_COMPLETED));
     std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
     EXPECT_NE(device.find("@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\""),
               std::string::npos);
@@ -314,7 +314,7 @@ TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_CANCELED));
     EXPECT_EQ(vl::test::ReadFile(cupsd.deviceFile("fax")), "");
 }
 
