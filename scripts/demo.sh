@@ -31,7 +31,7 @@ export VL_SYSTEM_PREFERENCES_DIR="$PWD/$out/config" VL_PLUGIN_PATH="$PWD/build/p
 rm -f "$out/office.gap"
 build/panels/fax/vlphonebook new "$out/office.gap" >/dev/null
 build/panels/fax/vlphonebook add --book "$out/office.gap" Name=Sato Address=0611112222 AddressType=0 >/dev/null
-build/host/vlfax send --ppd ppd/vldirectfax.ppd --dry-run --resolution fine \
+build/vlfax/vlfax send --ppd ppd/vldirectfax.ppd --dry-run --resolution fine \
   --to "Tanaka <0312345678>" --phonebook "$out/office.gap" --book Sato > "$out/sample.options"
 echo "--- job options written by the fax panels ($out/sample.options) ---"
 cat "$out/sample.options"

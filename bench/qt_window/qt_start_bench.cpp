@@ -27,10 +27,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frontend/qt/fax_dialog.h"
-#include "frontend/qt/phonebook_window.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/log.h"
+#include "vlfax/phonebook_command.h"
+#include "vlfax/send_dialog.h"
 
 extern char **environ;
 
@@ -85,8 +85,12 @@ int Child(int argc, char **argv) {
     std::vector<std::string> args(argv + 3, argv + argc);
     std::string what = argv[2];
     QTimer::singleShot(0, what == "typing" ? TypeWhenShown : EndWhenShown);
-    if (what == "send")
-        return vl::RunFaxDialog(args, std::cout, std::cerr);
+    if (what == "send") {
+        vl::SendRequest req;
+        if (!vl::ReadSendRequest(args, req).empty())
+            return 2;
+        return vl::RunFaxDialog(req, std::cout, std::cerr);
+    }
     if (what == "phonebook" || what == "typing")
         return vl::RunPhonebookWindow(args, std::cout, std::cerr);
     return 2;

@@ -7,16 +7,16 @@
 //   vl::ScopedUIDriver use(driver);
 //   vl::FaxDialog dialog(driver);
 //   if (!dialog.open({.file = "doc.pdf"}, &error)) ...
-//   dialog.exec();   // dialog.jobLine(): "fax-12" once sent
+//   dialog.run();   // dialog.jobLine(): "fax-12" once sent
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 
-#include <csignal>
-#include <iosfwd>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,8 +27,6 @@ class QTabWidget;
 
 namespace vl {
 
-struct HeldJob;
-struct JobAnswer;
 class PrintHost;
 class QtDriver;
 class QtWindow;
@@ -42,6 +40,9 @@ struct FaxDialogRequest {
     // A job already in the queue (held for its recipients): the dialog is
     // titled with its document name and Send only answers the options.
     int heldJob = 0;
+    // Counts the document's pages (0: unknown); run beside the dialog, so
+    // the dialog does not wait for it.
+    std::function<int(const std::string &file)> countPages;
 };
 
 class FaxDialog : public QDialog {
@@ -52,6 +53,8 @@ class FaxDialog : public QDialog {
     // Finds the queues, opens the host on the chosen one and shows its
     // panels; false and why in *error when no fax queue or panel is there.
     bool open(const FaxDialogRequest &request, std::string *error);
+    // Shows the dialog modally over the other windows; true when it was sent.
+    bool run();
 
     // What Send did: the job ("queue-id"), or with a dry run or a held job
     // the job's options; empty while nothing was sent.
@@ -66,6 +69,7 @@ class FaxDialog : public QDialog {
     bool openQueue(const std::string &queue, std::string *error);
     void closeHost();
     void send();
+    void showPages(int pages);
 
     QtDriver &driver_;
     FaxDialogRequest request_;
@@ -77,30 +81,16 @@ class FaxDialog : public QDialog {
     QPushButton *send_ = nullptr;
     std::string jobLine_;
     std::vector<std::pair<std::string, std::string>> sent_;
+    std::thread counting_;
 };
-
-// Pages of a PDF (pdfinfo), a PostScript file (its %%Pages comment) or an
-// image (1); 0 when unknown.
-int CountPages(const std::string &file);
-// The job's state as a line: "fax-12 pending" (empty when the scheduler
-// does not know the job).
-std::string JobStateLine(const std::string &queue, int job);
 
 // Whether a person can see windows: a display server, or a Qt platform named.
 bool HasDisplay();
 // The program's QApplication: a new one, or none when one already runs.
-std::unique_ptr<QApplication> MakeApplication();
-// "vlfax send [--printer QUEUE | --ppd FILE --dry-run] [--title T] FILE" as a
-// dialog; answers the exit status (0 sent, 1 failed or cancelled, 2 usage).
-int RunFaxDialog(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-
-// The agent's question about a held job: the fax dialog on the job's queue,
-// titled with its document name; Send answers the options, Cancel cancels.
-// Needs a QApplication.
-JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job);
-// "vlfax agent ARGS" with the fax dialog; without a display it refuses
-// (status 1), since no job may be answered unasked.
-int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
-                          std::ostream &err, const volatile sig_atomic_t *stop);
+// Without quitting on the last window closed, it lives between windows.
+std::unique_ptr<QApplication> MakeApplication(bool quitOnLastWindowClosed = true);
+// Deletes the windows closed since the last event loop pass now, not at some
+// later one.
+void DeleteClosedWindows();
 
 } // namespace vl

@@ -33,7 +33,7 @@ grep -q '@PJL' "$root/job.bin" || fail "job_filter wrote no PJL"
 # The installed tools start and find what they need.
 export XDG_CONFIG_HOME="$root/home/config" XDG_DATA_HOME="$root/home/data"
 "$root$bindir/vlphonebook" list >/dev/null || fail "vlphonebook list failed"
-if [ -e "$build/host/vlfax" ]; then
+if [ -e "$build/vlfax/vlfax" ]; then
   "$root$bindir/vlfax" --help >/dev/null || fail "vlfax --help failed"
   # It finds the installed fax plug-in beside itself and runs its panels.
   VL_SYSTEM_PREFERENCES_DIR="$root/etc" "$root$bindir/vlfax" send --dry-run \

@@ -8,11 +8,12 @@
 
 namespace vl::test {
 
-// A fresh folder under the system's temporary folder, removed with
-// everything in it at the end of the scope.
+// A fresh folder under the system's temporary folder (or `parent`), removed
+// with everything in it at the end of the scope.
 class TempDir {
   public:
     TempDir();
+    explicit TempDir(const std::string &parent);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;

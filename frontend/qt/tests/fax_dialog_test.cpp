@@ -23,18 +23,20 @@
 #include <unistd.h>
 
 #include "frontend/qt/fax_dialog.h"
-#include "frontend/qt/phonebook_window.h"
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
-#include "host/fax_agent.h"
 #include "host/print_host.h"
-#include "host/queue_setup.h"
-#include "host/tests/private_cupsd.h"
+#include "host/scheduler_queue.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "panels/fax/windows/fax_phonebook_windows.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/bundle.h"
 #include "platform/scripted_driver.h"
+#include "tests/support/private_cupsd.h"
+#include "vlfax/agent.h"
+#include "vlfax/phonebook_command.h"
+#include "vlfax/send_dialog.h"
+#include "vlfax/setup_queue_command.h"
 #include "window_checks.h"
 
 namespace {
@@ -109,7 +111,9 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     vl::ScopedUIDriver use(driver);
     vl::FaxDialog dialog(driver);
     std::string error;
-    ASSERT_TRUE(dialog.open({.file = document, .ppd = ppd, .dryRun = true}, &error)) << error;
+    ASSERT_TRUE(dialog.open(
+        {.file = document, .ppd = ppd, .dryRun = true, .countPages = vl::CountPages}, &error))
+        << error;
     dialog.show();
     QApplication::processEvents();
     ASSERT_GE(dialog.tabs()->count(), 1);
@@ -292,7 +296,7 @@ TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
     EXPECT_EQ(dialogs, 1) << "only the person's own job";
-    EXPECT_EQ(cupsd.waitForJobEnd(mine), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_TRUE(cupsd.waitForJobEnd(mine, IPP_JSTATE_COMPLETED));
     std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
     EXPECT_NE(device.find("@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\""),
               std::string::npos);
@@ -310,7 +314,7 @@ TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_CANCELED));
     EXPECT_EQ(vl::test::ReadFile(cupsd.deviceFile("fax")), "");
 }
 

@@ -3,6 +3,7 @@
 // up in that window's nib.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,23 +16,16 @@ using namespace fax_test;
 
 namespace {
 
-const char *const kSources[] = {
-    "panels/fax/panels/direct_fax_panel.cpp",
-    "panels/fax/panels/device_option_panel.cpp",
-    "panels/fax/windows/fax_recipient_windows.cpp",
-    "panels/fax/windows/comm_settings_window.cpp",
-    "panels/fax/windows/fax_phonebook_windows.cpp",
-    "panels/fax/windows/fax_phonebook_entry_windows.cpp",
-    "panels/fax/recipients/fax_pb_recipient_model.cpp",
-    "panels/fax/recipients/fax_recipient_rules.cpp",
-    "panels/fax/phonebook/fax_phonebook_model.cpp",
-    "panels/fax/phonebook/fax_field_tables.cpp",
-    "panels/fax/phonebook/fax_phonebook_check.cpp",
-    "panels/fax/phonebook/fax_phonebook_files.cpp",
-    "panels/fax/phonebook/fax_phonebook_entry_rules.cpp",
-    "panels/fax/exchange/fax_phonebook_import.cpp",
-    "panels/common/pde_alert.cpp",
-};
+// Every source of the plug-in, and the alert helper of the framework.
+std::vector<std::string> Sources(const char *extension) {
+    std::vector<std::string> files = {VL_SOURCE_DIR "/panels/common/pde_alert.cpp"};
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(VL_SOURCE_DIR "/panels/fax"))
+        if (entry.path().extension() == extension &&
+            entry.path().parent_path().filename() != "tests")
+            files.push_back(entry.path().string());
+    return files;
+}
 
 // Literals that are localisation keys: message keys ("..._ID") and the
 // descriptive keys of titles, items and buttons.
@@ -52,8 +46,8 @@ TEST(FaxBundle, EveryKeyHasAnEnglishText) {
     auto bundle = vl::Bundle::Open(FAX_PANELS_BUNDLE_DIR);
     ASSERT_NE(bundle, nullptr);
     size_t checked = 0;
-    for (const char *source : kSources) {
-        for (const std::string &k : KeysIn(ReadFile(std::string(VL_SOURCE_DIR "/") + source))) {
+    for (const std::string &source : Sources(".cpp")) {
+        for (const std::string &k : KeysIn(ReadFile(source))) {
             ++checked;
             for (const char *table : {"", "Localizable00"}) {
                 std::string text = bundle->localizedString(k, "", table);
@@ -84,13 +78,12 @@ TEST(FaxBundle, EveryTagALookedUpWindowUsesIsInItsNib) {
         {"Panel", {"VLDFaxSetting_Default00", "VLDFaxSetting_Default00"}},
         {"OPT", {"VLDeviceOption", "VLDeviceOption"}},
     };
-    std::string headers =
-        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_recipient_windows.h") +
-        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_phonebook_windows.h") +
-        ReadFile(VL_SOURCE_DIR "/panels/fax/panels/direct_fax_panel.h") +
-        ReadFile(VL_SOURCE_DIR "/panels/fax/panels/device_option_panel.h") +
-        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/comm_settings_window.h") +
-        ReadFile(VL_SOURCE_DIR "/panels/fax/windows/fax_phonebook_entry_windows.h");
+    // The tags are declared by the windows and the panels.
+    std::string headers;
+    for (const std::string &header : Sources(".h"))
+        if (header.find("/windows/") != std::string::npos ||
+            header.find("/panels/fax/panels/") != std::string::npos)
+            headers += ReadFile(header);
     static const std::regex tag(R"re(\bk(DF|RI|JC|NC|CS|PB|IM|OPT|NE|IE|GE|GP)(\w+) = (\d+),)re");
     size_t checked = 0;
     for (std::sregex_iterator it(headers.begin(), headers.end(), tag), end; it != end; ++it) {

@@ -1,13 +1,11 @@
-#include "frontend/qt/phonebook_window.h"
-
-#include <QApplication>
+#include "vlfax/phonebook_command.h"
 
 #include <ostream>
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
-#include "host/fax_agent.h"
 #include "host/print_host.h"
+#include "host/scheduler_queue.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "panels/fax/windows/fax_phonebook_windows.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
@@ -95,10 +93,13 @@ const char *PhonebookWindowUsage() {
 }
 
 int RunPhonebookWindow(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-    (void)out;
     PhonebookRequest request;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
+        if (a == "--help" || a == "-h") {
+            out << "usage: vlfax phonebook [options]\n" << kUsage;
+            return 0;
+        }
         if ((a == "--printer" || a == "--ppd") && i + 1 < args.size()) {
             (a == "--printer" ? request.queue : request.ppd) = args[++i];
         } else {

@@ -7,11 +7,12 @@
 
 #include <sstream>
 
-#include "host/fax_agent.h"
-#include "host/queue_setup.h"
-#include "host/tests/private_cupsd.h"
+#include "host/scheduler_queue.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/scripted_driver.h"
+#include "tests/support/private_cupsd.h"
+#include "vlfax/agent.h"
+#include "vlfax/setup_queue_command.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(FaxAgentTest, HeldJobIsSentWithTheRecipientsChosen) {
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str() << person.problems();
     EXPECT_EQ(person.problems(), "");
-    EXPECT_EQ(cupsd.waitForJobEnd(mine), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_TRUE(cupsd.waitForJobEnd(mine, IPP_JSTATE_COMPLETED));
     EXPECT_EQ(DeviceRecipients(),
               (std::vector<std::string>{"FAEN=0312345678{20}{30}{7VGFuYWth}{}comment",
                                         "FAEN=0698765432{20}{30}{}comment"}));
@@ -98,7 +99,7 @@ TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
     vl::FaxAgent agent(person, "tanaka");
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
-    EXPECT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_CANCELED));
     EXPECT_EQ(Device(), "");
 }
 
@@ -150,12 +151,12 @@ TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
 
 TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
     int good = Lp("tanaka", {"phone=0312345678", "faxPrefix=9", "job-hold-until=no-hold"});
-    EXPECT_EQ(cupsd.waitForJobEnd(good), IPP_JSTATE_COMPLETED) << cupsd.log();
+    EXPECT_TRUE(cupsd.waitForJobEnd(good, IPP_JSTATE_COMPLETED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{"FAEN=90312345678{20}{30}{}comment"});
 
     int bad = Lp("tanaka", {"phone=03[12]", "job-hold-until=no-hold"});
-    // The filter refuses it: it never completes, and no recipient line arrives.
-    EXPECT_NE(cupsd.waitForJobEnd(bad, 20), IPP_JSTATE_COMPLETED);
+    // The filter refuses it: the job stops, and no recipient line arrives.
+    EXPECT_TRUE(cupsd.waitForJobEnd(bad, IPP_JSTATE_STOPPED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{});
     EXPECT_NE(cupsd.log().find("The fax number in the phone option has a character"),
               std::string::npos);

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "filter/tests/filter_process.h"
-#include "host/tests/private_cupsd.h"
 #include "panels/common/base_control.h"
 #include "panels/common/ticket_cipher.h"
 #include "platform/preferences.h"
+#include "tests/support/private_cupsd.h"
 #include "tests/support/private_keyring.h"
 #include "tests/support/test_support.h"
 
@@ -240,6 +240,23 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
     EXPECT_EQ(Vlfax({"--ppd", PPD(), "--to", "1", "doc.pdf"}).status, 2);
 }
 
+TEST_F(VlfaxTest, OptionsEndAtTwoDashesAndEverySubcommandHasHelp) {
+    // As the desktop entry passes it ("send -- %f"): a document named like an option.
+    std::string doc = dir.write("--help", "%PDF-1.4");
+    VlfaxRun sent = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "0312345678", "--", doc});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_NE(sent.out.find("DFRecipientListCountTicket=1"), std::string::npos);
+    VlfaxRun two = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1", "--", doc, "--to"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("one document at a time"), std::string::npos) << two.err;
+    // Usage on standard output and status 0, with no display.
+    for (const char *command : {"send", "setup-queue", "agent", "phonebook"}) {
+        VlfaxRun help = Vlfax({"--help"}, {}, command);
+        EXPECT_EQ(help.status, 0) << command << "\n" << help.err;
+        EXPECT_EQ(help.out.rfind(std::string("usage: vlfax ") + command, 0), 0) << help.out;
+    }
+}
+
 TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
     VlfaxRun run =
         Vlfax({"--ppd", PPD({{"VLReEnter", "On"}}), "--dry-run", "--to", "Tanaka <0312345678>",
@@ -431,7 +448,7 @@ TEST_F(VlfaxCupsdTest, TheDeviceGetsTheHeaderWithTheRecipientsThePagesAndTheTrai
     ASSERT_EQ(run.out.rfind("fax-", 0), 0u) << run.out;
     int job = std::atoi(run.out.c_str() + 4);
     ASSERT_GT(job, 0) << run.out;
-    ASSERT_EQ(cupsd.waitForJobEnd(job), IPP_JSTATE_COMPLETED) << cupsd.log();
+    ASSERT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_COMPLETED));
 
     std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
     EXPECT_EQ(device.rfind("\x1b%-12345X@PJL JOB MODE=DIRECTFAX\r\n", 0), 0u);

@@ -1,8 +1,12 @@
 // A scheduler of the test's own: cupsd in the foreground on a loopback port
 // and a local socket, with a fax queue whose device is a file, our filter
 // beside the system filters. CUPS_SERVER points at it for the scope.
+// Everything its user lp runs lives in its own temporary tree, so the
+// checkout may sit in a folder lp cannot enter.
 #pragma once
 
+#include <cups/ipp.h>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -13,14 +17,16 @@
 
 class PrivateCupsd {
   public:
-    // Starts cupsd; ok() tells whether it answers. Needs root (cupsd runs
-    // its filters as lp).
+    // Starts cupsd; ok() tells whether it answers, why() what it lacks when
+    // not: root (cupsd runs its filters as lp), cupsd, the user lp, a
+    // temporary folder lp can enter. A cupsd that starts but does not answer
+    // is a test failure.
     PrivateCupsd();
     ~PrivateCupsd();
     PrivateCupsd(const PrivateCupsd &) = delete;
     PrivateCupsd &operator=(const PrivateCupsd &) = delete;
 
-    bool ok() const { return pid_ > 0; }
+    bool ok() const { return answers_; }
     const std::string &why() const { return why_; }
     const std::string &socket() const { return socket_; }
     // The device file of a queue made with addFaxQueue.
@@ -30,17 +36,27 @@ class PrivateCupsd {
     int run(const std::vector<std::string> &argv, std::string *out = nullptr) const;
     // A queue with our PPD and a file device (no hold set up).
     bool addFaxQueue(const std::string &queue);
-    // Waits until the job reaches a final state; answers it (IPP job-state),
-    // 0 on timeout.
-    int waitForJobEnd(int job, int seconds = 90) const;
+    // Waits until the job ends or stops. Any end but `expected` (the job
+    // stopped, aborted or canceled, its queue stopped, no end in time) fails
+    // at once with the scheduler's words.
+    ::testing::AssertionResult waitForJobEnd(int job, ipp_jstate_t expected,
+                                             int seconds = 90) const;
     int jobState(int job) const;
-    std::string log() const;
+    // The error log's lines of the jobs (of `job` alone if given) and its errors.
+    std::string log(int job = 0) const;
 
     vl::test::TempDir dir;
 
   private:
+    struct JobStatus {
+        int state = 0; // IPP job-state, 0 when unknown
+        std::string reasons, message, printerStopped;
+    };
+    JobStatus jobStatus(int job) const;
+
     std::string socket_, why_;
     pid_t pid_ = -1;
+    bool answers_ = false;
     std::unique_ptr<vl::test::ScopedEnv> server_;
 };
 

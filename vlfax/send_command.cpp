@@ -1,6 +1,6 @@
-// vlfax send. Sections: arguments; the command-line driver; scripts for the
-// panel and the windows; the run.
-#include "host/vlfax_send.h"
+// vlfax send on the command line. Sections: the command-line driver; scripts
+// for the panel and the windows; the run.
+#include "vlfax/send_command.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -24,200 +24,6 @@
 namespace vl {
 
 namespace {
-
-constexpr int kFromPhonebook = -1;
-
-// ---- Arguments ----------------------------------------------------------------------
-
-struct Recipient {
-    int category = kFaxCategoryFax; // or kFromPhonebook
-    std::string entry;              // a phone book entry's Id or name
-    std::string name, number;
-    std::optional<std::string> confirm; // the number typed a second time
-};
-
-struct Request {
-    std::vector<Recipient> recipients;
-    std::optional<int> resolution, report, header; // item indexes / check state
-    std::optional<std::string> resolutionChoice;
-    std::optional<std::pair<int, int>> delay;
-    std::string queue, ppd, file, title, phonebook;
-    bool dryRun = false;
-    // Print type and accounting.
-    std::optional<int> printType; // list index: normal, secure, sample, delayed
-    std::optional<std::string> userID, documentName, accountUser, accountID, domain;
-    std::optional<std::pair<int, int>> delayPrint;
-    std::string passwordFile;
-    bool passwordStdin = false;
-};
-
-const char *const kUsage =
-    "  --to NUMBER | --to \"NAME <NUMBER>\"      a fax number\n"
-    "  --ipfax ADDRESS | --ipfax \"NAME <ADDRESS>\" an IP fax address\n"
-    "  --speed-dial NUMBER                     a speed-dial number of the device\n"
-    "  --book ID-OR-NAME                       an individual or group of the phone book\n"
-    "  --phonebook FILE                        the phone book to pick from; like Open in\n"
-    "                                          the phone book window, it becomes current\n"
-    "  --confirm NUMBER                        the preceding number typed again, for\n"
-    "                                          queues that ask for every number twice\n"
-    "  --resolution normal|fine|superfine|ultrafine\n"
-    "  --report on|onerror|off                 transmission report\n"
-    "  --header on|off                         send header\n"
-    "  --delay HH:MM                           send later (today, or tomorrow when past)\n"
-    "  --printer QUEUE | --ppd FILE            the fax queue, or a PPD (with --dry-run)\n"
-    "  --title TITLE                           the job's title\n"
-    "  --dry-run                               print the job's options, send nothing\n"
-    "  --print-type normal|secure|sample|delayed\n"
-    "  --user-id ID                            user ID of a secure or sample print\n"
-    "  --document-name NAME                    the name the device shows (default: automatic)\n"
-    "  --delay-print HH:MM                     start time of a delayed print\n"
-    "  --account-user ID, --account-id ID, --domain NAME\n"
-    "                                          job accounting details\n"
-    "  --password-file FILE | --password-stdin passwords, one a line: the secure print\n"
-    "                                          password first, then the accounting one;\n"
-    "                                          without either they are asked on the terminal\n";
-
-const char kPasswordOnCommandLine[] =
-    "a password is never taken from the command line (other users can read it): give it in a "
-    "file with --password-file FILE, on standard input with --password-stdin, or type it when "
-    "asked";
-
-std::optional<std::pair<int, int>> ParseTime(const std::string &v) {
-    int h = -1, m = -1;
-    char extra = 0;
-    if (std::sscanf(v.c_str(), "%2d:%2d%c", &h, &m, &extra) != 2 || v.size() != 5 || h < 0 ||
-        h > 23 || m < 0 || m > 59)
-        return std::nullopt;
-    return std::pair{h, m};
-}
-
-// "NAME <NUMBER>" or "NUMBER".
-Recipient ParseRecipient(int category, const std::string &text) {
-    Recipient r;
-    r.category = category;
-    size_t open = text.rfind('<');
-    if (open != std::string::npos && text.size() > open + 1 && text.back() == '>') {
-        r.number = text.substr(open + 1, text.size() - open - 2);
-        r.name = text.substr(0, open);
-        while (!r.name.empty() && r.name.back() == ' ')
-            r.name.pop_back();
-    } else {
-        r.number = text;
-    }
-    return r;
-}
-
-std::optional<int> Choice(const std::string &value, std::initializer_list<const char *> words) {
-    int i = 0;
-    for (const char *w : words) {
-        if (value == w)
-            return i;
-        ++i;
-    }
-    return std::nullopt;
-}
-
-// Options whose value is kept as it stands.
-const std::pair<const char *, std::string Request::*> kTextOptions[] = {
-    {"--phonebook", &Request::phonebook},
-    {"--password-file", &Request::passwordFile},
-    {"--printer", &Request::queue},
-    {"--ppd", &Request::ppd},
-    {"--title", &Request::title}};
-const std::pair<const char *, std::optional<std::string> Request::*> kOptionalTextOptions[] = {
-    {"--user-id", &Request::userID},
-    {"--document-name", &Request::documentName},
-    {"--account-user", &Request::accountUser},
-    {"--account-id", &Request::accountID},
-    {"--domain", &Request::domain}};
-// Options that each add a typed recipient.
-const std::pair<const char *, int> kRecipientOptions[] = {{"--to", kFaxCategoryFax},
-                                                          {"--ipfax", kFaxCategoryIPFax},
-                                                          {"--speed-dial", kFaxCategorySpeedDial}};
-
-template <typename Table> auto Lookup(const Table &table, const std::string &option) {
-    auto it = std::find_if(std::begin(table), std::end(table),
-                           [&](const auto &row) { return option == row.first; });
-    return it == std::end(table) ? nullptr : &it->second;
-}
-
-// An option with its value: empty on success, else the usage error.
-std::string ParseValueOption(const std::string &a, const std::string &v, Request &req) {
-    if (auto field = Lookup(kTextOptions, a)) {
-        req.**field = v;
-    } else if (auto field = Lookup(kOptionalTextOptions, a)) {
-        req.**field = v;
-    } else if (auto category = Lookup(kRecipientOptions, a)) {
-        req.recipients.push_back(ParseRecipient(*category, v));
-    } else if (a == "--book") {
-        Recipient r;
-        r.category = kFromPhonebook;
-        r.entry = v;
-        req.recipients.push_back(r);
-    } else if (a == "--confirm") {
-        if (req.recipients.empty() || req.recipients.back().confirm ||
-            req.recipients.back().category == kFromPhonebook)
-            return "--confirm repeats the number of the --to, --ipfax or --speed-dial before it";
-        req.recipients.back().confirm = v;
-    } else if (a == "--resolution") {
-        static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
-        auto c = Choice(v, {"normal", "fine", "superfine", "ultrafine"});
-        if (!c)
-            return "--resolution takes normal, fine, superfine or ultrafine";
-        req.resolutionChoice = kChoices[*c];
-    } else if (a == "--report") {
-        if (!(req.report = Choice(v, {"on", "onerror", "off"})))
-            return "--report takes on, onerror or off";
-    } else if (a == "--header") {
-        if (!(req.header = Choice(v, {"off", "on"})))
-            return "--header takes on or off";
-    } else if (a == "--delay" || a == "--delay-print") {
-        auto &time = a == "--delay" ? req.delay : req.delayPrint;
-        if (!(time = ParseTime(v)))
-            return a + " takes a time HH:MM (00:00 to 23:59)";
-    } else if (a == "--print-type") {
-        if (!(req.printType = Choice(v, {"normal", "secure", "sample", "delayed"})))
-            return "--print-type takes normal, secure, sample or delayed";
-    } else {
-        return "unknown option " + a;
-    }
-    return {};
-}
-
-// Empty on success, else the usage error.
-std::string ParseArguments(const std::vector<std::string> &args, Request &req) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if ((a.rfind("--password", 0) == 0 && a != "--password-file" && a != "--password-stdin") ||
-            a.rfind("--account-password", 0) == 0)
-            return kPasswordOnCommandLine;
-        if (a == "--dry-run") {
-            req.dryRun = true;
-        } else if (a == "--password-stdin") {
-            req.passwordStdin = true;
-        } else if (a.rfind("--", 0) == 0) {
-            if (i + 1 >= args.size())
-                return a + " needs a value";
-            if (std::string error = ParseValueOption(a, args[++i], req); !error.empty())
-                return error;
-        } else if (req.file.empty()) {
-            req.file = a;
-        } else {
-            return "one document at a time";
-        }
-    }
-    if (req.recipients.empty())
-        return "no recipient: give --to, --ipfax, --speed-dial or --book";
-    if (req.passwordStdin && !req.passwordFile.empty())
-        return "give either --password-file FILE or --password-stdin";
-    if (req.queue.empty() == req.ppd.empty())
-        return "give either --printer QUEUE or --ppd FILE";
-    if (!req.dryRun && req.ppd.size())
-        return "--ppd can only be used with --dry-run: a job needs a queue";
-    if (!req.dryRun && req.file.empty())
-        return "no document to send";
-    return {};
-}
 
 // ---- The command-line driver ------------------------------------------------------------
 
@@ -294,7 +100,7 @@ const char *CategoryName(int category) {
 }
 
 // Picks a phone book entry by Id or name in the selection window.
-std::vector<ScriptAction> PhonebookSteps(CommandLineDriver &driver, const Recipient &r) {
+std::vector<ScriptAction> PhonebookSteps(CommandLineDriver &driver, const SendRecipient &r) {
     using namespace script;
     return {check([&driver, r](Window &w) {
                 Widget *list = w.findWidget(kPBBookList);
@@ -313,7 +119,7 @@ std::vector<ScriptAction> PhonebookSteps(CommandLineDriver &driver, const Recipi
             press(kPBAddToListButton), press(kPBOkButton)};
 }
 
-std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const Recipient &r,
+std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const SendRecipient &r,
                                          const std::string &phonebook, bool &bookOpened) {
     using namespace script;
     std::vector<ScriptAction> steps;
@@ -362,7 +168,7 @@ std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const Recipi
 }
 
 // The panel's settings, set on its view as a person would.
-std::string SetPanelSettings(ScriptedDriver &driver, PDEPanel &panel, const Request &req) {
+std::string SetPanelSettings(ScriptedDriver &driver, PDEPanel &panel, const SendRequest &req) {
     Window *view = panel.panelView();
     if (!view)
         return "the fax settings panel has no view";
@@ -388,7 +194,7 @@ std::string SetPanelSettings(ScriptedDriver &driver, PDEPanel &panel, const Requ
 // terminal without echo. The texts stay in memory only.
 class PasswordSource {
   public:
-    explicit PasswordSource(const Request &req) {
+    explicit PasswordSource(const SendRequest &req) {
         if (!req.passwordFile.empty()) {
             std::ifstream in(req.passwordFile);
             if (!in)
@@ -461,7 +267,7 @@ Date TodayAt(std::pair<int, int> time) {
 }
 
 // The print type panel's settings, typed into its view. Empty, or why not.
-std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const Request &req,
+std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const SendRequest &req,
                          PasswordSource &passwords) {
     if (!req.printType && !req.userID && !req.documentName && !req.delayPrint)
         return {};
@@ -499,7 +305,7 @@ std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const Reque
 
 // The accounting details: the prompt window when the queue's details ask for
 // it at print time, else the details window of the current mode.
-std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Request &req,
+std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const SendRequest &req,
                           PasswordSource &passwords) {
     Window *view = panel ? panel->panelView() : nullptr;
     bool given = req.accountUser || req.accountID || req.domain;
@@ -575,7 +381,7 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Requ
 // The fax panel's settings, the print type and the accounting details of the
 // request; empty when all were taken, else why (a line or more).
 std::string SetPanels(CommandLineDriver &driver, PrintHost &host, PDEPanel &fax,
-                      const Request &req) {
+                      const SendRequest &req) {
     if (std::string problem = SetPanelSettings(driver, fax, req); !problem.empty())
         return "the fax settings were not taken: " + problem;
     PasswordSource passwords(req);
@@ -593,11 +399,11 @@ std::string SetPanels(CommandLineDriver &driver, PrintHost &host, PDEPanel &fax,
 
 // What a person does in the recipient window (the recipients, then OK) and in
 // the confirmation (the delayed send, then OK) when the job is printed.
-void ScriptPrintWindows(CommandLineDriver &driver, const Request &req) {
+void ScriptPrintWindows(CommandLineDriver &driver, const SendRequest &req) {
     driver.place = "the recipient window";
     std::vector<ScriptAction> recipients;
     bool bookOpened = false;
-    for (const Recipient &r : req.recipients) {
+    for (const SendRecipient &r : req.recipients) {
         auto steps = RecipientSteps(driver, r, req.phonebook, bookOpened);
         recipients.insert(recipients.end(), steps.begin(), steps.end());
     }
@@ -618,14 +424,9 @@ void ScriptPrintWindows(CommandLineDriver &driver, const Request &req) {
 
 } // namespace
 
-const char *FaxSendUsage() {
-    return kUsage;
-}
-
-int RunFaxSend(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-    Request req;
-    if (std::string usage = ParseArguments(args, req); !usage.empty()) {
-        err << "vlfax send: " << usage << "\n" << kUsage;
+int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
+    if (std::string usage = CheckForCommandLine(req); !usage.empty()) {
+        err << "vlfax send: " << usage << "\n" << SendUsage();
         return 2;
     }
     CommandLineDriver driver;

@@ -1,7 +1,7 @@
 // "vlfax agent": printing to the fax queue from any application.
 //
 // The fax queue holds every job until its recipients are set
-// (job-hold-until-default=indefinite, see queue_setup.h). The agent, one per
+// (job-hold-until-default=indefinite, see host/scheduler_queue.h). The agent, one per
 // desktop session, finds the person's own held jobs on the fax queues, asks
 // about each (the front end's fax dialog with the fax panels), then
 // sets the ticket on the job (Set-Job-Attributes, the options "vlfax send"
@@ -18,19 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "host/scheduler_queue.h"
 #include "platform/ui_driver.h"
 
 namespace vl {
 
-struct HeldJob {
-    int id = 0;
-    std::string queue; // the destination's name
-    std::string title; // the job's document name
-    std::string user;  // its owner
-};
-
-// CUPS destinations whose printer is a fax queue of this driver.
-std::vector<std::string> FaxQueues();
+class QtDriver;
 
 // What the person answered for a held job.
 struct JobAnswer {
@@ -46,6 +39,10 @@ using JobDialog = std::function<JobAnswer(const HeldJob &)>;
 // The print flow of the job's queue with that driver answering its windows,
 // no dialog around it.
 JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job);
+
+// The fax dialog on the job's queue, titled with its document name: Send
+// answers the options, Cancel cancels. Needs a QApplication.
+JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job);
 
 class FaxAgent {
   public:
@@ -71,12 +68,6 @@ class FaxAgent {
     int pollOnce(std::ostream &log);
 
   private:
-    bool setTicketAndRelease(const HeldJob &job,
-                             const std::vector<std::pair<std::string, std::string>> &options,
-                             std::string *error) const;
-    bool cancel(const HeldJob &job, std::string *error) const;
-    void noteWaiting(const HeldJob &job, const std::string &why) const;
-
     JobDialog dialog_;
     std::string user_;
     std::vector<std::string> queues_;
@@ -90,6 +81,11 @@ class FaxAgent {
 // 2 usage.
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop = nullptr);
+
+// "vlfax agent ARGS" with the fax dialog, one agent per person; without a
+// display it refuses (status 1), since no job may be answered unasked.
+int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
+                          std::ostream &err, const volatile sig_atomic_t *stop);
 
 const char *FaxAgentUsage();
 

@@ -1,0 +1,240 @@
+#include "vlfax/agent.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <thread>
+
+#include "frontend/qt/fax_dialog.h"
+#include "frontend/qt/qt_driver.h"
+#include "host/print_host.h"
+#include "panels/fax/panels/direct_fax_panel.h"
+
+namespace vl {
+
+namespace {
+
+const char *const kUsage =
+    "  --printer QUEUE     watch only this queue (repeatable); default: every fax "
+    "queue\n"
+    "  --interval SECONDS  how often to look for held jobs (default 2)\n"
+    "  --once              look once, then end\n";
+
+} // namespace
+
+JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
+    ScopedUIDriver use(driver);
+    PrintHost host;
+    JobAnswer answer;
+    if (!host.open({.queue = job.queue}, &answer.error))
+        return answer;
+    if (!host.panelOfKind(kDirectFaxKind)) {
+        answer.kind = JobAnswer::Kind::notFaxQueue;
+        return answer;
+    }
+    if (host.print(&answer.error)) {
+        answer.kind = JobAnswer::Kind::send;
+        answer.options = host.jobOptions();
+    } else if (host.stoppedByPanel()) {
+        answer.kind = JobAnswer::Kind::cancel;
+    }
+    return answer;
+}
+
+FaxAgent::FaxAgent(JobDialog dialog, std::string user)
+    : dialog_(std::move(dialog)), user_(user.empty() ? cupsUser() : std::move(user)) {}
+
+FaxAgent::FaxAgent(UIDriver &driver, std::string user)
+    : FaxAgent([&driver](const HeldJob &job) { return AskWithPanels(driver, job); },
+               std::move(user)) {}
+
+std::vector<HeldJob> FaxAgent::heldJobs(std::string *error) const {
+    std::vector<HeldJob> jobs = HeldJobsOf(user_, error);
+    std::erase_if(jobs, [&](const HeldJob &job) {
+        return notFaxQueues_.count(job.queue) ||
+               (!queues_.empty() &&
+                std::find(queues_.begin(), queues_.end(), job.queue) == queues_.end());
+    });
+    // Only our fax queues: a job held on another queue is none of ours.
+    if (queues_.empty() && !jobs.empty()) {
+        std::vector<std::string> fax = FaxQueues();
+        std::erase_if(jobs, [&](const HeldJob &job) {
+            return std::find(fax.begin(), fax.end(), job.queue) == fax.end();
+        });
+    }
+    return jobs;
+}
+
+FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
+    if (job.user != user_) {
+        if (error)
+            *error = "the job belongs to another user";
+        return Outcome::leftHeld;
+    }
+    JobAnswer answer = dialog_(job);
+    switch (answer.kind) {
+    case JobAnswer::Kind::send:
+        return SetTicketAndRelease(job, answer.options, user_, error) ? Outcome::sent
+                                                                      : Outcome::leftHeld;
+    case JobAnswer::Kind::cancel:
+        return CancelJob(job, user_, error) ? Outcome::cancelled : Outcome::leftHeld;
+    case JobAnswer::Kind::notFaxQueue:
+        notFaxQueues_.insert(job.queue);
+        if (error)
+            *error = job.queue + " is not a fax queue of this driver";
+        return Outcome::leftHeld;
+    case JobAnswer::Kind::leave:
+        break;
+    }
+    if (error)
+        *error = answer.error.empty() ? "the fax windows did not answer" : answer.error;
+    return Outcome::leftHeld;
+}
+
+int FaxAgent::pollOnce(std::ostream &log) {
+    std::string error;
+    int handled = 0;
+    std::vector<HeldJob> jobs = heldJobs(&error);
+    if (!error.empty())
+        log << "cannot ask the scheduler for jobs: " << error << "\n";
+    for (const HeldJob &job : jobs) {
+        if (leftHeld_.count({job.queue, job.id}))
+            continue;
+        std::string why;
+        std::string name = job.queue + "-" + std::to_string(job.id);
+        switch (handle(job, &why)) {
+        case Outcome::sent:
+            log << name << ": sent\n";
+            ++handled;
+            break;
+        case Outcome::cancelled:
+            log << name << ": cancelled\n";
+            ++handled;
+            break;
+        case Outcome::leftHeld:
+            leftHeld_.insert({job.queue, job.id});
+            log << name << ": left held: " << why << "\n";
+            if (!notFaxQueues_.count(job.queue))
+                NoteJobWaiting(job, user_, why);
+            break;
+        }
+    }
+    return handled;
+}
+
+const char *FaxAgentUsage() {
+    return kUsage;
+}
+
+int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
+                std::ostream &err, const volatile sig_atomic_t *stop) {
+    std::vector<std::string> queues;
+    int interval = 2;
+    bool once = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--once") {
+            once = true;
+        } else if ((a == "--printer" || a == "--interval") && i + 1 < args.size()) {
+            const std::string &v = args[++i];
+            if (a == "--printer") {
+                queues.push_back(v);
+            } else if (v.empty() || v.size() > 4 || !std::all_of(v.begin(), v.end(), ::isdigit) ||
+                       (interval = std::stoi(v)) < 1) {
+                err << "vlfax agent: --interval takes 1 to 9999 seconds\n" << kUsage;
+                return 2;
+            }
+        } else {
+            err << "vlfax agent: unknown option " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    FaxAgent agent(dialog);
+    agent.setQueues(queues);
+    if (once) {
+        std::string error;
+        agent.heldJobs(&error);
+        if (!error.empty()) {
+            err << "vlfax agent: cannot ask the scheduler for jobs: " << error << "\n";
+            return 1;
+        }
+        agent.pollOnce(out);
+        return 0;
+    }
+    while (!stop || !*stop) {
+        agent.pollOnce(out);
+        out.flush();
+        for (int tick = 0; tick < interval * 10 && !(stop && *stop); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+// ---- The agent with the fax dialog ----------------------------------------------------------
+
+JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
+    JobAnswer answer;
+    {
+        ScopedUIDriver use(driver);
+        FaxDialog dialog(driver);
+        std::string title =
+            job.title.empty() ? job.queue + "-" + std::to_string(job.id) : job.title;
+        if (!dialog.open({.queue = job.queue, .title = title, .heldJob = job.id}, &answer.error))
+            return answer;
+        if (!dialog.host()->panelOfKind(kDirectFaxKind)) {
+            answer.kind = JobAnswer::Kind::notFaxQueue;
+            return answer;
+        }
+        if (dialog.run()) {
+            answer.kind = JobAnswer::Kind::send;
+            answer.options = dialog.sentOptions();
+        } else {
+            answer.kind = JobAnswer::Kind::cancel;
+        }
+    }
+    DeleteClosedWindows();
+    return answer;
+}
+
+int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
+                          std::ostream &err, const volatile sig_atomic_t *stop) {
+    if (!HasDisplay()) {
+        err << "vlfax agent: no display: the fax windows need the desktop session; held jobs "
+               "stay held\n";
+        return 1;
+    }
+    // One agent per person: a second would ask about the same jobs. The lock
+    // goes with the process.
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string lock = std::string(runtime && *runtime ? runtime : "/tmp") + "/vlfax-agent-" +
+                       std::to_string(getuid()) + ".lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err << "vlfax agent: cannot open " << lock << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        out << "vlfax agent: already running for this user\n";
+        return 0;
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{fd};
+    // The agent lives without windows between jobs.
+    std::unique_ptr<QApplication> app = MakeApplication(/*quitOnLastWindowClosed=*/false);
+    QtDriver driver;
+    return RunFaxAgent(
+        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err,
+        stop);
+}
+
+} // namespace vl

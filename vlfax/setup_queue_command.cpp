@@ -1,0 +1,53 @@
+#include "vlfax/setup_queue_command.h"
+
+#include <ostream>
+
+#include "host/scheduler_queue.h"
+
+namespace vl {
+
+namespace {
+
+const char *const kUsage = "  QUEUE               the queue to set up\n"
+                           "  --device URI        create the queue with this device...\n"
+                           "  --ppd FILE          ...and this PPD\n";
+
+} // namespace
+
+const char *SetupQueueUsage() {
+    return kUsage;
+}
+
+int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    std::string queue, device, ppd;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if ((a == "--device" || a == "--ppd") && i + 1 < args.size()) {
+            (a == "--device" ? device : ppd) = args[++i];
+        } else if (a.rfind("--", 0) != 0 && queue.empty()) {
+            queue = a;
+        } else {
+            err << "vlfax setup-queue: unexpected argument " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!IsQueueName(queue)) {
+        err << "vlfax setup-queue: give a queue name (letters, digits, no spaces or /#'\")\n"
+            << kUsage;
+        return 2;
+    }
+    if (device.empty() != ppd.empty()) {
+        err << "vlfax setup-queue: --device and --ppd go together\n" << kUsage;
+        return 2;
+    }
+    std::string error;
+    if (!SetUpFaxQueue(queue, device, ppd, &error)) {
+        err << "vlfax setup-queue: " << error << "\n";
+        return 1;
+    }
+    out << queue << ": jobs wait for their fax recipients (vlfax agent); job values are "
+        << "private to their owner\n";
+    return 0;
+}
+
+} // namespace vl

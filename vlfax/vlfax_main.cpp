@@ -1,0 +1,110 @@
+// vlfax: sends faxes through the fax panels (the command line or the dialog),
+// sets up fax queues, answers held jobs (the agent), shows the phone book.
+#include <csignal>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/qt/fax_dialog.h"
+#include "platform/log.h"
+#include "vlfax/agent.h"
+#include "vlfax/phonebook_command.h"
+#include "vlfax/send_command.h"
+#include "vlfax/send_dialog.h"
+#include "vlfax/setup_queue_command.h"
+
+namespace {
+
+volatile sig_atomic_t stopAgent = 0;
+
+using Args = std::vector<std::string>;
+
+// Recipients given, or no screen: the command line; else the dialog.
+int Send(const Args &args) {
+    vl::SendRequest req;
+    if (std::string usage = vl::ReadSendRequest(args, req); !usage.empty()) {
+        std::cerr << "vlfax send: " << usage << "\n" << vl::SendUsage();
+        return 2;
+    }
+    if (req.recipients.empty() && vl::HasDisplay())
+        return vl::RunFaxDialog(req, std::cout, std::cerr);
+    return vl::RunFaxSend(req, std::cout, std::cerr);
+}
+
+int Agent(const Args &args) {
+    // The session's end stops it between jobs.
+    auto stop = [](int) { stopAgent = 1; };
+    std::signal(SIGTERM, stop);
+    std::signal(SIGINT, stop);
+    return vl::RunFaxAgentWithDialog(args, std::cout, std::cerr, &stopAgent);
+}
+
+struct Subcommand {
+    const char *name, *synopsis;
+    const char *(*usage)();
+    int (*run)(const Args &);
+};
+
+const Subcommand kSubcommands[] = {
+    {"send", "send [options] [--] [FILE]", vl::SendUsage, Send},
+    {"setup-queue", "setup-queue QUEUE [options]", vl::SetupQueueUsage,
+     [](const Args &a) { return vl::RunSetupQueue(a, std::cout, std::cerr); }},
+    {"agent", "agent [options]", vl::FaxAgentUsage, Agent},
+    {"phonebook", "phonebook [options]", vl::PhonebookWindowUsage,
+     [](const Args &a) { return vl::RunPhonebookWindow(a, std::cout, std::cerr); }},
+};
+
+void Usage(std::ostream &out, const Subcommand *only = nullptr) {
+    const char *lead = "usage: ";
+    for (const Subcommand &s : kSubcommands) {
+        if (only && only != &s)
+            continue;
+        out << lead << "vlfax " << s.synopsis << "\n" << s.usage();
+        lead = "       ";
+    }
+}
+
+// "--help" before any "--".
+bool AsksForHelp(const Args &args) {
+    for (const std::string &a : args) {
+        if (a == "--")
+            return false;
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Args args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        Usage(std::cout);
+        return 0;
+    }
+    // The panels log the same failure (an administrator lookup, say) once per
+    // control; a person needs to read it once.
+    vl::SetLogSink([seen = std::set<std::string>()](const std::string &line) mutable {
+        if (seen.insert(line).second)
+            std::cerr << line << '\n';
+    });
+    for (const Subcommand &s : kSubcommands) {
+        if (args.empty() || args[0] != s.name)
+            continue;
+        Args rest(args.begin() + 1, args.end());
+        if (AsksForHelp(rest)) {
+            Usage(std::cout, &s);
+            return 0;
+        }
+        try {
+            return s.run(rest);
+        } catch (const std::exception &e) {
+            std::cerr << "vlfax: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    Usage(std::cerr);
+    return 2;
+}
