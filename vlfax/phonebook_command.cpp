@@ -7,9 +7,8 @@
 #include "host/print_host.h"
 #include "host/scheduler_queue.h"
 #include "panels/fax/panels/direct_fax_panel.h"
-#include "panels/fax/windows/fax_phonebook_windows.h"
-#include "panels/fax/windows/fax_recipient_windows.h"
-#include "platform/widgets.h"
+#include "panels/fax/recipients/fax_recipient_request.h"
+#include "platform/ui_driver.h"
 
 namespace vl {
 
@@ -36,7 +35,7 @@ bool PhonebookWindow::open(const PhonebookRequest &request, std::string *error) 
         queue = queues.front();
     }
     host_ = std::make_unique<PrintHost>();
-    ScopedUIDriver use(*this);
+    ScopedUIDriver use(qt_);
     if (!host_->open({.queue = queue, .ppdPath = request.ppd}, error))
         return false;
     if (!host_->panelOfKind(kDirectFaxKind)) {
@@ -47,45 +46,19 @@ bool PhonebookWindow::open(const PhonebookRequest &request, std::string *error) 
 }
 
 bool PhonebookWindow::run(std::string *error) {
-    ScopedUIDriver use(*this);
-    shown_ = false;
-    // The fax panel's print time runs the recipient window (see runModal);
-    // it ends cancelled, so nothing is printed or saved.
+    ScopedUIDriver use(qt_);
+    // The fax panel's print time, asked for the phone book alone: it shows
+    // the window, then stops the print, so nothing is printed or saved.
+    PrintSession &session = host_->session();
+    session.removeDataItem(kPrintStopItem);
+    session.setDataItem(kPhonebookAloneItem, true);
     host_->panelOfKind(kDirectFaxKind)->shouldPrint();
-    if (!shown_)
-        *error = "this fax queue has no phone book to pick from";
-    return shown_;
-}
-
-int PhonebookWindow::runModal(Window &window) {
-    if (window.name() != kRecipientWindowName) {
-        shown_ |= window.name() == kPhonebookWindowName;
-        return qt_.runModal(window);
-    }
-    window.beginModalSession();
-    if (Widget *lookUp = window.findWidget(kDFLookUpButton); lookUp && lookUp->isEnabled())
-        lookUp->sendAction();
-    if (Widget *cancel = window.findWidget(kDFCancelButton); cancel && !window.modalStopRequested())
-        cancel->sendAction();
-    if (!window.modalStopRequested())
-        window.stopModal(kModalResponseAbort);
-    return window.endModalSession();
-}
-
-int PhonebookWindow::runAlert(const Alert &alert) {
-    return qt_.runAlert(alert);
-}
-
-std::optional<std::string> PhonebookWindow::runFilePanel(const FilePanel &panel) {
-    return qt_.runFilePanel(panel);
-}
-
-void PhonebookWindow::beep() {
-    qt_.beep();
-}
-
-int PhonebookWindow::openHelpPage(const HelpRequest &request) {
-    return qt_.openHelpPage(request);
+    session.removeDataItem(kPhonebookAloneItem);
+    PlistValue stop;
+    if (session.dataItem(kPrintStopItem, stop) != kNoErr)
+        return true;
+    *error = stop.stringFor(kPrintStopTextKey).value_or("the phone book window was not shown");
+    return false;
 }
 
 const char *PhonebookWindowUsage() {

@@ -1,6 +1,7 @@
 // "vlfax phonebook": the fax plug-in's phone book selection window on its
-// own, on the current phone book. The window belongs to the recipient window
-// of the fax panel (its Look Up); that window runs unseen and only opens it.
+// own, on the current phone book. The fax panel shows it when the print
+// session asks for the phone book alone (fax_recipient_request.h), under the
+// queue's rules, and the print goes no further.
 //
 //   vl::QtDriver driver;
 //   vl::PhonebookWindow book(driver);
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_driver.h"
-
 namespace vl {
 
 class PrintHost;
@@ -25,10 +24,10 @@ struct PhonebookRequest {
     std::string ppd;   // or this PPD (no queue needed)
 };
 
-class PhonebookWindow : public UIDriver {
+class PhonebookWindow {
   public:
     explicit PhonebookWindow(QtDriver &driver);
-    ~PhonebookWindow() override;
+    ~PhonebookWindow();
 
     // The fax panel of the queue (or PPD); false and why when there is none.
     bool open(const PhonebookRequest &request, std::string *error);
@@ -36,18 +35,9 @@ class PhonebookWindow : public UIDriver {
     // when it could not be shown (the queue allows no phone book).
     bool run(std::string *error);
 
-    // The recipient window stays unseen; every other window and alert is the
-    // Qt driver's.
-    int runModal(Window &window) override;
-    int runAlert(const Alert &alert) override;
-    std::optional<std::string> runFilePanel(const FilePanel &panel) override;
-    void beep() override;
-    int openHelpPage(const HelpRequest &request) override;
-
   private:
     QtDriver &qt_;
     std::unique_ptr<PrintHost> host_;
-    bool shown_ = false;
 };
 
 // "vlfax phonebook [--printer QUEUE | --ppd FILE]"; without a display it

@@ -1,5 +1,5 @@
-// vlfax send on the command line. Sections: the command-line driver; scripts
-// for the panel and the windows; the run.
+// vlfax send on the command line. Sections: the command-line driver; the
+// recipients and the panel's settings; print type and accounting; the run.
 #include "vlfax/send_command.h"
 
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include "host/print_host.h"
 #include "panels/account/account_panels.h"
 #include "panels/fax/panels/direct_fax_panel.h"
-#include "panels/fax/windows/fax_phonebook_windows.h"
+#include "panels/fax/recipients/fax_recipient_request.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/dates.h"
 #include "platform/scripted_driver.h"
@@ -36,17 +36,6 @@ class CommandLineDriver : public ScriptedDriver {
             window.beginModalSession();
             window.stopModal(kModalResponseAbort);
             return window.endModalSession();
-        }
-        if (window.name() == kNumberConfirmWindowName) {
-            if (!pendingConfirm) {
-                fail("this queue asks for every fax number twice: repeat the number of \"" + field +
-                     "\" with --confirm NUMBER");
-                window.beginModalSession();
-                window.stopModal(kModalResponseAbort);
-                return window.endModalSession();
-            }
-            onWindow(window.name(),
-                     {script::type(kNCNumberEdit, *pendingConfirm), script::press(kNCOkButton)});
         }
         open_.push_back(&window);
         int code = ScriptedDriver::runModal(window);
@@ -79,92 +68,48 @@ class CommandLineDriver : public ScriptedDriver {
     std::vector<std::string> errors;
     std::vector<std::string> notices;
     std::string field; // what is being typed, for messages (never a password)
-    std::string place = "the recipient window";
-    std::optional<std::string> pendingConfirm;
+    std::string place = "the fax settings panel";
 
   private:
     std::vector<Window *> open_;
 };
 
-// ---- Scripts -------------------------------------------------------------------------------
+// ---- The recipients and the panel's settings -----------------------------------------------
 
-const char *CategoryName(int category) {
-    switch (category) {
-    case kFaxCategorySpeedDial:
-        return "speed-dial";
-    case kFaxCategoryIPFax:
-        return "IP fax";
-    default:
-        return "fax number";
+// The recipients as the print session's request to the fax panel, which adds
+// them through the recipient rules instead of running the recipient window.
+PlistValue RecipientRequestItem(const SendRequest &req) {
+    PlistValue recipients = PlistValue::array();
+    for (const SendRecipient &r : req.recipients) {
+        PlistValue one = PlistValue::dict();
+        if (r.category == kFromPhonebook) {
+            one.set(kRequestEntryKey, r.entry);
+        } else {
+            one.set(kRequestCategoryKey, r.category);
+            one.set(kRequestNameKey, r.name);
+            one.set(kRequestNumberKey, r.number);
+            if (r.confirm)
+                one.set(kRequestAgainKey, *r.confirm);
+        }
+        recipients.asArray().push_back(std::move(one));
     }
+    PlistValue item = PlistValue::dict();
+    item.set(kRequestRecipientsKey, std::move(recipients));
+    if (!req.phonebook.empty())
+        item.set(kRequestPhonebookKey, req.phonebook);
+    return item;
 }
 
-// Picks a phone book entry by Id or name in the selection window.
-std::vector<ScriptAction> PhonebookSteps(CommandLineDriver &driver, const SendRecipient &r) {
-    using namespace script;
-    return {check([&driver, r](Window &w) {
-                Widget *list = w.findWidget(kPBBookList);
-                int found = -1;
-                for (size_t i = 0; i < list->rows().size() && found < 0; ++i) {
-                    const auto &row = list->rows()[i];
-                    if ((row.size() > 0 && row[0] == r.entry) ||
-                        (row.size() > 1 && row[1] == r.entry))
-                        found = int(i);
-                }
-                if (found < 0)
-                    driver.fail("no entry \"" + r.entry + "\" in the phone book");
-                else
-                    list->selectRows({found});
-            }),
-            press(kPBAddToListButton), press(kPBOkButton)};
-}
-
-std::vector<ScriptAction> RecipientSteps(CommandLineDriver &driver, const SendRecipient &r,
-                                         const std::string &phonebook, bool &bookOpened) {
-    using namespace script;
-    std::vector<ScriptAction> steps;
-    if (r.category == kFromPhonebook) {
-        steps.push_back(check([&driver](Window &w) {
-            if (!w.findWidget(kDFLookUpButton)->isEnabled())
-                driver.fail("this queue does not take phone book entries");
-        }));
-        std::vector<ScriptAction> inBook;
-        if (!phonebook.empty() && !bookOpened) {
-            inBook.push_back(press(kPBOpenButton));
-            driver.answerPanel(phonebook);
-            bookOpened = true;
-        }
-        auto pick = PhonebookSteps(driver, r);
-        inBook.insert(inBook.end(), pick.begin(), pick.end());
-        driver.onWindow(kPhonebookWindowName, inBook);
-        steps.push_back(press(kDFLookUpButton));
-        return steps;
-    }
-    steps.push_back(check([&driver, r](Window &w) {
-        driver.field = r.number;
-        driver.pendingConfirm = r.confirm;
-        Widget *popup = w.findWidget(kDFCategoryPopup);
-        if (!w.findWidget(kDFAddToButton)->isEnabled()) {
-            driver.fail("this queue takes recipients from the phone book only");
-        } else if (!popup->isItemSelectable(r.category) ||
-                   (!popup->isEnabled() && popup->indexOfSelectedItem() != r.category)) {
-            driver.fail(std::string("this queue does not accept ") + CategoryName(r.category) +
-                        " recipients");
-        } else if (popup->indexOfSelectedItem() != r.category) {
-            popup->selectItem(r.category);
-            popup->sendAction();
-        }
-    }));
-    if (r.category != kFaxCategorySpeedDial) {
-        steps.push_back(check([&driver, r](Window &) { driver.field = r.name; }));
-        steps.push_back(type(kDFNameEdit, r.name));
-        steps.push_back(check([&driver, r](Window &) { driver.field = r.number; }));
-        steps.push_back(type(kDFFaxNumberEdit, r.number));
-    } else {
-        steps.push_back(type(kDFSpeedDialEdit, r.number));
-    }
-    steps.push_back(press(kDFAddToButton));
-    return steps;
+// Why a panel stopped the print, when it said (a refused recipient), in the
+// command line's words where they differ.
+std::optional<std::string> StopReason(const PrintSession &session) {
+    PlistValue stop;
+    if (session.dataItem(kPrintStopItem, stop) != kNoErr)
+        return std::nullopt;
+    if (stop.stringFor(kRequestRefusalKindKey) == kRefusalNumberNotGivenTwice)
+        return "this queue asks for every fax number twice: repeat the number of \"" +
+               stop.stringFor(kRequestNumberKey).value_or("") + "\" with --confirm NUMBER";
+    return stop.stringFor(kPrintStopTextKey);
 }
 
 // The panel's settings, set on its view as a person would.
@@ -397,26 +342,13 @@ std::string SetPanels(CommandLineDriver &driver, PrintHost &host, PDEPanel &fax,
     return {};
 }
 
-// What a person does in the recipient window (the recipients, then OK) and in
-// the confirmation (the delayed send, then OK) when the job is printed.
-void ScriptPrintWindows(CommandLineDriver &driver, const SendRequest &req) {
-    driver.place = "the recipient window";
-    std::vector<ScriptAction> recipients;
-    bool bookOpened = false;
-    for (const SendRecipient &r : req.recipients) {
-        auto steps = RecipientSteps(driver, r, req.phonebook, bookOpened);
-        recipients.insert(recipients.end(), steps.begin(), steps.end());
-    }
-    recipients.push_back(script::press(kDFOkButton));
-    driver.onWindow(kRecipientWindowName, recipients);
+// What a person does in the job confirmation when the job is printed: the
+// delayed send, then OK.
+void ScriptJobConfirmation(CommandLineDriver &driver, const SendRequest &req) {
     std::vector<ScriptAction> confirmation;
     if (req.delay) {
-        GregorianDate at = LocalGregorianDate(Now());
-        at.hour = static_cast<int8_t>(req.delay->first);
-        at.minute = static_cast<int8_t>(req.delay->second);
-        at.second = 0;
         confirmation.push_back(script::press(kJCDelayedSendCheck));
-        confirmation.push_back(script::setDate(kJCTimePicker, DateFromLocalGregorian(at)));
+        confirmation.push_back(script::setDate(kJCTimePicker, TodayAt(*req.delay)));
     }
     confirmation.push_back(script::press(kJCOkButton));
     driver.onWindow(kJobConfirmationWindowName, confirmation);
@@ -447,7 +379,8 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
         err << "vlfax: " << problem;
         return 1;
     }
-    ScriptPrintWindows(driver, req);
+    host.session().setDataItem(kRecipientRequestItem, RecipientRequestItem(req));
+    ScriptJobConfirmation(driver, req);
 
     bool printed = host.print(&error);
     for (const std::string &notice : driver.notices)
@@ -456,8 +389,12 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
         err << "vlfax: " << driver.errors.front() << "\n";
         return 1;
     }
+    if (std::optional<std::string> refusal = printed ? std::nullopt : StopReason(host.session())) {
+        err << "vlfax: " << *refusal << "\n";
+        return 1;
+    }
     if (!printed || !driver.problems().empty()) {
-        err << "vlfax: " << (printed ? "the recipient window did not take the input" : error)
+        err << "vlfax: " << (printed ? "the job confirmation did not take the input" : error)
             << "\n"
             << driver.problems();
         return 1;

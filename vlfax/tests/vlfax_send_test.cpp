@@ -13,9 +13,11 @@
 #include "filter/tests/filter_process.h"
 #include "panels/common/base_control.h"
 #include "panels/common/ticket_cipher.h"
+#include "platform/identity.h"
 #include "platform/preferences.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/private_keyring.h"
+#include "tests/support/recipient_cases.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -238,6 +240,97 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
     EXPECT_NE(unreachable.err.find("cannot reach the printer queue \"fax\""), std::string::npos)
         << unreachable.err;
     EXPECT_EQ(Vlfax({"--ppd", PPD(), "--to", "1", "doc.pdf"}).status, 2);
+}
+
+// The recipients of a dry run's ticket, in order: their addresses.
+std::string TicketAddresses(const std::string &out) {
+    std::string addresses;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line.find("DFRecipientListItemKeyTicket") > eq)
+            continue;
+        std::string item = line.substr(eq + 1);
+        if (item.rfind('/', 0) == 0) { // the slash-decimal form
+            std::string plain;
+            std::istringstream codes(item.substr(1));
+            for (std::string code; std::getline(codes, code, '/');)
+                plain += char(std::stoi(code));
+            item = plain;
+        }
+        std::string address = item.substr(item.find('=') + 1);
+        address = address.substr(0, address.find('{'));
+        if (address.size() > 1 && address.front() == '\'')
+            address = address.substr(1, address.size() - 2);
+        addresses += (addresses.empty() ? "" : ", ") + address;
+    }
+    return addresses;
+}
+
+TEST_F(VlfaxTest, TheRecipientCasesOnTheCommandLine) {
+    using namespace recipient_cases;
+    const std::string book = dir.file("cases.gap");
+    std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+    ASSERT_EQ(std::system((tool + " new " + book + " >/dev/null").c_str()), 0);
+    std::string ids;
+    for (const auto &entry : kBook) {
+        ASSERT_EQ(std::system((tool + " add --book " + book + " Name=" + entry.name + " Address=" +
+                               entry.address + " AddressType=" + entry.addressType + " >/dev/null")
+                                  .c_str()),
+                  0);
+        ids += (ids.empty() ? "" : ",") + std::to_string(&entry - kBook + 1);
+    }
+    ASSERT_EQ(std::system((tool + " add --book " + book + " --group GroupName=" + kBookGroup +
+                           " EntryList=" + ids + " >/dev/null")
+                              .c_str()),
+              0);
+    // Device options as the device options panel stores them for every user of the queue.
+    auto setDevice = [this](const std::map<std::string, std::string> &options) {
+        vl::test::ScopedEnv machine("VL_SYSTEM_PREFERENCES_DIR", dir.file("machine"));
+        vl::SetAdministratorTest([](const std::string &) { return true; });
+        for (const std::string &name : kDeviceOptions) {
+            auto value = options.find(name);
+            EXPECT_TRUE(vl::Preferences::setValue(
+                "queuecom.vantorel.kqd.printsettings.DeviceOption" + name,
+                value == options.end() ? std::nullopt : std::optional(value->second),
+                vl::kAnyApplication, vl::PrefUser::any, vl::PrefHost::current));
+        }
+        EXPECT_TRUE(vl::Preferences::synchronize(vl::kAnyApplication, vl::PrefUser::any,
+                                                 vl::PrefHost::current));
+        vl::SetAdministratorTest({});
+    };
+    for (const Case &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        setDevice(c.device);
+        std::vector<std::string> args = {"--ppd", PPD(c.ppd), "--dry-run", "--phonebook", book};
+        for (const Recipient &r : c.recipients) {
+            std::string named = r.name.empty() ? r.number : r.name + " <" + r.number + ">";
+            if (r.kind == Recipient::fax || r.kind == Recipient::ipFax)
+                args.insert(args.end(), {r.kind == Recipient::fax ? "--to" : "--ipfax", named});
+            else
+                args.insert(args.end(),
+                            {r.kind == Recipient::book ? "--book" : "--speed-dial", r.number});
+            if (r.again)
+                args.insert(args.end(), {"--confirm", *r.again});
+        }
+        VlfaxRun run = Vlfax(args);
+        if (c.answer.kind == Answer::taken) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(TicketAddresses(run.out), c.answer.text);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        std::string expected = c.answer.text;
+        if (c.answer.kind == Answer::fieldRefuses)
+            expected = "does not accept \"" + c.answer.text + "\"";
+        else if (c.answer.kind == Answer::numberAgain)
+            expected = "repeat the number of \"" + c.answer.text + "\" with --confirm";
+        // One line says why, and nothing follows it.
+        size_t line = run.err.find("vlfax: ");
+        EXPECT_NE(run.err.find(expected, line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n', line), run.err.size() - 1) << run.err;
+    }
 }
 
 TEST_F(VlfaxTest, OptionsEndAtTwoDashesAndEverySubcommandHasHelp) {

@@ -69,17 +69,11 @@ std::string RecipientRefusalText(const vl::Bundle *bundle, const RecipientRefusa
 
 std::string RecipientRefusalLine(const vl::Bundle *bundle, const RecipientRefusal &refusal,
                                  const std::string &table) {
-    switch (refusal.kind) {
-    case Kind::fieldRefuses:
+    if (refusal.kind == Kind::fieldRefuses)
         return "the recipient window does not accept \"" + refusal.value +
                "\" (a character it refuses, or too long)";
-    case Kind::notOffered:
-    case Kind::reEntryMissing:
+    if (refusal.messageKey.empty())
         return refusal.detail;
-    case Kind::message:
-    case Kind::question:
-        break;
-    }
     return vl::LocalizedOrKey(bundle, refusal.titleKey, table) + ": " +
            RecipientRefusalText(bundle, refusal, table);
 }

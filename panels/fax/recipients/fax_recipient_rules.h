@@ -82,7 +82,8 @@ using RefusalAnswer = std::function<bool(const RecipientRefusal &)>;
 // The refusal's message as a window shows it: localised and filled in.
 std::string RecipientRefusalText(const vl::Bundle *bundle, const RecipientRefusal &refusal,
                                  const std::string &table = {});
-// As a command line prints it: "title: message", or the detail.
+// As a command line prints it: "title: message", or the detail; a text a
+// field refuses as the window's field would.
 std::string RecipientRefusalLine(const vl::Bundle *bundle, const RecipientRefusal &refusal,
                                  const std::string &table = {});
 

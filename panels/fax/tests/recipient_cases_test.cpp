@@ -153,8 +153,9 @@ TEST_F(FaxPanelsTest, TheRecipientCasesInTheWindow) {
         }
         ASSERT_TRUE(first) << addresses;
         EXPECT_EQ(first->kind, c.answer.kind) << first->text;
-        if (c.answer.kind != Answer::notOffered)
+        if (c.answer.kind != Answer::notOffered) {
             EXPECT_EQ(first->text, c.answer.text);
+        }
     }
 }
 
