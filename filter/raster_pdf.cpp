@@ -137,11 +137,45 @@ int CountPages(cups_raster_t *raster, cups_page_header2_t &header, const PageLim
 
 // ---- Pages in flight ---------------------------------------------------------
 
+// The values a page's pixels hold, followed line by line as the page is read
+// while they are two at most: such a page goes out one bit a pixel.
+struct Levels {
+    int count = 0; // values seen; 3 stands for more than two
+    std::uint8_t value[2] = {};
+
+    void Add(const std::uint8_t *line, std::size_t n) {
+        std::size_t i = 0;
+        for (; i < n && count < 2; ++i)
+            if (count == 0 || line[i] != value[0])
+                value[count++] = line[i];
+        if (count != 2)
+            return;
+        const std::uint8_t a = value[0], b = value[1];
+        std::uint8_t other = 0;
+        for (; i < n; ++i)
+            other |= (line[i] != a) & (line[i] != b);
+        if (other)
+            count = 3;
+    }
+
+    // The two levels of a bilevel page, lower first; a page of one value
+    // pairs it with 255, or 255 with 0.
+    void Into(PdfGrayImage &image) const {
+        image.bilevel = count <= 2;
+        if (count == 2)
+            image.levels[0] = std::min(value[0], value[1]),
+            image.levels[1] = std::max(value[0], value[1]);
+        else
+            image.levels[0] = value[0] == 255 ? 0 : value[0], image.levels[1] = 255;
+    }
+};
+
 struct Page {
     int index = -1;
     PdfRect box;
     std::size_t width = 0, height = 0;
     bool white = false;
+    Levels levels;
     std::unique_ptr<std::uint8_t[]> pixels; // a spare byte a row for the row filters
     std::size_t capacity = 0;
     PdfImageEncoder encoder;
@@ -152,9 +186,10 @@ struct Page {
 
     // White space: 255 is white; black space: 255 is black.
     void Encode() {
-        const PdfGrayImage image{pixels.get(), capacity, width,
-                                 height,       width,    {white ? 0.0 : 1.0, white ? 1.0 : 0.0},
-                                 true};
+        PdfGrayImage image{pixels.get(), capacity, width,
+                           height,       width,    {white ? 0.0 : 1.0, white ? 1.0 : 0.0},
+                           true};
+        levels.Into(image);
         encodedWell = encoder.Encode(image);
         encoded = true;
     }
@@ -281,6 +316,7 @@ bool StartPage(Page &page, const PageHeader &p, int index) {
     }
     page.index = index;
     page.encoded = false;
+    page.levels = {};
     page.width = p.width, page.height = p.height;
     page.white = p.colorSpace == CUPS_CSPACE_W;
     // A page without a size is as large as its pixels at their resolution.
@@ -304,10 +340,14 @@ bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
         if (i % 128 == 0)
             LogMessage("INFO", "Printing page %d, %.0f%% complete...", page.index,
                        100.0 * i / p.height);
-        if (!cupsRasterReadPixels(raster, page.pixels.get() + std::size_t(i) * p.width,
-                                  p.bytesPerLine))
+        std::uint8_t *line = page.pixels.get() + std::size_t(i) * p.width;
+        if (!cupsRasterReadPixels(raster, line, p.bytesPerLine))
             break;
+        page.levels.Add(line, p.width);
     }
+    static const std::uint8_t kMissing = 255;
+    if (i < p.height)
+        page.levels.Add(&kMissing, 1);
     memset(page.pixels.get() + std::size_t(i) * p.width, 255, std::size_t(p.height - i) * p.width);
     fprintf(stderr, "DEBUG: Starting page - [%g %g %g %g]...\n", page.box.x, page.box.y,
             page.box.width, page.box.height);

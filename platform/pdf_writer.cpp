@@ -193,30 +193,37 @@ bool PdfWriter::DrawImage(const PdfImageEncoder &encoded, const PdfRect &into) {
     if (!inPage_ || failed_ || !encoded.encoded_)
         return false;
     const PdfGrayImage &image = encoded.image_;
+    const PdfImageEncoder::Rows &rows = encoded.rows_;
+    const std::string bits = image.bilevel ? "1" : "8";
+    // A bilevel image's 0 and 1 decode to the greys of its two levels.
+    double decode[2] = {image.decode[0], image.decode[1]};
+    if (image.bilevel)
+        for (int i = 0; i < 2; ++i)
+            decode[i] =
+                image.decode[0] + (image.decode[1] - image.decode[0]) * image.levels[i] / 255;
     const int id = NewObject();
     std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
                        " /Height " + std::to_string(image.height) +
-                       " /ColorSpace /DeviceGray /BitsPerComponent 8";
-    if (image.decode[0] != 0 || image.decode[1] != 1)
-        dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
+                       " /ColorSpace /DeviceGray /BitsPerComponent " + bits;
+    if (decode[0] != 0 || decode[1] != 1)
+        dict += " /Decode [" + Num(decode[0]) + " " + Num(decode[1]) + "]";
     if (encoded.flate_) {
         dict += " /Filter /FlateDecode";
-        if (encoded.options_.rowFilters)
-            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
-                    std::to_string(image.width) + " >>";
+        if (encoded.predictor_)
+            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent " + bits +
+                    " /Columns " + std::to_string(image.width) + " >>";
     }
-    const std::size_t length =
-        encoded.flate_ ? encoded.compressedSize_ : image.width * image.height;
+    const std::size_t length = encoded.flate_ ? encoded.compressedSize_ : rows.bytes * rows.height;
     dict += " /Length " + std::to_string(length) + " >>\nstream\n";
     StartObject(id);
     Write(dict);
     if (encoded.flate_)
         Write(encoded.compressed_.data.get(), encoded.compressedSize_);
-    else if (image.bytesPerRow == image.width)
-        Write(image.data, length);
+    else if (rows.stride == rows.bytes)
+        Write(rows.data, length);
     else
-        for (std::size_t y = 0; y < image.height; ++y)
-            Write(image.data + y * image.bytesPerRow, image.width);
+        for (std::size_t y = 0; y < rows.height; ++y)
+            Write(rows.data + y * rows.stride, rows.bytes);
     Write("\nendstream\nendobj\n");
 
     content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " +
@@ -309,8 +316,12 @@ bool PdfImageEncoder::Encode(const PdfGrayImage &image) {
     if (!compressor_)
         return false;
     image_ = image;
-    flate_ = WorthCompressing(image);
-    encoded_ = !flate_ || Compress(image);
+    rows_ = image.bilevel ? PackBits(image)
+                          : Rows{image.data, image.bytesPerRow, image.width, image.height,
+                                 image.disposable ? image.size : 0};
+    compressedSize_ = 0;
+    Choose();
+    encoded_ = !flate_ || compressedSize_ != 0 || Compress();
     return encoded_;
 }
 
@@ -342,77 +353,125 @@ void PdfWriter::Write(const void *data, std::size_t size) {
     offset_ += size;
 }
 
-// Rows [y0, y1) as the stream carries them: packed, and with row filters
+// One bit a pixel, levels[1] as 1, rows packed; in place when the caller's
+// bytes are disposable: byte j of row y lands at or before the first sample
+// it is made of, so no sample is overwritten before it is read.
+PdfImageEncoder::Rows PdfImageEncoder::PackBits(const PdfGrayImage &image) {
+    const std::size_t w = image.width, h = image.height, bytes = (w + 7) / 8;
+    Rows rows{image.data, bytes, bytes, h, image.size};
+    if (!image.disposable)
+        rows.data = bits_.Reserve(rows.room = (bytes + 1) * h);
+    const std::uint8_t one = image.levels[1];
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t *in = image.data + y * image.bytesPerRow;
+        std::uint8_t *out = rows.data + y * bytes;
+        for (std::size_t x0 = 0; x0 < w; x0 += 8) {
+            const std::uint8_t *group = in + x0;
+            std::uint8_t bits = 0;
+            if (w - x0 >= 8)
+                bits = std::uint8_t((group[0] == one) << 7 | (group[1] == one) << 6 |
+                                    (group[2] == one) << 5 | (group[3] == one) << 4 |
+                                    (group[4] == one) << 3 | (group[5] == one) << 2 |
+                                    (group[6] == one) << 1 | (group[7] == one));
+            else
+                for (std::size_t x = 0; x < w - x0; ++x)
+                    bits |= std::uint8_t((group[x] == one) << (7 - x));
+            out[x0 / 8] = bits;
+        }
+    }
+    return rows;
+}
+
+// Rows [y0, y1) as the stream carries them: packed, and with the predictor
 // each row a PNG filter tag followed by the filtered bytes.
-void PdfImageEncoder::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+void PdfImageEncoder::EncodeRows(std::size_t y0, std::size_t y1, bool predictor,
                                  std::uint8_t *out) {
-    const std::size_t w = image.width;
+    const std::size_t n = rows_.bytes;
     int previous = 2;
     for (std::size_t y = y0; y < y1; ++y) {
-        const std::uint8_t *row = image.data + y * image.bytesPerRow;
-        if (!options_.rowFilters) {
-            memcpy(out, row, w);
-            out += w;
+        const std::uint8_t *row = rows_.data + y * rows_.stride;
+        if (!predictor) {
+            memcpy(out, row, n);
+            out += n;
             continue;
         }
-        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, previous, out,
-                  rowScratch_.Reserve(w));
+        FilterRow(row, y ? row - rows_.stride : nullptr, n, options_.rowFilters, previous, out,
+                  rowScratch_.Reserve(n));
         previous = out[0];
-        out += w + 1;
+        out += n + 1;
     }
 }
 
-// Flate pays on nearly every page; on noise or photographs it does not, and
-// then the page is stored as it is, saving the time and a page-sized output
-// buffer. A few bands of rows spread over a large image tell which it is.
-bool PdfImageEncoder::WorthCompressing(const PdfGrayImage &image) {
-    constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
-    const std::size_t rowBytes = image.width + (options_.rowFilters != 0);
-    if (image.width * image.height <= kSmall)
-        return true;
-    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, rows * rowBytes);
-    std::uint8_t *band = packed_.Reserve(rows * rowBytes + bound), *out = band + rows * rowBytes;
-    std::size_t in = 0, packed = 0;
+std::size_t PdfImageEncoder::Deflate(const std::uint8_t *in, std::size_t n, Buffer &out) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, n);
+    return libdeflate_zlib_compress(compressor_, in, n, out.Reserve(bound), bound);
+}
+
+// Row filters or none, Flate or the samples as they are: whichever makes the
+// stream smaller. Rows that fit in the sample are tried in full, and the
+// smaller stream kept; of more, a few bands spread over the image tell. On
+// fax pages the filters win on some and lose on others; Flate pays on nearly
+// every page, not on noise or photographs.
+void PdfImageEncoder::Choose() {
+    constexpr std::size_t kBands = 8, kBandBytes = 1 << 16;
+    const std::size_t n = rows_.bytes, h = rows_.height, plain = n * h;
+    const bool filters = options_.rowFilters != 0;
+    predictor_ = false;
+    if ((n + 1) * h <= kBands * kBandBytes) {
+        EncodeRows(0, h, false, packed_.Reserve(plain));
+        compressedSize_ = Deflate(packed_.data.get(), plain, compressed_);
+        if (filters) {
+            EncodeRows(0, h, true, packed_.Reserve((n + 1) * h));
+            const std::size_t filtered = Deflate(packed_.data.get(), (n + 1) * h, trial_);
+            if (filtered != 0 && filtered < compressedSize_) {
+                std::swap(compressed_, trial_);
+                compressedSize_ = filtered, predictor_ = true;
+            }
+        }
+        flate_ = compressedSize_ < plain;
+        return;
+    }
+    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / (n + 1));
+    std::uint8_t *band = packed_.Reserve(rows * (n + 1));
+    std::size_t in = 0, none = 0, filtered = 0;
     for (std::size_t b = 0; b < kBands; ++b) {
-        const std::size_t y0 = b * image.height / kBands, y1 = std::min(image.height, y0 + rows);
-        EncodeRows(image, y0, y1, band);
-        in += (y1 - y0) * rowBytes;
-        packed += libdeflate_zlib_compress(compressor_, band, (y1 - y0) * rowBytes, out, bound);
+        const std::size_t y0 = b * h / kBands, y1 = std::min(h, y0 + rows);
+        EncodeRows(y0, y1, false, band);
+        none += Deflate(band, (y1 - y0) * n, trial_);
+        if (filters) {
+            EncodeRows(y0, y1, true, band);
+            filtered += Deflate(band, (y1 - y0) * (n + 1), trial_);
+        }
+        in += (y1 - y0) * n;
     }
-    return packed < in - in / 8;
+    predictor_ = filters && filtered < none;
+    flate_ = (predictor_ ? filtered : none) < in - in / 8;
 }
 
-// Fills compressed_ with the zlib stream of the image's rows.
-bool PdfImageEncoder::Compress(const PdfGrayImage &image) {
-    const std::size_t w = image.width, h = image.height;
-    const std::uint8_t *input = image.data;
-    std::size_t inputSize = w * h;
-    if (options_.rowFilters && image.disposable && image.bytesPerRow == w &&
-        image.size / (w + 1) >= h) {
-        // In place, bottom row first: row y moves up to y * (w + 1), past the
+// Fills compressed_ with the zlib stream of all the rows.
+bool PdfImageEncoder::Compress() {
+    const std::size_t n = rows_.bytes, h = rows_.height;
+    const std::uint8_t *input = rows_.data;
+    std::size_t size = n * h;
+    if (predictor_ && rows_.stride == n && rows_.room / (n + 1) >= h) {
+        // In place, bottom row first: row y moves up to y * (n + 1), past the
         // end of row y - 1, which it still needs unchanged as its "above".
-        std::uint8_t *buf = image.data;
-        std::uint8_t *filtered = rowScratch_.Reserve(2 * w + 1), *scratch = filtered + w + 1;
+        std::uint8_t *buf = rows_.data;
+        std::uint8_t *filtered = rowScratch_.Reserve(2 * n + 1), *scratch = filtered + n + 1;
         int previous = 2;
         for (std::size_t y = h; y-- > 0;) {
-            const std::uint8_t *row = buf + y * w;
-            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, previous, filtered,
+            const std::uint8_t *row = buf + y * n;
+            FilterRow(row, y ? row - n : nullptr, n, options_.rowFilters, previous, filtered,
                       scratch);
             previous = filtered[0];
-            memcpy(buf + y * (w + 1), filtered, w + 1); // overlaps row y: filtered first
+            memcpy(buf + y * (n + 1), filtered, n + 1); // overlaps row y: filtered first
         }
-        input = buf;
-        inputSize = (w + 1) * h;
-    } else if (options_.rowFilters || image.bytesPerRow != w) {
-        inputSize = (w + (options_.rowFilters != 0)) * h;
-        std::uint8_t *out = packed_.Reserve(inputSize);
-        EncodeRows(image, 0, h, out);
-        input = out;
+        size = (n + 1) * h;
+    } else if (predictor_ || rows_.stride != n) {
+        size = (n + predictor_) * h;
+        EncodeRows(0, h, predictor_, packed_.Reserve(size));
+        input = packed_.data.get();
     }
-
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, inputSize);
-    compressedSize_ =
-        libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
+    compressedSize_ = Deflate(input, size, compressed_);
     return compressedSize_ != 0;
 }

@@ -1,12 +1,14 @@
 // PdfWriter: our stand-in for the platform's 2-D graphics PDF context, cut
-// down to what the fax filter draws: pages holding 8-bit grey images.
+// down to what the fax filter draws: pages holding 8-bit grey images, written
+// one bit a pixel when they hold two values only.
 //
 // Call order: BeginDocument, then any number of BeginPage / DrawImage... /
 // EndPage, then EndDocument. Objects are written as they are made, so memory
 // stays at one compressed image whatever the page count; the document is
 // written front to back and never seeks. Images are Flate
-// compressed unless a sample of their rows shows it would not pay (noise),
-// in which case they are stored as they are. Every call returns
+// compressed, with or without row filters as whichever comes out smaller on
+// their rows (a sample of them when large), unless that shows Flate would not
+// pay (noise), in which case they are stored as they are. Every call returns
 // false once a write has failed; EndDocument reports whether the file as a
 // whole was written and closed cleanly.
 #pragma once
@@ -33,6 +35,12 @@ struct PdfGrayImage {
     std::size_t width = 0, height = 0, bytesPerRow = 0;
     double decode[2] = {0, 1}; // [1 0] makes sample 0 white and 255 black
     bool disposable = false;
+    // The caller found every sample to be levels[0] or levels[1]: the image
+    // is written one bit a pixel (levels[1] as 1), each level keeping its
+    // grey through the decode array. Any other sample would come out as
+    // levels[0].
+    bool bilevel = false;
+    std::uint8_t levels[2] = {0, 255};
 };
 
 // PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
@@ -46,13 +54,15 @@ struct PdfOptions {
     // (smaller than zlib's 6) for about a third more time.
     int level = 7;
     // The PNG filters each row may use before Flate, the one with the smallest
-    // sum of absolute differences chosen per row; 0: no predictor.
+    // sum of absolute differences chosen per row; 0: no predictor. An image
+    // takes them only where they make it smaller than no predictor does.
     unsigned rowFilters = kPdfNoneOrUp;
     bool deterministic = false; // fixed document ID: byte-identical output
 };
 
-// Turns an image into the bytes of its stream: row filters and Flate, or the
-// samples as they are when Flate would not pay. Independent of any document,
+// Turns an image into the bytes of its stream: one bit a pixel for a bilevel
+// image, row filters where they pay, and Flate, or the samples as they are
+// when Flate would not pay. Independent of any document,
 // so a page can be encoded on one thread while another writes the page before.
 class PdfImageEncoder {
   public:
@@ -72,15 +82,24 @@ class PdfImageEncoder {
         std::size_t capacity = 0;
         std::uint8_t *Reserve(std::size_t n);
     };
-    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out);
-    bool WorthCompressing(const PdfGrayImage &image);
-    bool Compress(const PdfGrayImage &image);
+    // The samples to encode: `bytes` a row (one or eight bits a pixel), rows
+    // `stride` apart; `room` bytes from `data` may be rewritten (0: none).
+    struct Rows {
+        std::uint8_t *data = nullptr;
+        std::size_t stride = 0, bytes = 0, height = 0, room = 0;
+    };
+    Rows PackBits(const PdfGrayImage &image);
+    void EncodeRows(std::size_t y0, std::size_t y1, bool predictor, std::uint8_t *out);
+    std::size_t Deflate(const std::uint8_t *in, std::size_t n, Buffer &out);
+    void Choose();
+    bool Compress();
 
     PdfOptions options_;
-    Buffer packed_, compressed_, rowScratch_;
+    Buffer bits_, packed_, compressed_, trial_, rowScratch_;
     struct libdeflate_compressor *compressor_ = nullptr;
     PdfGrayImage image_; // the last image encoded
-    bool encoded_ = false, flate_ = false;
+    Rows rows_;          // its samples, as the stream carries them when stored
+    bool encoded_ = false, flate_ = false, predictor_ = false;
     std::size_t compressedSize_ = 0;
 };
 

@@ -30,10 +30,26 @@ struct Case {
     bool predictor, disposable;
     std::size_t padding; // extra bytes a row
     bool invert;         // decode [1 0]
+    bool bilevel = false;
+    std::uint8_t levels[2] = {0, 255}; // of a bilevel image: the samples below 128 and the rest
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
+}
+
+// What the image holds at (x, y): the sample, or for a bilevel image the
+// level it falls to.
+std::uint8_t Expected(const Case &c, std::size_t x, std::size_t y, int p) {
+    const std::uint8_t sample = Sample(x, y, p);
+    return c.bilevel ? c.levels[sample >= 128] : sample;
+}
+
+std::size_t Count(const std::string &text, const std::string &part) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
 }
 
 class PdfWriterPages : public testing::TestWithParam<Case> {};
@@ -57,8 +73,10 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
             std::vector<std::uint8_t> data(stride * h + (c.disposable ? h : 0), 0xAA);
             for (std::size_t y = 0; y < h; ++y)
                 for (std::size_t x = 0; x < w; ++x)
-                    data[y * stride + x] = Sample(x, y, p);
+                    data[y * stride + x] = Expected(c, x, y, p);
             PdfGrayImage image{data.data(), data.size(), w, h, stride, {0, 1}, c.disposable};
+            image.bilevel = c.bilevel;
+            image.levels[0] = c.levels[0], image.levels[1] = c.levels[1];
             if (c.invert)
                 image.decode[0] = 1, image.decode[1] = 0;
             const PdfRect box{0, 0, double(w), double(h)};
@@ -77,6 +95,9 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
     const std::string check = Shell("qpdf --check " + file.string(), &status);
     EXPECT_EQ(status, 0) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_EQ(Count(first, c.bilevel ? "/DeviceGray /BitsPerComponent 1 "
+                                     : "/DeviceGray /BitsPerComponent 8 "),
+              3u);
     const std::string info = Shell("pdfinfo " + file.string());
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       37 x 23 pts"), std::string::npos) << info;
@@ -90,20 +111,25 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
         int wrong = 0;
         for (unsigned y = 0; y < rh; ++y)
             for (unsigned x = 0; x < rw; ++x) {
-                const int sample = Sample(x / kScale, y / kScale, p);
+                const int sample = Expected(c, x / kScale, y / kScale, p);
                 wrong += px[std::size_t(y) * rw + x] != (c.invert ? 255 - sample : sample);
             }
         EXPECT_EQ(wrong, 0) << "page " << p;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PdfWriterPages,
-                         testing::Values(Case{"Plain", false, false, 0, true},
-                                         Case{"Predictor", true, false, 0, true},
-                                         Case{"PredictorInPlace", true, true, 0, false},
-                                         Case{"PaddedRows", false, false, 5, true},
-                                         Case{"PaddedRowsPredictor", true, true, 5, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PdfWriterPages,
+    testing::Values(Case{"Plain", false, false, 0, true}, Case{"Predictor", true, false, 0, true},
+                    Case{"PredictorInPlace", true, true, 0, false},
+                    Case{"PaddedRows", false, false, 5, true},
+                    Case{"PaddedRowsPredictor", true, true, 5, true},
+                    Case{"Bilevel", true, true, 0, true, true},
+                    Case{"BilevelInPlacePadded", true, true, 5, false, true},
+                    // Levels that are not black and white keep their grey.
+                    Case{"BilevelGreys", false, false, 3, true, true, {60, 210}},
+                    Case{"BilevelGreysPredictor", true, false, 0, false, true, {210, 60}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Noise is stored as it is; a page of text is Flate compressed. Either way
 // the stream gives back the samples.
@@ -137,6 +163,81 @@ TEST(PdfWriter, FlateOnlyWhereItPays) {
         EXPECT_LT(fs::file_size(file), data == &text ? w * h / 50 : w * h + 1000);
     }
 }
+
+// An image takes the row filters only where its stream comes out smaller with
+// them than without; either way the stream decodes to its rows (for a
+// bilevel image, the bytes of its packed bits).
+struct ChoiceCase {
+    const char *name;
+    bool rising; // each row one more than the row above, else one byte along
+    bool bilevel, disposable;
+    std::size_t width, height; // of the stream's rows, in bytes
+    bool predictor;            // expected
+};
+
+void PrintTo(const ChoiceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class RowFilterChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(RowFilterChoice, TakesTheSmallerStream) {
+    const ChoiceCase c = GetParam();
+    TempDir dir;
+    std::vector<std::uint8_t> noise(c.width + c.height);
+    std::uint32_t seed = 99;
+    for (auto &b : noise)
+        b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
+    std::string rows;
+    for (std::size_t y = 0; y < c.height; ++y)
+        for (std::size_t x = 0; x < c.width; ++x)
+            rows += char(c.rising ? noise[x] + y : noise[x + y]);
+    // The samples that give those rows; a bilevel image's bits as 7 and 200.
+    const std::size_t w = c.bilevel ? 8 * c.width : c.width;
+    std::vector<std::uint8_t> samples(w * c.height + c.height);
+    for (std::size_t i = 0; i < w * c.height; ++i) {
+        const std::uint8_t byte = std::uint8_t(rows[c.bilevel ? i / 8 : i]);
+        samples[i] = c.bilevel ? (byte >> (7 - i % 8) & 1 ? 200 : 7) : byte;
+    }
+    std::size_t length[2] = {};
+    for (unsigned filters : {PdfWriter::kNoneOrUp, 0u}) {
+        const fs::path file = fs::path(dir.path()) / "choice.pdf";
+        PdfWriter::Options options;
+        options.rowFilters = filters;
+        {
+            auto copy = samples;
+            PdfWriter pdf(options);
+            ASSERT_TRUE(pdf.BeginDocument(file));
+            ASSERT_TRUE(pdf.BeginPage({0, 0, 100, 100}));
+            PdfGrayImage image{copy.data(), copy.size(), w, c.height, w, {0, 1}, c.disposable};
+            image.bilevel = c.bilevel, image.levels[0] = 7, image.levels[1] = 200;
+            ASSERT_TRUE(pdf.DrawImage(image, {0, 0, 100, 100}));
+            ASSERT_TRUE(pdf.EndPage());
+            ASSERT_TRUE(pdf.EndDocument());
+        }
+        const std::string pdf = ReadFile(file);
+        length[filters == 0] = std::stoul(pdf.substr(pdf.find("/Length ") + 8));
+        if (filters == 0)
+            continue;
+        EXPECT_EQ(Count(pdf, "/Predictor 15"), c.predictor ? 1u : 0u);
+        EXPECT_EQ(Count(pdf, "/FlateDecode"), 1u);
+        EXPECT_TRUE(Shell("qpdf --show-object=3 --filtered-stream-data " + file.string()) == rows);
+    }
+    EXPECT_LE(length[0], length[1]) << "larger than with no predictor";
+}
+
+// Small images are tried both ways in full, larger ones on a sample of rows.
+INSTANTIATE_TEST_SUITE_P(
+    Images, RowFilterChoice,
+    testing::Values(ChoiceCase{"ShiftedSmall", false, false, false, 300, 200, false},
+                    ChoiceCase{"RisingSmall", true, false, false, 300, 200, true},
+                    ChoiceCase{"ShiftedLarge", false, false, true, 1000, 800, false},
+                    ChoiceCase{"RisingLargeInPlace", true, false, true, 1000, 800, true},
+                    ChoiceCase{"RisingLargeCopied", true, false, false, 1000, 800, true},
+                    ChoiceCase{"BilevelShiftedLarge", false, true, true, 1000, 700, false},
+                    ChoiceCase{"BilevelRisingLarge", true, true, true, 1000, 700, true},
+                    ChoiceCase{"BilevelRisingSmall", true, true, false, 100, 200, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PdfWriter, DocumentWithoutPagesIsValid) {
     TempDir dir;
