@@ -137,45 +137,12 @@ int CountPages(cups_raster_t *raster, cups_page_header2_t &header, const PageLim
 
 // ---- Pages in flight ---------------------------------------------------------
 
-// The values a page's pixels hold, followed line by line as the page is read
-// while they are two at most: such a page goes out one bit a pixel.
-struct Levels {
-    int count = 0; // values seen; 3 stands for more than two
-    std::uint8_t value[2] = {};
-
-    void Add(const std::uint8_t *line, std::size_t n) {
-        std::size_t i = 0;
-        for (; i < n && count < 2; ++i)
-            if (count == 0 || line[i] != value[0])
-                value[count++] = line[i];
-        if (count != 2)
-            return;
-        const std::uint8_t a = value[0], b = value[1];
-        std::uint8_t other = 0;
-        for (; i < n; ++i)
-            other |= (line[i] != a) & (line[i] != b);
-        if (other)
-            count = 3;
-    }
-
-    // The two levels of a bilevel page, lower first; a page of one value
-    // pairs it with 255, or 255 with 0.
-    void Into(PdfGrayImage &image) const {
-        image.bilevel = count <= 2;
-        if (count == 2)
-            image.levels[0] = std::min(value[0], value[1]),
-            image.levels[1] = std::max(value[0], value[1]);
-        else
-            image.levels[0] = value[0] == 255 ? 0 : value[0], image.levels[1] = 255;
-    }
-};
-
 struct Page {
     int index = -1;
     PdfRect box;
     std::size_t width = 0, height = 0;
     bool white = false;
-    Levels levels;
+    PdfLevels levels;                       // followed line by line as the page is read
     std::unique_ptr<std::uint8_t[]> pixels; // a spare byte a row for the row filters
     std::size_t capacity = 0;
     PdfImageEncoder encoder;

@@ -1,6 +1,7 @@
 #include "platform/pdf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstring>
 #include <random>
@@ -126,6 +127,20 @@ void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w
     }
     if (best != out + 1)
         memcpy(out + 1, best, w);
+}
+
+// Eight samples to eight bits, the first the highest: 1 where the sample is
+// the byte repeated in `ones`.
+std::uint8_t PackEight(const std::uint8_t *samples, std::uint64_t ones) {
+    std::uint64_t v;
+    memcpy(&v, samples, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    v ^= ones; // the bytes that were `one` are now 0
+    constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7full;
+    const std::uint64_t zero = ~(((v & kLow) + kLow) | v | kLow); // 0x80 in each zero byte
+    // Gathers bit 8k (sample k) to bit 63 - k; no two products meet.
+    return static_cast<std::uint8_t>((zero >> 7) * 0x8040201008040201ull >> 56);
 }
 
 } // namespace
@@ -298,6 +313,30 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
+void PdfLevels::Add(const std::uint8_t *row, std::size_t n) {
+    std::size_t i = 0;
+    for (; i < n && count_ < 2; ++i)
+        if (count_ == 0 || row[i] != value_[0])
+            value_[count_++] = row[i];
+    if (count_ != 2)
+        return;
+    const std::uint8_t a = value_[0], b = value_[1];
+    std::uint8_t other = 0;
+    for (; i < n; ++i)
+        other |= (row[i] != a) & (row[i] != b);
+    if (other)
+        count_ = 3;
+}
+
+void PdfLevels::Into(PdfGrayImage &image) const {
+    image.bilevel = count_ <= 2;
+    if (count_ == 2)
+        image.levels[0] = std::min(value_[0], value_[1]),
+        image.levels[1] = std::max(value_[0], value_[1]);
+    else
+        image.levels[0] = value_[0] == 255 ? 0 : value_[0], image.levels[1] = 255;
+}
+
 PdfImageEncoder::PdfImageEncoder(PdfOptions options) : options_(options) {}
 
 PdfImageEncoder::~PdfImageEncoder() {
@@ -362,21 +401,18 @@ PdfImageEncoder::Rows PdfImageEncoder::PackBits(const PdfGrayImage &image) {
     if (!image.disposable)
         rows.data = bits_.Reserve(rows.room = (bytes + 1) * h);
     const std::uint8_t one = image.levels[1];
+    const std::uint64_t ones = one * 0x0101010101010101ull;
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t *in = image.data + y * image.bytesPerRow;
         std::uint8_t *out = rows.data + y * bytes;
-        for (std::size_t x0 = 0; x0 < w; x0 += 8) {
-            const std::uint8_t *group = in + x0;
-            std::uint8_t bits = 0;
-            if (w - x0 >= 8)
-                bits = std::uint8_t((group[0] == one) << 7 | (group[1] == one) << 6 |
-                                    (group[2] == one) << 5 | (group[3] == one) << 4 |
-                                    (group[4] == one) << 3 | (group[5] == one) << 2 |
-                                    (group[6] == one) << 1 | (group[7] == one));
-            else
-                for (std::size_t x = 0; x < w - x0; ++x)
-                    bits |= std::uint8_t((group[x] == one) << (7 - x));
-            out[x0 / 8] = bits;
+        std::size_t j = 0;
+        for (; j < w / 8; ++j)
+            out[j] = PackEight(in + 8 * j, ones);
+        if (j < bytes) {
+            std::uint8_t last = 0;
+            for (std::size_t x = 8 * j; x < w; ++x)
+                last |= static_cast<std::uint8_t>((in[x] == one) << (7 - x % 8));
+            out[j] = last;
         }
     }
     return rows;

@@ -43,6 +43,20 @@ struct PdfGrayImage {
     std::uint8_t levels[2] = {0, 255};
 };
 
+// Follows, row by row, whether an image's samples hold two values at most:
+// such an image is written one bit a pixel.
+class PdfLevels {
+  public:
+    void Add(const std::uint8_t *row, std::size_t n);
+    // Makes the image bilevel when its samples allow, the lower level first;
+    // one value is paired with 255, or 255 with 0.
+    void Into(PdfGrayImage &image) const;
+
+  private:
+    int count_ = 0; // values seen; 3 stands for more than two
+    std::uint8_t value_[2] = {};
+};
+
 // PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
 constexpr unsigned kPdfAllRowFilters = 0x1f;
 // None or Up: on fax pages Sub, Average and Paeth cost time and most often

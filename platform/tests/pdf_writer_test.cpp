@@ -239,6 +239,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"BilevelRisingSmall", true, true, false, 100, 200, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Rows added one by one: two values at most make the image bilevel, the
+// lower level first; a third, however late, keeps it at 8 bits.
+TEST(PdfLevels, FollowTheValuesRowByRow) {
+    using Rows = std::vector<std::vector<std::uint8_t>>;
+    struct LevelsCase {
+        const char *name;
+        Rows rows;
+        bool bilevel;
+        std::uint8_t levels[2];
+    };
+    for (const LevelsCase &c : {
+             LevelsCase{"TwoGreys", {{200, 7, 7}, {7, 200, 200}}, true, {7, 200}},
+             LevelsCase{"AllZero", {{0, 0}, {0, 0}}, true, {0, 255}},
+             LevelsCase{"All255", {{255, 255}}, true, {0, 255}},
+             LevelsCase{"OneGrey", {{77}}, true, {77, 255}},
+             LevelsCase{"ThirdAtTheEnd", {{0, 255}, {255, 0}, {255, 1}}, false, {}},
+             LevelsCase{"ThirdInItsOwnRow", {{0}, {255}, {128}}, false, {}},
+         }) {
+        PdfLevels levels;
+        for (const auto &row : c.rows)
+            levels.Add(row.data(), row.size());
+        PdfGrayImage image;
+        levels.Into(image);
+        EXPECT_EQ(image.bilevel, c.bilevel) << c.name;
+        if (c.bilevel) {
+            EXPECT_EQ(image.levels[0], c.levels[0]) << c.name;
+            EXPECT_EQ(image.levels[1], c.levels[1]) << c.name;
+        }
+    }
+}
+
 TEST(PdfWriter, DocumentWithoutPagesIsValid) {
     TempDir dir;
     const fs::path file = fs::path(dir.path()) / "empty.pdf";
