@@ -313,28 +313,83 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
-void PdfLevels::Add(const std::uint8_t *row, std::size_t n) {
-    std::size_t i = 0;
-    for (; i < n && count_ < 2; ++i)
-        if (count_ == 0 || row[i] != value_[0])
-            value_[count_++] = row[i];
-    if (count_ != 2)
-        return;
-    const std::uint8_t a = value_[0], b = value_[1];
-    std::uint8_t other = 0;
-    for (; i < n; ++i)
-        other |= (row[i] != a) & (row[i] != b);
-    if (other)
-        count_ = 3;
+void PdfRowGatherer::Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
+                           std::size_t height) {
+    buffer_ = buffer, size_ = size, width_ = width, height_ = height, added_ = 0;
+    count_ = 0;
+    if (width > lineCapacity_)
+        line_ = std::make_unique_for_overwrite<std::uint8_t[]>(lineCapacity_ = width);
 }
 
-void PdfLevels::Into(PdfGrayImage &image) const {
-    image.bilevel = count_ <= 2;
-    if (count_ == 2)
-        image.levels[0] = std::min(value_[0], value_[1]),
-        image.levels[1] = std::max(value_[0], value_[1]);
-    else
-        image.levels[0] = value_[0] == 255 ? 0 : value_[0], image.levels[1] = 255;
+void PdfRowGatherer::Add() {
+    if (added_ == height_)
+        return;
+    if (count_ > 2) {
+        ++added_;
+        return;
+    }
+    const std::uint8_t *line = line_.get();
+    std::size_t x = 0;
+    for (; x < width_ && count_ < 2; ++x)
+        if (count_ == 0 || line[x] != value_[0])
+            value_[count_++] = line[x];
+    std::uint8_t other = 0;
+    for (const std::uint8_t a = value_[0], b = value_[1]; x < width_; ++x)
+        other |= (line[x] != a) & (line[x] != b);
+    if (other) {
+        Unpack();
+        count_ = 3;
+        memcpy(Row(), line, width_);
+        ++added_;
+        return;
+    }
+    // 1 where the sample is not the first value.
+    const std::size_t bytes = (width_ + 7) / 8;
+    std::uint8_t *bits = buffer_ + added_ * bytes;
+    const std::uint64_t first = value_[0] * 0x0101010101010101ull;
+    for (x = 0; x + 8 <= width_; x += 8)
+        bits[x / 8] = static_cast<std::uint8_t>(~PackEight(line + x, first));
+    if (x < width_) {
+        std::uint8_t last = 0;
+        for (std::size_t i = x; i < width_; ++i)
+            last |= static_cast<std::uint8_t>((line[i] != value_[0]) << (7 - (i - x)));
+        bits[bytes - 1] = last;
+    }
+    ++added_;
+}
+
+// Rows [0, added_) from bits back to samples, last byte first: the samples
+// of byte j of row y start at or after the byte itself, and cover only bytes
+// already unpacked.
+void PdfRowGatherer::Unpack() {
+    const std::size_t bytes = (width_ + 7) / 8;
+    for (std::size_t y = added_; y-- > 0;) {
+        std::uint8_t *row = buffer_ + y * width_;
+        for (std::size_t j = bytes; j-- > 0;) {
+            const std::uint8_t bits = buffer_[y * bytes + j];
+            for (std::size_t x = std::min(width_, 8 * j + 8); x-- > 8 * j;)
+                row[x] = value_[bits >> (7 - (x - 8 * j)) & 1];
+        }
+    }
+}
+
+void PdfRowGatherer::Fill(std::uint8_t value) {
+    while (added_ < height_) {
+        memset(Row(), value, width_);
+        Add();
+    }
+}
+
+PdfGrayImage PdfRowGatherer::Image(double decode0, double decode1) const {
+    const bool bilevel = count_ <= 2;
+    PdfGrayImage image{
+        buffer_, size_, width_, height_, bilevel ? (width_ + 7) / 8 : width_, {decode0, decode1},
+        true};
+    image.bilevel = bilevel;
+    image.levels[0] = value_[0];
+    // One value: every bit is 0, and 1 is any other.
+    image.levels[1] = count_ == 2 ? value_[1] : static_cast<std::uint8_t>(255 - value_[0]);
+    return image;
 }
 
 PdfImageEncoder::PdfImageEncoder(PdfOptions options) : options_(options) {}
@@ -346,18 +401,17 @@ PdfImageEncoder::~PdfImageEncoder() {
 
 bool PdfImageEncoder::Encode(const PdfGrayImage &image) {
     encoded_ = false;
-    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < image.width ||
-        image.size < image.width ||
-        (image.size - image.width) / image.bytesPerRow < image.height - 1)
+    const std::size_t rowBytes = image.bilevel ? (image.width + 7) / 8 : image.width;
+    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < rowBytes ||
+        image.size < rowBytes || (image.size - rowBytes) / image.bytesPerRow < image.height - 1)
         return false;
     if (!compressor_)
         compressor_ = libdeflate_alloc_compressor(options_.level);
     if (!compressor_)
         return false;
     image_ = image;
-    rows_ = image.bilevel ? PackBits(image)
-                          : Rows{image.data, image.bytesPerRow, image.width, image.height,
-                                 image.disposable ? image.size : 0};
+    rows_ = {image.data, image.bytesPerRow, rowBytes, image.height,
+             image.disposable ? image.size : 0};
     compressedSize_ = 0;
     Choose();
     encoded_ = !flate_ || compressedSize_ != 0 || Compress();
@@ -390,32 +444,6 @@ void PdfWriter::Write(const void *data, std::size_t size) {
     if (fwrite(data, 1, size, file_) != size)
         failed_ = true;
     offset_ += size;
-}
-
-// One bit a pixel, levels[1] as 1, rows packed; in place when the caller's
-// bytes are disposable: byte j of row y lands at or before the first sample
-// it is made of, so no sample is overwritten before it is read.
-PdfImageEncoder::Rows PdfImageEncoder::PackBits(const PdfGrayImage &image) {
-    const std::size_t w = image.width, h = image.height, bytes = (w + 7) / 8;
-    Rows rows{image.data, bytes, bytes, h, image.size};
-    if (!image.disposable)
-        rows.data = bits_.Reserve(rows.room = (bytes + 1) * h);
-    const std::uint8_t one = image.levels[1];
-    const std::uint64_t ones = one * 0x0101010101010101ull;
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t *in = image.data + y * image.bytesPerRow;
-        std::uint8_t *out = rows.data + y * bytes;
-        std::size_t j = 0;
-        for (; j < w / 8; ++j)
-            out[j] = PackEight(in + 8 * j, ones);
-        if (j < bytes) {
-            std::uint8_t last = 0;
-            for (std::size_t x = 8 * j; x < w; ++x)
-                last |= static_cast<std::uint8_t>((in[x] == one) << (7 - x % 8));
-            out[j] = last;
-        }
-    }
-    return rows;
 }
 
 // Rows [y0, y1) as the stream carries them: packed, and with the predictor

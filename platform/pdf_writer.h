@@ -24,37 +24,55 @@ struct PdfRect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-// An 8-bit DeviceGray image, rows top first. `data` is borrowed for the call
-// and must hold `size` >= bytesPerRow * (height - 1) + width bytes.
+// A DeviceGray image, rows top first: 8-bit samples, or with `bilevel` one
+// bit a pixel. `data` is borrowed for the call and must hold `size` >=
+// bytesPerRow * (height - 1) + the bytes of a row.
 // With `disposable` the caller is done with the bytes: the writer may rewrite
-// all `size` of them, which spares it a copy of the page for the row filters
-// when rows are packed and `size` >= (width + 1) * height.
+// all `size` of them, which spares it a copy of the image for the row filters
+// when rows are packed and `size` >= (bytes of a row + 1) * height.
 struct PdfGrayImage {
     std::uint8_t *data = nullptr;
     std::size_t size = 0;
     std::size_t width = 0, height = 0, bytesPerRow = 0;
     double decode[2] = {0, 1}; // [1 0] makes sample 0 white and 255 black
     bool disposable = false;
-    // The caller found every sample to be levels[0] or levels[1]: the image
-    // is written one bit a pixel (levels[1] as 1), each level keeping its
-    // grey through the decode array. Any other sample would come out as
-    // levels[0].
+    // Packed bits, the first pixel the high bit of its byte: 0 stands for the
+    // 8-bit sample levels[0] and 1 for levels[1], each keeping its grey
+    // through the decode array.
     bool bilevel = false;
     std::uint8_t levels[2] = {0, 255};
 };
 
-// Follows, row by row, whether an image's samples hold two values at most:
-// such an image is written one bit a pixel.
-class PdfLevels {
+// Gathers an 8-bit image row by row into a caller's buffer, as a raster is
+// read: packed one bit a pixel while its rows hold two values at most (fax
+// pages do), so only an eighth of the buffer is touched; at the row that
+// brings a third value the rows before are unpacked in place, and it goes on
+// at eight bits. No row is read twice.
+class PdfRowGatherer {
   public:
-    void Add(const std::uint8_t *row, std::size_t n);
-    // Makes the image bilevel when its samples allow, the lower level first;
-    // one value is paired with 255, or 255 with 0.
-    void Into(PdfGrayImage &image) const;
+    // `buffer` holds at least width * height bytes; one more a row spares the
+    // encoder a copy for the row filters.
+    void Start(std::uint8_t *buffer, std::size_t size, std::size_t width, std::size_t height);
+    // Where the next row's `width` samples are to be written.
+    std::uint8_t *Row() {
+        return count_ > 2 && added_ < height_ ? buffer_ + added_ * width_ : line_.get();
+    }
+    // Takes the row written at Row(); rows beyond the height are not taken.
+    void Add();
+    // The rows not added hold `value`.
+    void Fill(std::uint8_t value);
+    // The image in the buffer once every row is in, disposable: encoding it
+    // rewrites the buffer.
+    PdfGrayImage Image(double decode0, double decode1) const;
 
   private:
+    void Unpack();
+    std::uint8_t *buffer_ = nullptr;
+    std::size_t size_ = 0, width_ = 0, height_ = 0, added_ = 0;
     int count_ = 0; // values seen; 3 stands for more than two
     std::uint8_t value_[2] = {};
+    std::unique_ptr<std::uint8_t[]> line_;
+    std::size_t lineCapacity_ = 0;
 };
 
 // PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
@@ -102,14 +120,13 @@ class PdfImageEncoder {
         std::uint8_t *data = nullptr;
         std::size_t stride = 0, bytes = 0, height = 0, room = 0;
     };
-    Rows PackBits(const PdfGrayImage &image);
     void EncodeRows(std::size_t y0, std::size_t y1, bool predictor, std::uint8_t *out);
     std::size_t Deflate(const std::uint8_t *in, std::size_t n, Buffer &out);
     void Choose();
     bool Compress();
 
     PdfOptions options_;
-    Buffer bits_, packed_, compressed_, trial_, rowScratch_;
+    Buffer packed_, compressed_, trial_, rowScratch_;
     struct libdeflate_compressor *compressor_ = nullptr;
     PdfGrayImage image_; // the last image encoded
     Rows rows_;          // its samples, as the stream carries them when stored

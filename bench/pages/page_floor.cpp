@@ -3,7 +3,7 @@
 //   page_floor [-l level] [-f filters] [-8] [-r] raster out.pdf
 //   -f  PNG row filters to choose from, as a bit mask (1 << type; 0: none,
 //       4: Up only, 31: all)   -8  every page 8 bits a pixel, even of two
-//       values   -r  read the raster only
+//       values, read in one call   -r  read the raster only
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,24 +44,29 @@ int main(int argc, char **argv) {
     cups_page_header2_t h;
     std::unique_ptr<unsigned char[]> page;
     std::size_t capacity = 0;
+    PdfRowGatherer rows;
     while (cupsRasterReadHeader2(ras, &h)) {
         const std::size_t size =
             (std::size_t(h.cupsBytesPerLine) + 1) * h.cupsHeight; // room for the row filters
         if (size > capacity) // one buffer for all pages, as the filter keeps its own
             page = std::make_unique_for_overwrite<unsigned char[]>(capacity = size);
-        // The whole page in one call: one read of the file when uncompressed.
-        cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
+        PdfGrayImage image{page.get(),         size,   h.cupsWidth, h.cupsHeight,
+                           h.cupsBytesPerLine, {1, 0}, true};
+        if (eightBits) {
+            // The whole page in one call: one read of the file when uncompressed.
+            cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
+        } else {
+            // Line by line, as the filter reads (8-bit grey pages only).
+            rows.Start(page.get(), size, h.cupsWidth, h.cupsHeight);
+            for (unsigned y = 0; y < h.cupsHeight; ++y) {
+                cupsRasterReadPixels(ras, rows.Row(), h.cupsBytesPerLine);
+                rows.Add();
+            }
+            image = rows.Image(1, 0);
+        }
         if (readOnly)
             continue;
         PdfRect box{0, 0, double(h.PageSize[0]), double(h.PageSize[1])};
-        PdfGrayImage image{page.get(),         size,   h.cupsWidth, h.cupsHeight,
-                           h.cupsBytesPerLine, {1, 0}, true};
-        if (!eightBits) {
-            PdfLevels levels;
-            for (unsigned y = 0; y < h.cupsHeight; ++y)
-                levels.Add(page.get() + std::size_t(y) * h.cupsBytesPerLine, h.cupsWidth);
-            levels.Into(image);
-        }
         if (!pdf.BeginPage(box) || !pdf.DrawImage(image, box) || !pdf.EndPage())
             return 1;
     }

@@ -31,18 +31,24 @@ struct Case {
     std::size_t padding; // extra bytes a row
     bool invert;         // decode [1 0]
     bool bilevel = false;
-    std::uint8_t levels[2] = {0, 255}; // of a bilevel image: the samples below 128 and the rest
+    std::uint8_t levels[2] = {0, 255}; // of a bilevel image
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-// What the image holds at (x, y): the sample, or for a bilevel image the
-// level it falls to.
+// What the image shows at (x, y): the sample, or for a bilevel image the
+// level of its bit, 1 where the sample is 128 or more.
 std::uint8_t Expected(const Case &c, std::size_t x, std::size_t y, int p) {
     const std::uint8_t sample = Sample(x, y, p);
     return c.bilevel ? c.levels[sample >= 128] : sample;
+}
+
+// Bit x of a packed row, the first pixel the high bit.
+void SetBit(std::uint8_t *row, std::size_t x, bool bit) {
+    const auto mask = static_cast<std::uint8_t>(0x80 >> x % 8);
+    row[x / 8] = static_cast<std::uint8_t>(bit ? row[x / 8] | mask : row[x / 8] & ~mask);
 }
 
 std::size_t Count(const std::string &text, const std::string &part) {
@@ -69,11 +75,14 @@ TEST_P(PdfWriterPages, ValidDocumentRendersItsSamples) {
         PdfWriter pdf(options);
         ASSERT_TRUE(pdf.BeginDocument(file));
         for (int p = 0; p < 3; ++p) {
-            const std::size_t stride = w + c.padding;
+            const std::size_t stride = (c.bilevel ? (w + 7) / 8 : w) + c.padding;
             std::vector<std::uint8_t> data(stride * h + (c.disposable ? h : 0), 0xAA);
             for (std::size_t y = 0; y < h; ++y)
                 for (std::size_t x = 0; x < w; ++x)
-                    data[y * stride + x] = Expected(c, x, y, p);
+                    if (c.bilevel) // the bits past the width stay as they were
+                        SetBit(&data[y * stride], x, Sample(x, y, p) >= 128);
+                    else
+                        data[y * stride + x] = Sample(x, y, p);
             PdfGrayImage image{data.data(), data.size(), w, h, stride, {0, 1}, c.disposable};
             image.bilevel = c.bilevel;
             image.levels[0] = c.levels[0], image.levels[1] = c.levels[1];
@@ -165,13 +174,12 @@ TEST(PdfWriter, FlateOnlyWhereItPays) {
 }
 
 // An image takes the row filters only where its stream comes out smaller with
-// them than without; either way the stream decodes to its rows (for a
-// bilevel image, the bytes of its packed bits).
+// them than without; either way the stream decodes to its rows.
 struct ChoiceCase {
     const char *name;
     bool rising; // each row one more than the row above, else one byte along
     bool bilevel, disposable;
-    std::size_t width, height; // of the stream's rows, in bytes
+    std::size_t width, height; // width in bytes: 8 pixels a byte when bilevel
     bool predictor;            // expected
 };
 
@@ -192,24 +200,21 @@ TEST_P(RowFilterChoice, TakesTheSmallerStream) {
     for (std::size_t y = 0; y < c.height; ++y)
         for (std::size_t x = 0; x < c.width; ++x)
             rows += char(c.rising ? noise[x] + y : noise[x + y]);
-    // The samples that give those rows; a bilevel image's bits as 7 and 200.
-    const std::size_t w = c.bilevel ? 8 * c.width : c.width;
-    std::vector<std::uint8_t> samples(w * c.height + c.height);
-    for (std::size_t i = 0; i < w * c.height; ++i) {
-        const std::uint8_t byte = std::uint8_t(rows[c.bilevel ? i / 8 : i]);
-        samples[i] = c.bilevel ? (byte >> (7 - i % 8) & 1 ? 200 : 7) : byte;
-    }
     std::size_t length[2] = {};
     for (unsigned filters : {PdfWriter::kNoneOrUp, 0u}) {
         const fs::path file = fs::path(dir.path()) / "choice.pdf";
         PdfWriter::Options options;
         options.rowFilters = filters;
         {
-            auto copy = samples;
+            // With a spare byte a row for the filters in place.
+            std::vector<std::uint8_t> copy(rows.begin(), rows.end());
+            copy.resize(rows.size() + c.height);
             PdfWriter pdf(options);
             ASSERT_TRUE(pdf.BeginDocument(file));
             ASSERT_TRUE(pdf.BeginPage({0, 0, 100, 100}));
-            PdfGrayImage image{copy.data(), copy.size(), w, c.height, w, {0, 1}, c.disposable};
+            const std::size_t w = c.bilevel ? 8 * c.width : c.width;
+            PdfGrayImage image{copy.data(), copy.size(), w,           c.height,
+                               c.width,     {0, 1},      c.disposable};
             image.bilevel = c.bilevel, image.levels[0] = 7, image.levels[1] = 200;
             ASSERT_TRUE(pdf.DrawImage(image, {0, 0, 100, 100}));
             ASSERT_TRUE(pdf.EndPage());
@@ -239,34 +244,51 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"BilevelRisingSmall", true, true, false, 100, 200, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Rows added one by one: two values at most make the image bilevel, the
-// lower level first; a third, however late, keeps it at 8 bits.
-TEST(PdfLevels, FollowTheValuesRowByRow) {
+// Rows gathered one by one stay packed while they hold two values at most; a
+// third, however late, brings every row back at 8 bits as it was. Either way
+// the image shows the rows given, then 255 in the rows not given.
+TEST(PdfRowGatherer, PacksTwoValuesAndUnpacksAtAThird) {
     using Rows = std::vector<std::vector<std::uint8_t>>;
-    struct LevelsCase {
+    struct GatherCase {
         const char *name;
-        Rows rows;
+        std::size_t height;
+        Rows rows; // as wide as the image
         bool bilevel;
-        std::uint8_t levels[2];
     };
-    for (const LevelsCase &c : {
-             LevelsCase{"TwoGreys", {{200, 7, 7}, {7, 200, 200}}, true, {7, 200}},
-             LevelsCase{"AllZero", {{0, 0}, {0, 0}}, true, {0, 255}},
-             LevelsCase{"All255", {{255, 255}}, true, {0, 255}},
-             LevelsCase{"OneGrey", {{77}}, true, {77, 255}},
-             LevelsCase{"ThirdAtTheEnd", {{0, 255}, {255, 0}, {255, 1}}, false, {}},
-             LevelsCase{"ThirdInItsOwnRow", {{0}, {255}, {128}}, false, {}},
+    const std::vector<std::uint8_t> text = {200, 7, 7, 200, 200, 200, 7, 7, 7, 200, 7, 200, 7};
+    std::vector<std::uint8_t> late = text, blank(text.size(), 200);
+    late.back() = 128;
+    for (const GatherCase &c : {
+             GatherCase{"TwoGreys", 3, {text, blank, text}, true},
+             GatherCase{"ThirdInTheLastPixel", 4, {text, text, text, late}, false},
+             GatherCase{"ThirdInTheFirstRow", 2, {{0, 1, 2}, {2, 2, 2}}, false},
+             GatherCase{"OneWide", 4, {{0}, {255}, {0}, {7}}, false},
+             GatherCase{
+                 "AllZero", 2, {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}}, true},
+             GatherCase{"MissingRowsOfBlack", 5, {{0, 255, 0, 0, 0, 0, 0, 0, 0}}, true},
+             GatherCase{"MissingRowsAThirdValue", 5, {{0, 128, 0, 0, 0, 0, 0, 0, 0}}, false},
          }) {
-        PdfLevels levels;
-        for (const auto &row : c.rows)
-            levels.Add(row.data(), row.size());
-        PdfGrayImage image;
-        levels.Into(image);
-        EXPECT_EQ(image.bilevel, c.bilevel) << c.name;
-        if (c.bilevel) {
-            EXPECT_EQ(image.levels[0], c.levels[0]) << c.name;
-            EXPECT_EQ(image.levels[1], c.levels[1]) << c.name;
+        const std::size_t w = c.rows[0].size();
+        Rows want(c.height, std::vector<std::uint8_t>(w, 255));
+        std::vector<std::uint8_t> buffer((w + 1) * c.height, 0xEE);
+        PdfRowGatherer rows;
+        rows.Start(buffer.data(), buffer.size(), w, c.height);
+        for (std::size_t y = 0; y < c.rows.size(); ++y) {
+            want[y] = c.rows[y];
+            memcpy(rows.Row(), want[y].data(), w);
+            rows.Add();
         }
+        rows.Fill(255);
+        const PdfGrayImage image = rows.Image(0, 1);
+        EXPECT_EQ(image.bilevel, c.bilevel) << c.name;
+        EXPECT_EQ(image.data, buffer.data());
+        EXPECT_TRUE(image.disposable);
+        for (std::size_t y = 0; y < c.height; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::uint8_t *row = image.data + y * image.bytesPerRow;
+                const int shown = c.bilevel ? image.levels[row[x / 8] >> (7 - x % 8) & 1] : row[x];
+                EXPECT_EQ(shown, want[y][x]) << c.name << " at " << x << ", " << y;
+            }
     }
 }
 
