@@ -291,7 +291,10 @@ bool StartPage(Page &page, const PageHeader &p, int index) {
 // Reads the page's lines, with a progress line every 128; lines missing at
 // the end of the input stay 255. False on a cancel: the page is not sent.
 bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
-    page.rows.Start(page.pixels.get(), page.capacity, p.width, p.height);
+    if (!page.rows.Start(page.pixels.get(), page.capacity, p.width, p.height)) {
+        LogMessage("ERROR", "Unable to draw the image of the page"); // StartPage sized it
+        return false;
+    }
     for (unsigned i = 0; i < p.height; ++i) {
         if (CancelJob) {
             LogMessage("ERROR", "Cancel Job");

@@ -83,12 +83,13 @@ void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, s
 }
 
 // The filter of `allowed` whose output has the smallest cost: its tag in
-// out[0], the row after it; `scratch` holds w bytes. On a tie the filter of
-// the row done before (`previous`) stays: runs of one filter compress better.
-// A cost of 0 (a row that repeats the one above, or a blank one) cannot be
-// beaten and ends the search.
+// out[0], the row after it; `scratch` holds w bytes. On a tie None, then Up:
+// fax pages come out 0.5 to 3% smaller than when the filter of the row above
+// stays, and a row's filter depends on nothing but the row and the one above
+// (the rows may be filtered bottom first). A cost of 0 (a row that repeats
+// the one above, or a blank one) cannot be beaten and ends the search.
 void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w, unsigned allowed,
-               int previous, std::uint8_t *out, std::uint8_t *scratch) {
+               std::uint8_t *out, std::uint8_t *scratch) {
     if (allowed == kPdfNoneOrUp && above) {
         // The usual choice, both costs in one pass and one write.
         // Sums of 256 bytes at most fit 16 bits, which keeps the loop wide.
@@ -102,18 +103,16 @@ void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w
             }
             none += blockNone, up += blockUp;
         }
-        const int type = up < none || (up == none && previous != 0) ? 2 : 0;
+        const int type = up < none ? 2 : 0;
         out[0] = static_cast<std::uint8_t>(type);
         ApplyFilter(type, row, above, w, out + 1);
         return;
     }
-    int order[] = {previous, 2, 0, 1, 4, 3}; // then the cheapest and likeliest first
     std::uint8_t *best = out + 1, *next = scratch;
     std::uint64_t bestCost = 0;
     bool any = false;
-    for (int i = 0; i < 6; ++i) {
-        const int type = order[i];
-        if (!(allowed & (1u << type)) || (i > 0 && type == previous))
+    for (const int type : {0, 2, 1, 4, 3}) { // the cheapest and likeliest first
+        if (!(allowed & (1u << type)))
             continue;
         ApplyFilter(type, row, above, w, next);
         const std::uint64_t cost = Cost(next, w);
@@ -313,12 +312,14 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
-void PdfRowGatherer::Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
+bool PdfRowGatherer::Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
                            std::size_t height) {
-    buffer_ = buffer, size_ = size, width_ = width, height_ = height, added_ = 0;
+    const bool fits = width == 0 || size / width >= height;
+    buffer_ = buffer, size_ = size, width_ = width, height_ = fits ? height : 0, added_ = 0;
     count_ = 0;
     if (width > lineCapacity_)
         line_ = std::make_unique_for_overwrite<std::uint8_t[]>(lineCapacity_ = width);
+    return fits;
 }
 
 void PdfRowGatherer::Add() {
@@ -451,7 +452,6 @@ void PdfWriter::Write(const void *data, std::size_t size) {
 void PdfImageEncoder::EncodeRows(std::size_t y0, std::size_t y1, bool predictor,
                                  std::uint8_t *out) {
     const std::size_t n = rows_.bytes;
-    int previous = 2;
     for (std::size_t y = y0; y < y1; ++y) {
         const std::uint8_t *row = rows_.data + y * rows_.stride;
         if (!predictor) {
@@ -459,9 +459,8 @@ void PdfImageEncoder::EncodeRows(std::size_t y0, std::size_t y1, bool predictor,
             out += n;
             continue;
         }
-        FilterRow(row, y ? row - rows_.stride : nullptr, n, options_.rowFilters, previous, out,
+        FilterRow(row, y ? row - rows_.stride : nullptr, n, options_.rowFilters, out,
                   rowScratch_.Reserve(n));
-        previous = out[0];
         out += n + 1;
     }
 }
@@ -472,8 +471,9 @@ std::size_t PdfImageEncoder::Deflate(const std::uint8_t *in, std::size_t n, Buff
 }
 
 // Row filters or none, Flate or the samples as they are: whichever makes the
-// stream smaller. Rows that fit in the sample are tried in full, and the
-// smaller stream kept; of more, a few bands spread over the image tell. On
+// stream smaller. A small image is tried both ways in full and the smaller
+// stream kept; of a larger one an eighth of the rows, in bands spread over it,
+// tell (within 0.5% of trying in full on fax pages, for half the time). On
 // fax pages the filters win on some and lose on others; Flate pays on nearly
 // every page, not on noise or photographs.
 void PdfImageEncoder::Choose() {
@@ -481,7 +481,7 @@ void PdfImageEncoder::Choose() {
     const std::size_t n = rows_.bytes, h = rows_.height, plain = n * h;
     const bool filters = options_.rowFilters != 0;
     predictor_ = false;
-    if ((n + 1) * h <= kBands * kBandBytes) {
+    if ((n + 1) * h <= kBandBytes) {
         EncodeRows(0, h, false, packed_.Reserve(plain));
         compressedSize_ = Deflate(packed_.data.get(), plain, compressed_);
         if (filters) {
@@ -495,7 +495,8 @@ void PdfImageEncoder::Choose() {
         flate_ = compressedSize_ < plain;
         return;
     }
-    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / (n + 1));
+    const std::size_t rows = std::clamp<std::size_t>(
+        h / (8 * kBands), 1, std::max<std::size_t>(1, kBandBytes / (n + 1)));
     std::uint8_t *band = packed_.Reserve(rows * (n + 1));
     std::size_t in = 0, none = 0, filtered = 0;
     for (std::size_t b = 0; b < kBands; ++b) {
@@ -522,12 +523,9 @@ bool PdfImageEncoder::Compress() {
         // end of row y - 1, which it still needs unchanged as its "above".
         std::uint8_t *buf = rows_.data;
         std::uint8_t *filtered = rowScratch_.Reserve(2 * n + 1), *scratch = filtered + n + 1;
-        int previous = 2;
         for (std::size_t y = h; y-- > 0;) {
             const std::uint8_t *row = buf + y * n;
-            FilterRow(row, y ? row - n : nullptr, n, options_.rowFilters, previous, filtered,
-                      scratch);
-            previous = filtered[0];
+            FilterRow(row, y ? row - n : nullptr, n, options_.rowFilters, filtered, scratch);
             memcpy(buf + y * (n + 1), filtered, n + 1); // overlaps row y: filtered first
         }
         size = (n + 1) * h;

@@ -1,6 +1,6 @@
 // PdfWriter: our stand-in for the platform's 2-D graphics PDF context, cut
-// down to what the fax filter draws: pages holding 8-bit grey images, written
-// one bit a pixel when they hold two values only.
+// down to what the fax filter draws: pages holding grey images, of 8-bit
+// samples or of one bit a pixel standing for two grey levels.
 //
 // Call order: BeginDocument, then any number of BeginPage / DrawImage... /
 // EndPage, then EndDocument. Objects are written as they are made, so memory
@@ -50,9 +50,11 @@ struct PdfGrayImage {
 // at eight bits. No row is read twice.
 class PdfRowGatherer {
   public:
-    // `buffer` holds at least width * height bytes; one more a row spares the
-    // encoder a copy for the row filters.
-    void Start(std::uint8_t *buffer, std::size_t size, std::size_t width, std::size_t height);
+    // `buffer` holds `size` bytes: false, and no row taken, when that is less
+    // than width * height; one more a row spares the encoder a copy for the
+    // row filters.
+    [[nodiscard]] bool Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
+                             std::size_t height);
     // Where the next row's `width` samples are to be written.
     std::uint8_t *Row() {
         return count_ > 2 && added_ < height_ ? buffer_ + added_ * width_ : line_.get();

@@ -57,7 +57,8 @@ int main(int argc, char **argv) {
             cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
         } else {
             // Line by line, as the filter reads (8-bit grey pages only).
-            rows.Start(page.get(), size, h.cupsWidth, h.cupsHeight);
+            if (!rows.Start(page.get(), size, h.cupsWidth, h.cupsHeight))
+                return 1;
             for (unsigned y = 0; y < h.cupsHeight; ++y) {
                 cupsRasterReadPixels(ras, rows.Row(), h.cupsBytesPerLine);
                 rows.Add();

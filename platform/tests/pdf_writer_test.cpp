@@ -272,7 +272,7 @@ TEST(PdfRowGatherer, PacksTwoValuesAndUnpacksAtAThird) {
         Rows want(c.height, std::vector<std::uint8_t>(w, 255));
         std::vector<std::uint8_t> buffer((w + 1) * c.height, 0xEE);
         PdfRowGatherer rows;
-        rows.Start(buffer.data(), buffer.size(), w, c.height);
+        ASSERT_TRUE(rows.Start(buffer.data(), buffer.size(), w, c.height));
         for (std::size_t y = 0; y < c.rows.size(); ++y) {
             want[y] = c.rows[y];
             memcpy(rows.Row(), want[y].data(), w);
@@ -290,6 +290,16 @@ TEST(PdfRowGatherer, PacksTwoValuesAndUnpacksAtAThird) {
                 EXPECT_EQ(shown, want[y][x]) << c.name << " at " << x << ", " << y;
             }
     }
+    // A buffer one byte short of the rows takes none.
+    std::vector<std::uint8_t> small(11, 0xEE);
+    PdfRowGatherer rows;
+    EXPECT_FALSE(rows.Start(small.data(), small.size(), 3, 4));
+    for (int y = 0; y < 4; ++y) {
+        memset(rows.Row(), y, 3);
+        rows.Add();
+    }
+    rows.Fill(255);
+    EXPECT_EQ(small, std::vector<std::uint8_t>(11, 0xEE));
 }
 
 TEST(PdfWriter, DocumentWithoutPagesIsValid) {
