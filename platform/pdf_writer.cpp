@@ -473,9 +473,9 @@ std::size_t PdfImageEncoder::Deflate(const std::uint8_t *in, std::size_t n, Buff
 // Row filters or none, Flate or the samples as they are: whichever makes the
 // stream smaller. A small image is tried both ways in full and the smaller
 // stream kept; of a larger one an eighth of the rows, in bands spread over it,
-// tell (within 0.5% of trying in full on fax pages, for half the time). On
-// fax pages the filters win on some and lose on others; Flate pays on nearly
-// every page, not on noise or photographs.
+// tell (on fax pages within 0.5% of trying in full, for a fifth less time).
+// On fax pages the filters win on some and lose on others; Flate pays on
+// nearly every page, not on noise or photographs.
 void PdfImageEncoder::Choose() {
     constexpr std::size_t kBands = 8, kBandBytes = 1 << 16;
     const std::size_t n = rows_.bytes, h = rows_.height, plain = n * h;

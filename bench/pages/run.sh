@@ -14,7 +14,7 @@ set -e
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build-rel}
 RUNS=${2:-5}
-INPUTS="text200 text200x30 sample200 doc200 grey200 text600 noise600"
+INPUTS="text200 text200x30 short200x30 sample200 doc200 grey200 text600 noise600"
 if [ $# -gt 2 ]; then
   shift 2
   INPUTS=$*
@@ -28,7 +28,8 @@ DOC=/usr/share/doc/libtasn1-doc/libtasn1.pdf # 36 Letter pages of a real manual
 CHAIN="cupsfilter -p $PPD -m application/vnd.cups-raster"
 PATH="$PATH:/usr/sbin" # cupsfilter
 
-# Inputs: what gstoraster makes of text pages for the fax queue, real
+# Inputs: what gstoraster makes of text pages (full, and a heading and two
+# lines) for the fax queue, real
 # documents through the whole CUPS chain of the queue, anti-aliased text
 # (grey), and noise.
 make_input() {
@@ -37,6 +38,7 @@ make_input() {
   case $1 in
     text200) $RASTER -dPAGES=3 -r200 -sOutputFile="$out" bench/pages/text.ps ;;
     text200x30) $RASTER -dPAGES=30 -r200 -sOutputFile="$out" bench/pages/text.ps ;;
+    short200x30) $RASTER -dPAGES=30 -dLINES=2 -r200 -sOutputFile="$out" bench/pages/text.ps ;;
     text600) $RASTER -dPAGES=10 -r600 -sOutputFile="$out" bench/pages/text.ps ;;
     grey200) $RASTER -dTextAlphaBits=4 -dGraphicsAlphaBits=4 -dPAGES=3 -r200 \
                -sOutputFile="$out" bench/pages/text.ps ;;
