@@ -84,7 +84,7 @@ void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, s
 
 // The filter of `allowed` whose output has the smallest cost: its tag in
 // out[0], the row after it; `scratch` holds w bytes. On a tie None, then Up:
-// fax pages come out 0.5 to 3% smaller than when the filter of the row above
+// fax pages come out 1 to 3% smaller than when the filter of the row above
 // stays, and a row's filter depends on nothing but the row and the one above
 // (the rows may be filtered bottom first). A cost of 0 (a row that repeats
 // the one above, or a blank one) cannot be beaten and ends the search.
@@ -359,9 +359,9 @@ void PdfRowGatherer::Add() {
     ++added_;
 }
 
-// Rows [0, added_) from bits back to samples, last byte first: the samples
-// of byte j of row y start at or after the byte itself, and cover only bytes
-// already unpacked.
+// Rows [0, added_) from bits back to samples in place, last byte first: the
+// samples of byte j of row y start at or after the byte itself, so they only
+// cover bytes already unpacked.
 void PdfRowGatherer::Unpack() {
     const std::size_t bytes = (width_ + 7) / 8;
     for (std::size_t y = added_; y-- > 0;) {

@@ -94,10 +94,10 @@ struct PdfOptions {
     bool deterministic = false; // fixed document ID: byte-identical output
 };
 
-// Turns an image into the bytes of its stream: one bit a pixel for a bilevel
-// image, row filters where they pay, and Flate, or the samples as they are
-// when Flate would not pay. Independent of any document,
-// so a page can be encoded on one thread while another writes the page before.
+// Turns an image into the bytes of its stream: row filters where they pay and
+// Flate, or the samples as they are when Flate would not pay. Independent of
+// any document, so a page can be encoded on one thread while another writes
+// the page before.
 class PdfImageEncoder {
   public:
     explicit PdfImageEncoder(PdfOptions options = {});

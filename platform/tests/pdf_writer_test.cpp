@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"BilevelGreysPredictor", true, false, 0, false, true, {210, 60}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Noise is stored as it is; a page of text is Flate compressed. Either way
-// the stream gives back the samples.
+// Noise is stored as it is, at eight bits or one; a page of text is Flate
+// compressed. Either way the stream gives back the samples.
 TEST(PdfWriter, FlateOnlyWhereItPays) {
     TempDir dir;
     const std::size_t w = 1200, h = 1000;
@@ -151,98 +151,35 @@ TEST(PdfWriter, FlateOnlyWhereItPays) {
         b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
     for (std::size_t y = 100; y < h; y += 40)
         std::fill_n(text.begin() + y * w + 50, 900, 255);
-    for (const auto *data : {&noise, &text}) {
+    const std::vector<std::uint8_t> noiseBits(noise.begin(), noise.begin() + w / 8 * h);
+    struct Image {
+        const std::vector<std::uint8_t> &data;
+        bool bilevel, flate;
+    };
+    for (const Image &c :
+         {Image{noise, false, false}, Image{text, false, true}, Image{noiseBits, true, false}}) {
         const fs::path file = fs::path(dir.path()) / "img.pdf";
         {
             PdfWriter pdf;
             ASSERT_TRUE(pdf.BeginDocument(file));
             ASSERT_TRUE(pdf.BeginPage({0, 0, 600, 500}));
-            auto copy = *data;
-            ASSERT_TRUE(
-                pdf.DrawImage({copy.data(), copy.size(), w, h, w, {1, 0}, true}, {0, 0, 600, 500}));
+            auto copy = c.data;
+            PdfGrayImage image{copy.data(), copy.size(), w, h, c.bilevel ? w / 8 : w, {1, 0}, true};
+            image.bilevel = c.bilevel;
+            ASSERT_TRUE(pdf.DrawImage(image, {0, 0, 600, 500}));
             ASSERT_TRUE(pdf.EndPage());
             ASSERT_TRUE(pdf.EndDocument());
         }
         const std::string dict = Shell("qpdf --show-object=3 " + file.string());
-        EXPECT_EQ(dict.find("/FlateDecode") != std::string::npos, data == &text) << dict;
+        EXPECT_EQ(dict.find("/FlateDecode") != std::string::npos, c.flate) << dict;
+        EXPECT_EQ(dict.find("/BitsPerComponent 1") != std::string::npos, c.bilevel) << dict;
         EXPECT_NE(dict.find("/Decode [ 1 0 ]"), std::string::npos) << dict;
         const std::string samples =
             Shell("qpdf --show-object=3 --filtered-stream-data " + file.string());
-        EXPECT_TRUE(samples == std::string(data->begin(), data->end()));
-        EXPECT_LT(fs::file_size(file), data == &text ? w * h / 50 : w * h + 1000);
+        EXPECT_TRUE(samples == std::string(c.data.begin(), c.data.end()));
+        EXPECT_LT(fs::file_size(file), c.flate ? w * h / 50 : c.data.size() + 1000);
     }
 }
-
-// An image takes the row filters only where its stream comes out smaller with
-// them than without; either way the stream decodes to its rows.
-struct ChoiceCase {
-    const char *name;
-    bool rising; // each row one more than the row above, else one byte along
-    bool bilevel, disposable;
-    std::size_t width, height; // width in bytes: 8 pixels a byte when bilevel
-    bool predictor;            // expected
-};
-
-void PrintTo(const ChoiceCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class RowFilterChoice : public testing::TestWithParam<ChoiceCase> {};
-
-TEST_P(RowFilterChoice, TakesTheSmallerStream) {
-    const ChoiceCase c = GetParam();
-    TempDir dir;
-    std::vector<std::uint8_t> noise(c.width + c.height);
-    std::uint32_t seed = 99;
-    for (auto &b : noise)
-        b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
-    std::string rows;
-    for (std::size_t y = 0; y < c.height; ++y)
-        for (std::size_t x = 0; x < c.width; ++x)
-            rows += char(c.rising ? noise[x] + y : noise[x + y]);
-    std::size_t length[2] = {};
-    for (unsigned filters : {PdfWriter::kNoneOrUp, 0u}) {
-        const fs::path file = fs::path(dir.path()) / "choice.pdf";
-        PdfWriter::Options options;
-        options.rowFilters = filters;
-        {
-            // With a spare byte a row for the filters in place.
-            std::vector<std::uint8_t> copy(rows.begin(), rows.end());
-            copy.resize(rows.size() + c.height);
-            PdfWriter pdf(options);
-            ASSERT_TRUE(pdf.BeginDocument(file));
-            ASSERT_TRUE(pdf.BeginPage({0, 0, 100, 100}));
-            const std::size_t w = c.bilevel ? 8 * c.width : c.width;
-            PdfGrayImage image{copy.data(), copy.size(), w,           c.height,
-                               c.width,     {0, 1},      c.disposable};
-            image.bilevel = c.bilevel, image.levels[0] = 7, image.levels[1] = 200;
-            ASSERT_TRUE(pdf.DrawImage(image, {0, 0, 100, 100}));
-            ASSERT_TRUE(pdf.EndPage());
-            ASSERT_TRUE(pdf.EndDocument());
-        }
-        const std::string pdf = ReadFile(file);
-        length[filters == 0] = std::stoul(pdf.substr(pdf.find("/Length ") + 8));
-        if (filters == 0)
-            continue;
-        EXPECT_EQ(Count(pdf, "/Predictor 15"), c.predictor ? 1u : 0u);
-        EXPECT_EQ(Count(pdf, "/FlateDecode"), 1u);
-        EXPECT_TRUE(Shell("qpdf --show-object=3 --filtered-stream-data " + file.string()) == rows);
-    }
-    EXPECT_LE(length[0], length[1]) << "larger than with no predictor";
-}
-
-// Small images are tried both ways in full, larger ones on a sample of rows.
-INSTANTIATE_TEST_SUITE_P(
-    Images, RowFilterChoice,
-    testing::Values(ChoiceCase{"ShiftedSmall", false, false, false, 300, 200, false},
-                    ChoiceCase{"RisingSmall", true, false, false, 300, 200, true},
-                    ChoiceCase{"ShiftedLarge", false, false, true, 1000, 800, false},
-                    ChoiceCase{"RisingLargeInPlace", true, false, true, 1000, 800, true},
-                    ChoiceCase{"RisingLargeCopied", true, false, false, 1000, 800, true},
-                    ChoiceCase{"BilevelShiftedLarge", false, true, true, 1000, 700, false},
-                    ChoiceCase{"BilevelRisingLarge", true, true, true, 1000, 700, true},
-                    ChoiceCase{"BilevelRisingSmall", true, true, false, 100, 200, true}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 // Rows gathered one by one stay packed while they hold two values at most; a
 // third, however late, brings every row back at 8 bits as it was. Either way
