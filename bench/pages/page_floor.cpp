@@ -56,9 +56,12 @@ int main(int argc, char **argv) {
             // The whole page in one call: one read of the file when uncompressed.
             cupsRasterReadPixels(ras, page.get(), h.cupsBytesPerLine * h.cupsHeight);
         } else {
-            // Line by line, as the filter reads (8-bit grey pages only).
-            if (!rows.Start(page.get(), size, h.cupsWidth, h.cupsHeight))
+            // Line by line, as the filter reads: 8-bit grey pages only.
+            if (h.cupsBytesPerLine != h.cupsWidth ||
+                !rows.Start(page.get(), size, h.cupsWidth, h.cupsHeight)) {
+                fprintf(stderr, "page_floor: not an 8-bit grey page (try -8)\n");
                 return 1;
+            }
             for (unsigned y = 0; y < h.cupsHeight; ++y) {
                 cupsRasterReadPixels(ras, rows.Row(), h.cupsBytesPerLine);
                 rows.Add();
