@@ -140,9 +140,9 @@ int CountPages(cups_raster_t *raster, cups_page_header2_t &header, const PageLim
 struct Page {
     int index = -1;
     PdfRect box;
-    std::size_t width = 0, height = 0;
     bool white = false;
     std::unique_ptr<std::uint8_t[]> pixels; // a spare byte a row for the row filters
+    PdfRowGatherer rows;                    // the lines into the pixels as they are read
     std::size_t capacity = 0;
     PdfImageEncoder encoder;
     bool encoded = false, encodedWell = false; // encoded on the main thread
@@ -152,10 +152,7 @@ struct Page {
 
     // White space: 255 is white; black space: 255 is black.
     void Encode() {
-        const PdfGrayImage image{pixels.get(), capacity, width,
-                                 height,       width,    {white ? 0.0 : 1.0, white ? 1.0 : 0.0},
-                                 true};
-        encodedWell = encoder.Encode(image);
+        encodedWell = encoder.Encode(rows.Image(white ? 0.0 : 1.0, white ? 1.0 : 0.0));
         encoded = true;
     }
 };
@@ -281,7 +278,6 @@ bool StartPage(Page &page, const PageHeader &p, int index) {
     }
     page.index = index;
     page.encoded = false;
-    page.width = p.width, page.height = p.height;
     page.white = p.colorSpace == CUPS_CSPACE_W;
     // A page without a size is as large as its pixels at their resolution.
     page.box = {double(p.margins[0]), double(p.margins[1]), double(p.pageSize[0]),
@@ -295,8 +291,11 @@ bool StartPage(Page &page, const PageHeader &p, int index) {
 // Reads the page's lines, with a progress line every 128; lines missing at
 // the end of the input stay 255. False on a cancel: the page is not sent.
 bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
-    unsigned i = 0;
-    for (; i < p.height; ++i) {
+    if (!page.rows.Start(page.pixels.get(), page.capacity, p.width, p.height)) {
+        LogMessage("ERROR", "Unable to draw the image of the page"); // StartPage sized it
+        return false;
+    }
+    for (unsigned i = 0; i < p.height; ++i) {
         if (CancelJob) {
             LogMessage("ERROR", "Cancel Job");
             return false;
@@ -304,11 +303,11 @@ bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
         if (i % 128 == 0)
             LogMessage("INFO", "Printing page %d, %.0f%% complete...", page.index,
                        100.0 * i / p.height);
-        if (!cupsRasterReadPixels(raster, page.pixels.get() + std::size_t(i) * p.width,
-                                  p.bytesPerLine))
+        if (!cupsRasterReadPixels(raster, page.rows.Row(), p.bytesPerLine))
             break;
+        page.rows.Add();
     }
-    memset(page.pixels.get() + std::size_t(i) * p.width, 255, std::size_t(p.height - i) * p.width);
+    page.rows.Fill(255);
     fprintf(stderr, "DEBUG: Starting page - [%g %g %g %g]...\n", page.box.x, page.box.y,
             page.box.width, page.box.height);
     fprintf(stderr, "DEBUG: raster_width = %d raster_height = %d raster_depth = %d\n", int(p.width),

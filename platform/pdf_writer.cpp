@@ -1,6 +1,7 @@
 #include "platform/pdf_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstring>
 #include <random>
@@ -82,12 +83,13 @@ void ApplyFilter(int type, const std::uint8_t *row, const std::uint8_t *above, s
 }
 
 // The filter of `allowed` whose output has the smallest cost: its tag in
-// out[0], the row after it; `scratch` holds w bytes. On a tie the filter of
-// the row done before (`previous`) stays: runs of one filter compress better.
-// A cost of 0 (a row that repeats the one above, or a blank one) cannot be
-// beaten and ends the search.
+// out[0], the row after it; `scratch` holds w bytes. On a tie None, then Up:
+// fax pages come out 1 to 3% smaller than when the filter of the row above
+// stays, and a row's filter depends on nothing but the row and the one above
+// (the rows may be filtered bottom first). A cost of 0 (a row that repeats
+// the one above, or a blank one) cannot be beaten and ends the search.
 void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w, unsigned allowed,
-               int previous, std::uint8_t *out, std::uint8_t *scratch) {
+               std::uint8_t *out, std::uint8_t *scratch) {
     if (allowed == kPdfNoneOrUp && above) {
         // The usual choice, both costs in one pass and one write.
         // Sums of 256 bytes at most fit 16 bits, which keeps the loop wide.
@@ -101,18 +103,16 @@ void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w
             }
             none += blockNone, up += blockUp;
         }
-        const int type = up < none || (up == none && previous != 0) ? 2 : 0;
+        const int type = up < none ? 2 : 0;
         out[0] = static_cast<std::uint8_t>(type);
         ApplyFilter(type, row, above, w, out + 1);
         return;
     }
-    int order[] = {previous, 2, 0, 1, 4, 3}; // then the cheapest and likeliest first
     std::uint8_t *best = out + 1, *next = scratch;
     std::uint64_t bestCost = 0;
     bool any = false;
-    for (int i = 0; i < 6; ++i) {
-        const int type = order[i];
-        if (!(allowed & (1u << type)) || (i > 0 && type == previous))
+    for (const int type : {0, 2, 1, 4, 3}) { // the cheapest and likeliest first
+        if (!(allowed & (1u << type)))
             continue;
         ApplyFilter(type, row, above, w, next);
         const std::uint64_t cost = Cost(next, w);
@@ -126,6 +126,20 @@ void FilterRow(const std::uint8_t *row, const std::uint8_t *above, std::size_t w
     }
     if (best != out + 1)
         memcpy(out + 1, best, w);
+}
+
+// Eight samples to eight bits, the first the highest: 1 where the sample is
+// the byte repeated in `ones`.
+std::uint8_t PackEight(const std::uint8_t *samples, std::uint64_t ones) {
+    std::uint64_t v;
+    memcpy(&v, samples, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    v ^= ones; // the bytes that were `one` are now 0
+    constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7full;
+    const std::uint64_t zero = ~(((v & kLow) + kLow) | v | kLow); // 0x80 in each zero byte
+    // Gathers bit 8k (sample k) to bit 63 - k; no two products meet.
+    return static_cast<std::uint8_t>((zero >> 7) * 0x8040201008040201ull >> 56);
 }
 
 } // namespace
@@ -193,30 +207,37 @@ bool PdfWriter::DrawImage(const PdfImageEncoder &encoded, const PdfRect &into) {
     if (!inPage_ || failed_ || !encoded.encoded_)
         return false;
     const PdfGrayImage &image = encoded.image_;
+    const PdfImageEncoder::Rows &rows = encoded.rows_;
+    const std::string bits = image.bilevel ? "1" : "8";
+    // A bilevel image's 0 and 1 decode to the greys of its two levels.
+    double decode[2] = {image.decode[0], image.decode[1]};
+    if (image.bilevel)
+        for (int i = 0; i < 2; ++i)
+            decode[i] =
+                image.decode[0] + (image.decode[1] - image.decode[0]) * image.levels[i] / 255;
     const int id = NewObject();
     std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
                        " /Height " + std::to_string(image.height) +
-                       " /ColorSpace /DeviceGray /BitsPerComponent 8";
-    if (image.decode[0] != 0 || image.decode[1] != 1)
-        dict += " /Decode [" + Num(image.decode[0]) + " " + Num(image.decode[1]) + "]";
+                       " /ColorSpace /DeviceGray /BitsPerComponent " + bits;
+    if (decode[0] != 0 || decode[1] != 1)
+        dict += " /Decode [" + Num(decode[0]) + " " + Num(decode[1]) + "]";
     if (encoded.flate_) {
         dict += " /Filter /FlateDecode";
-        if (encoded.options_.rowFilters)
-            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
-                    std::to_string(image.width) + " >>";
+        if (encoded.predictor_)
+            dict += " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent " + bits +
+                    " /Columns " + std::to_string(image.width) + " >>";
     }
-    const std::size_t length =
-        encoded.flate_ ? encoded.compressedSize_ : image.width * image.height;
+    const std::size_t length = encoded.flate_ ? encoded.compressedSize_ : rows.bytes * rows.height;
     dict += " /Length " + std::to_string(length) + " >>\nstream\n";
     StartObject(id);
     Write(dict);
     if (encoded.flate_)
         Write(encoded.compressed_.data.get(), encoded.compressedSize_);
-    else if (image.bytesPerRow == image.width)
-        Write(image.data, length);
+    else if (rows.stride == rows.bytes)
+        Write(rows.data, length);
     else
-        for (std::size_t y = 0; y < image.height; ++y)
-            Write(image.data + y * image.bytesPerRow, image.width);
+        for (std::size_t y = 0; y < rows.height; ++y)
+            Write(rows.data + y * rows.stride, rows.bytes);
     Write("\nendstream\nendobj\n");
 
     content_ += "q " + Num(into.width) + " 0 0 " + Num(into.height) + " " + Num(into.x) + " " +
@@ -291,6 +312,87 @@ bool PdfWriter::EndDocument() {
     return !failed_;
 }
 
+bool PdfRowGatherer::Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
+                           std::size_t height) {
+    const bool fits = width == 0 || size / width >= height;
+    buffer_ = buffer, size_ = size, width_ = width, height_ = fits ? height : 0, added_ = 0;
+    count_ = 0;
+    if (width > lineCapacity_)
+        line_ = std::make_unique_for_overwrite<std::uint8_t[]>(lineCapacity_ = width);
+    return fits;
+}
+
+void PdfRowGatherer::Add() {
+    if (added_ == height_)
+        return;
+    if (count_ > 2) {
+        ++added_;
+        return;
+    }
+    const std::uint8_t *line = line_.get();
+    std::size_t x = 0;
+    for (; x < width_ && count_ < 2; ++x)
+        if (count_ == 0 || line[x] != value_[0])
+            value_[count_++] = line[x];
+    std::uint8_t other = 0;
+    for (const std::uint8_t a = value_[0], b = value_[1]; x < width_; ++x)
+        other |= (line[x] != a) & (line[x] != b);
+    if (other) {
+        Unpack();
+        count_ = 3;
+        memcpy(Row(), line, width_);
+        ++added_;
+        return;
+    }
+    // 1 where the sample is not the first value.
+    const std::size_t bytes = (width_ + 7) / 8;
+    std::uint8_t *bits = buffer_ + added_ * bytes;
+    const std::uint64_t first = value_[0] * 0x0101010101010101ull;
+    for (x = 0; x + 8 <= width_; x += 8)
+        bits[x / 8] = static_cast<std::uint8_t>(~PackEight(line + x, first));
+    if (x < width_) {
+        std::uint8_t last = 0;
+        for (std::size_t i = x; i < width_; ++i)
+            last |= static_cast<std::uint8_t>((line[i] != value_[0]) << (7 - (i - x)));
+        bits[bytes - 1] = last;
+    }
+    ++added_;
+}
+
+// Rows [0, added_) from bits back to samples in place, last byte first: the
+// samples of byte j of row y start at or after the byte itself, so they only
+// cover bytes already unpacked.
+void PdfRowGatherer::Unpack() {
+    const std::size_t bytes = (width_ + 7) / 8;
+    for (std::size_t y = added_; y-- > 0;) {
+        std::uint8_t *row = buffer_ + y * width_;
+        for (std::size_t j = bytes; j-- > 0;) {
+            const std::uint8_t bits = buffer_[y * bytes + j];
+            for (std::size_t x = std::min(width_, 8 * j + 8); x-- > 8 * j;)
+                row[x] = value_[bits >> (7 - (x - 8 * j)) & 1];
+        }
+    }
+}
+
+void PdfRowGatherer::Fill(std::uint8_t value) {
+    while (added_ < height_) {
+        memset(Row(), value, width_);
+        Add();
+    }
+}
+
+PdfGrayImage PdfRowGatherer::Image(double decode0, double decode1) const {
+    const bool bilevel = count_ <= 2;
+    PdfGrayImage image{
+        buffer_, size_, width_, height_, bilevel ? (width_ + 7) / 8 : width_, {decode0, decode1},
+        true};
+    image.bilevel = bilevel;
+    image.levels[0] = value_[0];
+    // One value: every bit is 0, and 1 is any other.
+    image.levels[1] = count_ == 2 ? value_[1] : static_cast<std::uint8_t>(255 - value_[0]);
+    return image;
+}
+
 PdfImageEncoder::PdfImageEncoder(PdfOptions options) : options_(options) {}
 
 PdfImageEncoder::~PdfImageEncoder() {
@@ -300,17 +402,20 @@ PdfImageEncoder::~PdfImageEncoder() {
 
 bool PdfImageEncoder::Encode(const PdfGrayImage &image) {
     encoded_ = false;
-    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < image.width ||
-        image.size < image.width ||
-        (image.size - image.width) / image.bytesPerRow < image.height - 1)
+    const std::size_t rowBytes = image.bilevel ? (image.width + 7) / 8 : image.width;
+    if (!image.data || image.width == 0 || image.height == 0 || image.bytesPerRow < rowBytes ||
+        image.size < rowBytes || (image.size - rowBytes) / image.bytesPerRow < image.height - 1)
         return false;
     if (!compressor_)
         compressor_ = libdeflate_alloc_compressor(options_.level);
     if (!compressor_)
         return false;
     image_ = image;
-    flate_ = WorthCompressing(image);
-    encoded_ = !flate_ || Compress(image);
+    rows_ = {image.data, image.bytesPerRow, rowBytes, image.height,
+             image.disposable ? image.size : 0};
+    compressedSize_ = 0;
+    Choose();
+    encoded_ = !flate_ || compressedSize_ != 0 || Compress();
     return encoded_;
 }
 
@@ -342,77 +447,93 @@ void PdfWriter::Write(const void *data, std::size_t size) {
     offset_ += size;
 }
 
-// Rows [y0, y1) as the stream carries them: packed, and with row filters
+// Rows [y0, y1) as the stream carries them: packed, and with the predictor
 // each row a PNG filter tag followed by the filtered bytes.
-void PdfImageEncoder::EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1,
+void PdfImageEncoder::EncodeRows(std::size_t y0, std::size_t y1, bool predictor,
                                  std::uint8_t *out) {
-    const std::size_t w = image.width;
-    int previous = 2;
+    const std::size_t n = rows_.bytes;
     for (std::size_t y = y0; y < y1; ++y) {
-        const std::uint8_t *row = image.data + y * image.bytesPerRow;
-        if (!options_.rowFilters) {
-            memcpy(out, row, w);
-            out += w;
+        const std::uint8_t *row = rows_.data + y * rows_.stride;
+        if (!predictor) {
+            memcpy(out, row, n);
+            out += n;
             continue;
         }
-        FilterRow(row, y ? row - image.bytesPerRow : nullptr, w, options_.rowFilters, previous, out,
-                  rowScratch_.Reserve(w));
-        previous = out[0];
-        out += w + 1;
+        FilterRow(row, y ? row - rows_.stride : nullptr, n, options_.rowFilters, out,
+                  rowScratch_.Reserve(n));
+        out += n + 1;
     }
 }
 
-// Flate pays on nearly every page; on noise or photographs it does not, and
-// then the page is stored as it is, saving the time and a page-sized output
-// buffer. A few bands of rows spread over a large image tell which it is.
-bool PdfImageEncoder::WorthCompressing(const PdfGrayImage &image) {
-    constexpr std::size_t kSmall = 1 << 20, kBands = 8, kBandBytes = 1 << 16;
-    const std::size_t rowBytes = image.width + (options_.rowFilters != 0);
-    if (image.width * image.height <= kSmall)
-        return true;
-    const std::size_t rows = std::max<std::size_t>(1, kBandBytes / rowBytes);
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, rows * rowBytes);
-    std::uint8_t *band = packed_.Reserve(rows * rowBytes + bound), *out = band + rows * rowBytes;
-    std::size_t in = 0, packed = 0;
-    for (std::size_t b = 0; b < kBands; ++b) {
-        const std::size_t y0 = b * image.height / kBands, y1 = std::min(image.height, y0 + rows);
-        EncodeRows(image, y0, y1, band);
-        in += (y1 - y0) * rowBytes;
-        packed += libdeflate_zlib_compress(compressor_, band, (y1 - y0) * rowBytes, out, bound);
-    }
-    return packed < in - in / 8;
+std::size_t PdfImageEncoder::Deflate(const std::uint8_t *in, std::size_t n, Buffer &out) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, n);
+    return libdeflate_zlib_compress(compressor_, in, n, out.Reserve(bound), bound);
 }
 
-// Fills compressed_ with the zlib stream of the image's rows.
-bool PdfImageEncoder::Compress(const PdfGrayImage &image) {
-    const std::size_t w = image.width, h = image.height;
-    const std::uint8_t *input = image.data;
-    std::size_t inputSize = w * h;
-    if (options_.rowFilters && image.disposable && image.bytesPerRow == w &&
-        image.size / (w + 1) >= h) {
-        // In place, bottom row first: row y moves up to y * (w + 1), past the
-        // end of row y - 1, which it still needs unchanged as its "above".
-        std::uint8_t *buf = image.data;
-        std::uint8_t *filtered = rowScratch_.Reserve(2 * w + 1), *scratch = filtered + w + 1;
-        int previous = 2;
-        for (std::size_t y = h; y-- > 0;) {
-            const std::uint8_t *row = buf + y * w;
-            FilterRow(row, y ? row - w : nullptr, w, options_.rowFilters, previous, filtered,
-                      scratch);
-            previous = filtered[0];
-            memcpy(buf + y * (w + 1), filtered, w + 1); // overlaps row y: filtered first
+// Row filters or none, Flate or the samples as they are: whichever makes the
+// stream smaller. A small image is tried both ways in full and the smaller
+// stream kept; of a larger one an eighth of the rows, in bands spread over it,
+// tell (on fax pages within 0.5% of trying in full, for a fifth less time).
+// On fax pages the filters win on some and lose on others; Flate pays on
+// nearly every page, not on noise or photographs.
+void PdfImageEncoder::Choose() {
+    constexpr std::size_t kBands = 8, kBandBytes = 1 << 16;
+    const std::size_t n = rows_.bytes, h = rows_.height, plain = n * h;
+    const bool filters = options_.rowFilters != 0;
+    predictor_ = false;
+    if ((n + 1) * h <= kBandBytes) {
+        EncodeRows(0, h, false, packed_.Reserve(plain));
+        compressedSize_ = Deflate(packed_.data.get(), plain, compressed_);
+        if (filters) {
+            EncodeRows(0, h, true, packed_.Reserve((n + 1) * h));
+            const std::size_t filtered = Deflate(packed_.data.get(), (n + 1) * h, trial_);
+            if (filtered != 0 && filtered < compressedSize_) {
+                std::swap(compressed_, trial_);
+                compressedSize_ = filtered, predictor_ = true;
+            }
         }
-        input = buf;
-        inputSize = (w + 1) * h;
-    } else if (options_.rowFilters || image.bytesPerRow != w) {
-        inputSize = (w + (options_.rowFilters != 0)) * h;
-        std::uint8_t *out = packed_.Reserve(inputSize);
-        EncodeRows(image, 0, h, out);
-        input = out;
+        flate_ = compressedSize_ < plain;
+        return;
     }
+    const std::size_t rows = std::clamp<std::size_t>(
+        h / (8 * kBands), 1, std::max<std::size_t>(1, kBandBytes / (n + 1)));
+    std::uint8_t *band = packed_.Reserve(rows * (n + 1));
+    std::size_t in = 0, none = 0, filtered = 0;
+    for (std::size_t b = 0; b < kBands; ++b) {
+        const std::size_t y0 = b * h / kBands, y1 = std::min(h, y0 + rows);
+        EncodeRows(y0, y1, false, band);
+        none += Deflate(band, (y1 - y0) * n, trial_);
+        if (filters) {
+            EncodeRows(y0, y1, true, band);
+            filtered += Deflate(band, (y1 - y0) * (n + 1), trial_);
+        }
+        in += (y1 - y0) * n;
+    }
+    predictor_ = filters && filtered < none;
+    flate_ = (predictor_ ? filtered : none) < in - in / 8;
+}
 
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, inputSize);
-    compressedSize_ =
-        libdeflate_zlib_compress(compressor_, input, inputSize, compressed_.Reserve(bound), bound);
+// Fills compressed_ with the zlib stream of all the rows.
+bool PdfImageEncoder::Compress() {
+    const std::size_t n = rows_.bytes, h = rows_.height;
+    const std::uint8_t *input = rows_.data;
+    std::size_t size = n * h;
+    if (predictor_ && rows_.stride == n && rows_.room / (n + 1) >= h) {
+        // In place, bottom row first: row y moves up to y * (n + 1), past the
+        // end of row y - 1, which it still needs unchanged as its "above".
+        std::uint8_t *buf = rows_.data;
+        std::uint8_t *filtered = rowScratch_.Reserve(2 * n + 1), *scratch = filtered + n + 1;
+        for (std::size_t y = h; y-- > 0;) {
+            const std::uint8_t *row = buf + y * n;
+            FilterRow(row, y ? row - n : nullptr, n, options_.rowFilters, filtered, scratch);
+            memcpy(buf + y * (n + 1), filtered, n + 1); // overlaps row y: filtered first
+        }
+        size = (n + 1) * h;
+    } else if (predictor_ || rows_.stride != n) {
+        size = (n + predictor_) * h;
+        EncodeRows(0, h, predictor_, packed_.Reserve(size));
+        input = packed_.data.get();
+    }
+    compressedSize_ = Deflate(input, size, compressed_);
     return compressedSize_ != 0;
 }

@@ -1,12 +1,14 @@
 // PdfWriter: our stand-in for the platform's 2-D graphics PDF context, cut
-// down to what the fax filter draws: pages holding 8-bit grey images.
+// down to what the fax filter draws: pages holding grey images, of 8-bit
+// samples or of one bit a pixel standing for two grey levels.
 //
 // Call order: BeginDocument, then any number of BeginPage / DrawImage... /
 // EndPage, then EndDocument. Objects are written as they are made, so memory
 // stays at one compressed image whatever the page count; the document is
 // written front to back and never seeks. Images are Flate
-// compressed unless a sample of their rows shows it would not pay (noise),
-// in which case they are stored as they are. Every call returns
+// compressed, with or without row filters as whichever comes out smaller on
+// their rows (a sample of them when large), unless that shows Flate would not
+// pay (noise), in which case they are stored as they are. Every call returns
 // false once a write has failed; EndDocument reports whether the file as a
 // whole was written and closed cleanly.
 #pragma once
@@ -22,17 +24,57 @@ struct PdfRect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-// An 8-bit DeviceGray image, rows top first. `data` is borrowed for the call
-// and must hold `size` >= bytesPerRow * (height - 1) + width bytes.
+// A DeviceGray image, rows top first: 8-bit samples, or with `bilevel` one
+// bit a pixel. `data` is borrowed for the call and must hold `size` >=
+// bytesPerRow * (height - 1) + the bytes of a row.
 // With `disposable` the caller is done with the bytes: the writer may rewrite
-// all `size` of them, which spares it a copy of the page for the row filters
-// when rows are packed and `size` >= (width + 1) * height.
+// all `size` of them, which spares it a copy of the image for the row filters
+// when rows are packed and `size` >= (bytes of a row + 1) * height.
 struct PdfGrayImage {
     std::uint8_t *data = nullptr;
     std::size_t size = 0;
     std::size_t width = 0, height = 0, bytesPerRow = 0;
     double decode[2] = {0, 1}; // [1 0] makes sample 0 white and 255 black
     bool disposable = false;
+    // Packed bits, the first pixel the high bit of its byte: 0 stands for the
+    // 8-bit sample levels[0] and 1 for levels[1], each keeping its grey
+    // through the decode array.
+    bool bilevel = false;
+    std::uint8_t levels[2] = {0, 255};
+};
+
+// Gathers an 8-bit image row by row into a caller's buffer, as a raster is
+// read: packed one bit a pixel while its rows hold two values at most (fax
+// pages do), so only an eighth of the buffer is touched; at the row that
+// brings a third value the rows before are unpacked in place, and it goes on
+// at eight bits. No row is read twice.
+class PdfRowGatherer {
+  public:
+    // `buffer` holds `size` bytes: false, and no row taken, when that is less
+    // than width * height; one more a row spares the encoder a copy for the
+    // row filters.
+    [[nodiscard]] bool Start(std::uint8_t *buffer, std::size_t size, std::size_t width,
+                             std::size_t height);
+    // Where the next row's `width` samples are to be written.
+    std::uint8_t *Row() {
+        return count_ > 2 && added_ < height_ ? buffer_ + added_ * width_ : line_.get();
+    }
+    // Takes the row written at Row(); rows beyond the height are not taken.
+    void Add();
+    // The rows not added hold `value`.
+    void Fill(std::uint8_t value);
+    // The image in the buffer once every row is in, disposable: encoding it
+    // rewrites the buffer.
+    PdfGrayImage Image(double decode0, double decode1) const;
+
+  private:
+    void Unpack();
+    std::uint8_t *buffer_ = nullptr;
+    std::size_t size_ = 0, width_ = 0, height_ = 0, added_ = 0;
+    int count_ = 0; // values seen; 3 stands for more than two
+    std::uint8_t value_[2] = {};
+    std::unique_ptr<std::uint8_t[]> line_;
+    std::size_t lineCapacity_ = 0;
 };
 
 // PNG row filters (1 << type: None 0, Sub 1, Up 2, Average 3, Paeth 4).
@@ -46,14 +88,16 @@ struct PdfOptions {
     // (smaller than zlib's 6) for about a third more time.
     int level = 7;
     // The PNG filters each row may use before Flate, the one with the smallest
-    // sum of absolute differences chosen per row; 0: no predictor.
+    // sum of absolute differences chosen per row; 0: no predictor. An image
+    // takes them only where they make it smaller than no predictor does.
     unsigned rowFilters = kPdfNoneOrUp;
     bool deterministic = false; // fixed document ID: byte-identical output
 };
 
-// Turns an image into the bytes of its stream: row filters and Flate, or the
-// samples as they are when Flate would not pay. Independent of any document,
-// so a page can be encoded on one thread while another writes the page before.
+// Turns an image into the bytes of its stream: row filters where they pay and
+// Flate, or the samples as they are when Flate would not pay. Independent of
+// any document, so a page can be encoded on one thread while another writes
+// the page before.
 class PdfImageEncoder {
   public:
     explicit PdfImageEncoder(PdfOptions options = {});
@@ -72,15 +116,23 @@ class PdfImageEncoder {
         std::size_t capacity = 0;
         std::uint8_t *Reserve(std::size_t n);
     };
-    void EncodeRows(const PdfGrayImage &image, std::size_t y0, std::size_t y1, std::uint8_t *out);
-    bool WorthCompressing(const PdfGrayImage &image);
-    bool Compress(const PdfGrayImage &image);
+    // The samples to encode: `bytes` a row (one or eight bits a pixel), rows
+    // `stride` apart; `room` bytes from `data` may be rewritten (0: none).
+    struct Rows {
+        std::uint8_t *data = nullptr;
+        std::size_t stride = 0, bytes = 0, height = 0, room = 0;
+    };
+    void EncodeRows(std::size_t y0, std::size_t y1, bool predictor, std::uint8_t *out);
+    std::size_t Deflate(const std::uint8_t *in, std::size_t n, Buffer &out);
+    void Choose();
+    bool Compress();
 
     PdfOptions options_;
-    Buffer packed_, compressed_, rowScratch_;
+    Buffer packed_, compressed_, trial_, rowScratch_;
     struct libdeflate_compressor *compressor_ = nullptr;
     PdfGrayImage image_; // the last image encoded
-    bool encoded_ = false, flate_ = false;
+    Rows rows_;          // its samples, as the stream carries them when stored
+    bool encoded_ = false, flate_ = false, predictor_ = false;
     std::size_t compressedSize_ = 0;
 };
 

@@ -212,6 +212,70 @@ TEST_F(PageRun, CancelBeforeThePagesSendsNone) {
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+// ---- Pages of two values -------------------------------------------------------
+
+std::uint8_t BlackAndWhite(unsigned x, unsigned y, int page) {
+    return Sample(x, y, page) < 128 ? 0 : 255;
+}
+std::uint8_t TwoGreys(unsigned x, unsigned y, int page) {
+    return Sample(x, y, page) < 128 ? 60 : 210;
+}
+// Black and white but for the last pixel of the last line of a 40 x 30 page.
+std::uint8_t ThirdValueAtTheEnd(unsigned x, unsigned y, int page) {
+    return x == 39 && y == 29 ? 128 : BlackAndWhite(x, y, page);
+}
+std::uint8_t Zero(unsigned, unsigned, int) {
+    return 0;
+}
+std::uint8_t Full(unsigned, unsigned, int) {
+    return 255;
+}
+
+struct LevelCase {
+    const char *name;
+    PageSpec page;
+    int bits; // of the page's image
+};
+
+void PrintTo(const LevelCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PageLevels : public testing::WithParamInterface<LevelCase>, public PageRun {};
+
+// A page whose pixels hold two values at most goes out one bit a pixel, any
+// other at eight; either way every pixel keeps its value.
+TEST_P(PageLevels, KeepEveryPixel) {
+    const PageSpec &page = GetParam().page;
+    WriteRaster(raster, {page});
+    const Output o = Run();
+    ASSERT_TRUE(Valid()) << o.err;
+    ASSERT_EQ(Pages(), 1) << o.err;
+    EXPECT_TRUE(
+        Has(o.out, "/DeviceGray /BitsPerComponent " + std::to_string(GetParam().bits) + " "));
+    EXPECT_EQ(WrongPixels(pdf, 1, page, 0, page.colorSpace == CUPS_CSPACE_K, page.linesWritten), 0);
+}
+
+PageSpec Filled(std::uint8_t (*fill)(unsigned, unsigned, int), cups_cspace_t space = CUPS_CSPACE_K,
+                unsigned linesWritten = ~0u) {
+    PageSpec page;
+    page.fill = fill, page.colorSpace = space, page.linesWritten = linesWritten;
+    return page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PageLevels,
+    testing::Values(LevelCase{"BlackAndWhite", Filled(BlackAndWhite), 1},
+                    LevelCase{"TwoGreysInWhiteSpace", Filled(TwoGreys, CUPS_CSPACE_W), 1},
+                    LevelCase{"ThirdValueInTheLastLine", Filled(ThirdValueAtTheEnd), 8},
+                    LevelCase{"AllWhite", Filled(Zero), 1},
+                    LevelCase{"AllWhiteInWhiteSpace", Filled(Full, CUPS_CSPACE_W), 1},
+                    // Missing lines hold 255: black and white stays two values...
+                    LevelCase{"ShortBlackAndWhite", Filled(BlackAndWhite, CUPS_CSPACE_K, 18), 1},
+                    // ...two greys become three.
+                    LevelCase{"ShortTwoGreys", Filled(TwoGreys, CUPS_CSPACE_K, 18), 8}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Pages of unusual shapes still give a valid page each.
 struct ShapeCase {
     const char *name;

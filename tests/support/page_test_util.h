@@ -80,6 +80,7 @@ struct PageSpec {
     unsigned bits = 8, colors = 1;
     cups_order_t order = CUPS_ORDER_CHUNKED;
     unsigned linesWritten = ~0u; // fewer than height leaves lines missing
+    std::uint8_t (*fill)(unsigned x, unsigned y, int page) = Sample; // the bytes of its lines
 };
 
 // Writes a real CUPS raster stream; every page at 72 dpi, so 1 pixel = 1 pt.
@@ -105,7 +106,7 @@ inline void WriteRaster(const fs::path &path, const std::vector<PageSpec> &pages
         std::vector<std::uint8_t> line(h.cupsBytesPerLine);
         for (unsigned y = 0; y < s.height && y < s.linesWritten; ++y) {
             for (unsigned x = 0; x < line.size(); ++x)
-                line[x] = Sample(x, y, int(p));
+                line[x] = s.fill(x, y, int(p));
             cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine);
         }
     }
@@ -161,7 +162,7 @@ inline long WrongPixels(const fs::path &pdf, int page, const PageSpec &layout, i
     long wrong = 0;
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x) {
-            int want = y / 4 >= missingFrom ? 255 : Sample(x / 4, y / 4, samplePage);
+            int want = y / 4 >= missingFrom ? 255 : layout.fill(x / 4, y / 4, samplePage);
             if (invert)
                 want = 255 - want;
             wrong += px[std::size_t(y) * w + x] != want;
