@@ -3,6 +3,8 @@
 //   open    from the look-up button to the window showing the book
 //   search  one keystroke in the search field (the list filtered again), median of a few
 //   pick    adding the 50-member group to the picked list
+//   import  Import of a device CSV of 9,999 rows into an empty book, from the button to the
+//           window showing the book again (the file read, checked, saved and shown)
 //
 //   phonebook_window_bench [RUNS]    median of RUNS (default 7) in milliseconds, wall clock and
 //                                    the process's CPU time (which a loaded machine inflates less)
@@ -159,6 +161,39 @@ int main(int argc, char **argv) {
             search.push_back(Ms(keys[size_t(k - 1)], keys[size_t(k)]));
         pick.push_back(Ms(picks0, picks1));
     }
+    // Import: an empty current book, the CSV chosen in the import window and the open panel.
+    std::vector<Span> import;
+    size_t imported = 0;
+    {
+        std::vector<fax_test::Row> rows;
+        for (int i = 1; i <= kMaxPhonebookIndividuals; ++i)
+            rows.push_back(FaxRow(Text("P%d", i), Text("03%08d", i)));
+        WriteFile(folders.dir().file("device.csv"), EwsCsv(5, 3, rows));
+    }
+    for (int run = 0; run < runs; ++run) {
+        if (!FaxPhonebookModel::createEmptyFaxPhoneBook(folders.defaultBook()))
+            return 1;
+        vl::ScriptedDriver driver;
+        vl::ScopedUIDriver use(driver);
+        auto mark = [](Stamp *t) { return check([t](vl::Window &) { *t = Stamp::Now(); }); };
+        Stamp before, after;
+        driver.onWindow(kImportWindowName, {pick(kIMDataTypePopup, 0), press(kIMOkButton)});
+        driver.answerPanel(folders.dir().file("device.csv"));
+        driver.onWindow(
+            kPhonebookWindowName,
+            {mark(&before), press(kPBImportButton), mark(&after),
+             check([&](vl::Window &w) { imported = w.findWidget(kPBBookList)->rows().size(); }),
+             press(kPBCancelButton)});
+        driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), press(kDFCancelButton)});
+        for (auto &panel : panels)
+            panel->shouldPrint();
+        if (!driver.problems().empty()) {
+            std::fprintf(stderr, "%s\n", driver.problems().c_str());
+            return 1;
+        }
+        import.push_back(Ms(before, after));
+    }
+
     std::printf("book: %d individuals, %d groups; %d runs, median ms\n", kMaxPhonebookIndividuals,
                 kMaxPhonebookGroups, runs);
     std::printf("%-28s %8s %8s\n", "", "wall", "cpu");
@@ -166,5 +201,6 @@ int main(int argc, char **argv) {
     Report("search, one keystroke", search,
            "(" + std::to_string(shownAfterSearch) + " rows left after \"Pers\")");
     Report("pick a 50-member group", pick, "(" + std::to_string(picked) + " picked)");
+    Report("import a 9,999-row CSV", import, "(" + std::to_string(imported) + " rows shown)");
     return 0;
 }
