@@ -177,7 +177,8 @@ int main(int argc, char **argv) {
         vl::ScopedUIDriver use(driver);
         auto mark = [](Stamp *t) { return check([t](vl::Window &) { *t = Stamp::Now(); }); };
         Stamp before, after;
-        driver.onWindow(kImportWindowName, {pick(kIMDataTypePopup, 0), press(kIMOkButton)});
+        driver.onWindow(kImportWindowName,
+                        {vl::script::pick(kIMDataTypePopup, 0), press(kIMOkButton)});
         driver.answerPanel(folders.dir().file("device.csv"));
         driver.onWindow(
             kPhonebookWindowName,
