@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
-#include "platform/ui_driver.h"
 #include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
@@ -93,8 +93,6 @@ double Median(std::vector<double> v) {
 
 struct Bench {
     UserFolders folders;
-    vl::NullDriver quiet; // the 9999 limit of a 10000-record import answers its alert
-    vl::ScopedUIDriver use{quiet};
 
     std::string path(const char *name) const { return folders.dir().file(name); }
 
@@ -129,10 +127,10 @@ struct Bench {
         if (!model.readMyFaxFile(book))
             std::abort();
         double ms = Milliseconds([&] {
-            if (!model.importRecorder(csv, nullptr, false))
+            if (!vl::ImportContactsFile(model, csv, false).written)
                 std::abort();
         });
-        if (model.getFaxCountByType(kFaxRecordIndividual) != std::min(n, kMaxPhonebookIndividuals))
+        if (model.getFaxCountByType(kFaxRecordIndividual) != n)
             std::abort();
         return ms;
     }
@@ -189,16 +187,16 @@ int main(int argc, char **argv) {
     }
     std::string smallCSV = bench.path("small.csv"), largeCSV = bench.path("large.csv");
     WriteFile(smallCSV, MakeCSV(1000));
-    WriteFile(largeCSV, MakeCSV(10000));
+    WriteFile(largeCSV, MakeCSV(kMaxPhonebookIndividuals));
     std::string book = bench.path("import.gap");
 
     std::printf("%d runs each, milliseconds                   median: small    10x  ratio       "
                 "min: small    10x  ratio\n",
                 runs);
     Compare(
-        "CSV import 1000 / 10000 records, with save", runs,
+        "CSV import 1000 / 9999 records, with save", runs,
         [&] { return Bench::import(smallCSV, book, 1000); },
-        [&] { return Bench::import(largeCSV, book, 10000); });
+        [&] { return Bench::import(largeCSV, book, kMaxPhonebookIndividuals); });
     Compare(
         "load 1000+500 / 9999+5000 entries", runs, [&] { return Bench::load(smallBook, 1000); },
         [&] { return Bench::load(largeBook, 9999); });

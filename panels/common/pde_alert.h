@@ -1,22 +1,13 @@
-// Messages of the panels and their windows: formats filled with values and
-// critical alerts whose title and message are localisation keys.
+// Alerts of the panels' windows: critical alerts whose title and message are
+// localisation keys. Only windows and panels show alerts; the core returns results.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "panels/common/pde_text.h"
+
 namespace vl {
-class Bundle;
-
-// Replaces %d, %i, %ld, %u and %@ in order by the arguments ("%%" is a
-// percent sign); a format without any gets the arguments appended in
-// parentheses, so no value is lost.
-std::string FormatWith(const std::string &format, const std::vector<std::string> &args);
-
-// The key's text in the bundle's table (empty table: the default one); the
-// key itself without bundle or entry.
-std::string LocalizedOrKey(const Bundle *bundle, const std::string &key,
-                           const std::string &table = {});
 
 // A critical alert: title and message from titleKey, informative text from
 // contentKey filled with args, one OK button ("OK Button Ctrl").

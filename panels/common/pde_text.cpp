@@ -5,6 +5,8 @@
 #include <cstring>
 #include <regex.h>
 
+#include "platform/bundle.h"
+
 namespace {
 
 // Calls f(codePoint, valid) for each character; a malformed byte is one
@@ -153,3 +155,43 @@ std::optional<int32_t> vl::LeadingInt(std::string_view text) {
         return std::nullopt;
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
+
+namespace vl {
+
+std::string FormatWith(const std::string &format, const std::vector<std::string> &args) {
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        size_t j = i + 1;
+        if (format[j] == '%') {
+            out += '%';
+            i = j;
+            continue;
+        }
+        if (format[j] == 'l')
+            ++j;
+        if (j < format.size() && std::strchr("diu@", format[j]) && next < args.size()) {
+            out += args[next++];
+            i = j;
+        } else {
+            out += format[i];
+        }
+    }
+    if (next == 0 && !args.empty()) {
+        out += " (";
+        for (size_t k = 0; k < args.size(); ++k)
+            out += (k ? ", " : "") + args[k];
+        out += ")";
+    }
+    return out;
+}
+
+std::string LocalizedOrKey(const Bundle *bundle, const std::string &key, const std::string &table) {
+    return bundle ? bundle->localizedString(key, key, table) : key;
+}
+
+} // namespace vl

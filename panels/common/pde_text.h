@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Width count of a UTF-8 text: 1 for a character that is one byte in
 // Shift-JIS (ASCII, half-width katakana), 2 for any other (also for what
@@ -17,6 +18,18 @@ int GetUTF8StringLength(std::string_view utf8);
 namespace vl {
 
 bool IsValidUTF8(std::string_view text);
+
+class Bundle;
+
+// Replaces %d, %i, %ld, %u and %@ in order by the arguments ("%%" is a
+// percent sign); a format without any gets the arguments appended in
+// parentheses, so no value is lost.
+std::string FormatWith(const std::string &format, const std::vector<std::string> &args);
+
+// The key's text in the bundle's table (empty table: the default one); the
+// key itself without bundle or entry.
+std::string LocalizedOrKey(const Bundle *bundle, const std::string &key,
+                           const std::string &table = {});
 
 // The leading decimal number of a text as atoi reads it (white space, sign,
 // digits), clamped to int32 instead of overflowing; nullopt without digits.

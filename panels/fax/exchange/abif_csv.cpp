@@ -15,8 +15,6 @@
 #include "panels/fax/phonebook/fax_secret.h"
 #include "panels/fax/phonebook/fax_text.h"
 
-int32_t allRecordNumCSV = 0;
-
 // ---- CSV syntax ---------------------------------------------------------------------------------
 
 bool CSVReader::ReadLine(std::vector<std::string> &fields) {
@@ -708,8 +706,8 @@ bool CheckENCSTR(const CSVRecord &r) {
     return (!hasA || Base64Encode(a) == enc) && (!hasB || Base64Encode(b) == enc);
 }
 
-int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind) {
-    allRecordNumCSV = 0;
+int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind, int32_t &records) {
+    records = 0;
     reader.Rewind();
     CFieldDataCheckWithVSABFFileFormat checker;
     std::vector<std::string> names;
@@ -721,7 +719,7 @@ int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind) {
     auto positions = PositionsOf(names);
 
     CSVRecord record{{}, &positions};
-    while (allRecordNumCSV <= 2500 && reader.ReadLine(record.fields)) {
+    while (records <= 2500 && reader.ReadLine(record.fields)) {
         std::string displayName = checker.ChooseDisplayName(record);
         if (displayName.empty())
             continue;
@@ -731,7 +729,7 @@ int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind) {
             continue;
         ABIF_VSABF stored;
         GetRecordForUI(record, displayName, stored);
-        ++allRecordNumCSV;
+        ++records;
         if (ABIFData_GetCount_VSABFCVS(ds) < kABIF_MaxVSABF &&
             ABIFData_Add_VSABFCVS(ds, 1, &stored) != kABIF_NoErr)
             return kABIF_CSVBadRecord;
@@ -742,7 +740,10 @@ int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind) {
 } // namespace
 
 int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDATA *ds,
-                    int32_t *dataFormat, int32_t *kind) {
+                    int32_t *dataFormat, int32_t *kind, int32_t *records) {
+    int32_t ignored = 0;
+    int32_t &taken = records ? *records : ignored;
+    taken = 0;
     if (mode != kAbifImportMode_CSV)
         return kABIF_NoErr;
     if (!path)
@@ -761,7 +762,7 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
     std::vector<std::string> header;
     reader.ReadLine(header);
     if (!header.empty() && header[0].starts_with("VtlAddress"))
-        return ImportVSABF(reader, ds, kind);
+        return ImportVSABF(reader, ds, kind, taken);
 
     // EWS header: marker, (unused), data format, data version[, unused[, unused]].
     size_t fieldCount = header.size() < 4 ? 0 : header.size();
@@ -803,7 +804,6 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
     else
         checker = std::make_unique<CFieldDataCheckWithFileFormat2>(version);
 
-    allRecordNumCSV = 0;
     CSVRecord record{{}, &positions};
     while (reader.ReadLine(record.fields) && !CheckIsLastLine(record.fields)) {
         if (format == 3 && version == 5 && !CheckMTID(record.Get("MFMTID")))
@@ -820,7 +820,7 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
             return status;
         ABIF_EWSCVS stored;
         GetRecordForUI(record, stored);
-        ++allRecordNumCSV;
+        ++taken;
         if (ABIFData_GetCount_EWSCVS(ds) < kABIF_MaxEWSCVS)
             (void)ABIFData_Add_EWSCVS(ds, 1, &stored);
     }

@@ -18,13 +18,11 @@ enum : int32_t {
     kAbifCSVKind_VSABF = 1,
 };
 
-// Number of records taken by the last import.
-extern int32_t allRecordNumCSV;
-
 // Reads a CSV address book into the data set; `dataFormat` receives the EWS data format
-// (0 for VSABF), `kind` 1 for a VSABF CSV and 0 for an EWS CSV. Modes other than 2 read nothing.
+// (0 for VSABF), `kind` 1 for a VSABF CSV and 0 for an EWS CSV, `records` how many records
+// passed, also those beyond what the data set holds. Modes other than 2 read nothing.
 [[nodiscard]] int32_t Abif_Import(const void *unused, const char *path, int mode, ABIFDATA *ds,
-                                  int32_t *dataFormat, int32_t *kind);
+                                  int32_t *dataFormat, int32_t *kind, int32_t *records = nullptr);
 
 // ---- CSV syntax ---------------------------------------------------------------------------------
 

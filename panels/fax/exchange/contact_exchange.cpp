@@ -458,7 +458,10 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
         return report;
     }
     ExchangeFile file;
-    if (LooksLikeVCard(*bytes))
+    // By content; a ".fad" that is none of the kinds is a damaged address book, not a CSV file.
+    if (LooksLikeAddressBook(*bytes) || path.ends_with(".fad"))
+        file = ReadAddressBookCards(path);
+    else if (LooksLikeVCard(*bytes))
         file = ReadVCards(*bytes);
     else if (LooksLikeLdif(*bytes))
         file = ReadLdif(*bytes);
@@ -488,9 +491,9 @@ ExchangeFile ReadCsvCards(const std::string &path) {
     ExchangeFile file;
     file.secretsEncrypted = false;
     ABIFDataPtr ds(ABIFData_Create());
-    int32_t dataFormat = 0, kind = 0;
-    int32_t status =
-        Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat, &kind);
+    int32_t dataFormat = 0, kind = 0, records = 0;
+    int32_t status = Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat,
+                                 &kind, &records);
     if (status != kABIF_NoErr) {
         file.error = path + ": " +
                      (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
@@ -532,8 +535,8 @@ ExchangeFile ReadCsvCards(const std::string &path) {
                 add(e);
             }
     }
-    if (allRecordNumCSV > static_cast<int>(file.cards.size()))
-        file.error = path + " holds " + std::to_string(allRecordNumCSV) +
+    if (records > static_cast<int>(file.cards.size()))
+        file.error = path + " holds " + std::to_string(records) +
                      " records; the phone book holds at most " +
                      std::to_string(kMaxPhonebookIndividuals) + " individuals";
     return file;

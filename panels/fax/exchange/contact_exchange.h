@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panels/fax/phonebook/abif_data.h"
 #include "panels/fax/phonebook/fax_record.h"
 
 class FaxPhonebookModel;
@@ -75,14 +76,20 @@ struct ExchangeFile {
     bool secretsEncrypted = true; // as our exports write them; CSV exports hold them plain
 };
 
-// Kind by content: vCard, LDIF, or neither (nullopt-like: false).
+// Kind by content: vCard, LDIF, the device's address book (UTF-16 magic), or none of them.
 bool LooksLikeVCard(std::string_view bytes);
 bool LooksLikeLdif(std::string_view bytes);
+bool LooksLikeAddressBook(std::string_view bytes);
 
 ExchangeFile ReadVCards(std::string_view bytes);
 ExchangeFile ReadLdif(std::string_view bytes);
-// The device's CSV exports (EWS or VSABF), through the CSV reader and its record checks.
+// The device's CSV exports (EWS or VSABF), through the CSV reader and its record checks; a file
+// with more records than the reader keeps is refused whole.
 ExchangeFile ReadCsvCards(const std::string &path);
+// The device's address-book file ("fad"): refused whole when it fails the address book's own
+// check; group members name individuals by their address-book Id.
+ExchangeFile ReadAddressBookCards(const std::string &path);
+ExchangeFile AddressBookCards(const ABIFDATA *ds);
 
 // Applies the table's value to a card, so that both readers treat a value alike.
 void AddExchangeValue(ExchangeCard &card, const ExchangeField &field, std::string value);
@@ -109,8 +116,10 @@ struct ImportReport {
 // within its limits; otherwise the book is left as it was. The report says why either way.
 ImportReport AddExchangeCards(FaxPhonebookModel &model, const ExchangeFile &file);
 
-// Reads a vCard, LDIF or CSV file (kind by content), adds its cards and, unless `dryRun`, saves
-// the book. Nothing is saved when anything is refused.
+// Reads a vCard, LDIF, address-book or CSV file (kind by content; a damaged ".fad" file as an
+// address book), adds its cards and, unless
+// `dryRun`, saves the book. Nothing is saved when anything is refused. The phone book window's
+// Import and `vlphonebook import` both run this.
 ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &path, bool dryRun);
 
 struct ExportResult {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "panels/common/controls_text.h"
-#include "panels/common/pde_alert.h"
 #include "panels/common/pde_text.h"
 #include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_text.h"

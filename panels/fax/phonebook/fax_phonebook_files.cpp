@@ -16,7 +16,6 @@
 #include "platform/notification_center.h"
 #include "platform/plist.h"
 #include "platform/text_encoding.h"
-#include "platform/ui_driver.h"
 
 using namespace vl::phonebook_detail;
 

@@ -18,7 +18,6 @@
 #include "platform/notification_center.h"
 #include "platform/plist.h"
 #include "platform/text_encoding.h"
-#include "platform/ui_driver.h"
 
 namespace {
 
@@ -263,10 +262,6 @@ bool FaxPhonebookModel::checkDuplicateID(int n, const std::string &id, int fileT
         list = recordType == kFaxRecordIndividual ? &m_DFaxAddrs
                : recordType == kFaxRecordGroup    ? &m_DFaxGroups
                                                   : nullptr;
-    else if (fileType == kFaxFileAddressBook)
-        list = recordType == kFaxRecordIndividual && m_GADFaxAddrs ? &*m_GADFaxAddrs
-               : recordType == kFaxRecordGroup && m_GADFaxGroups   ? &*m_GADFaxGroups
-                                                                   : nullptr;
     if (!list)
         return false;
     size_t count = std::min(static_cast<size_t>(std::max(n, 0)), list->size());

@@ -1,5 +1,5 @@
 // The user's fax phone book in memory: individual and group entries, loaded from and saved to
-// a phone book file, with imports from address-book files and CSV exports.
+// a phone book file. Imports of other files are vl::ImportContactsFile's (exchange room).
 //
 // Contract: one model per owner (a window, or the command-line tool); every call runs on the
 // dialog's thread. Every change that is saved rewrites the whole phone book file; changes are
@@ -17,10 +17,6 @@
 #include "panels/fax/phonebook/abif_data.h"
 #include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_record.h"
-
-namespace vl {
-class Bundle;
-}
 
 // Record type arguments and file type arguments.
 enum : int { kFaxRecordIndividual = 0, kFaxRecordGroup = 1 };
@@ -100,27 +96,18 @@ class FaxPhonebookModel {
     static std::string describeEntryFault(const Record &entry, int recordType);
     void clearPhonebookData();
 
-    // ---- Import
-    bool readGADFile(const std::string &path);
-    bool checkGADIsValidate() const;
-    bool addGADToPhonebook(const vl::Bundle *bundle);
-    bool importRecorder(const std::string &path, const vl::Bundle *bundle, bool isSandbox);
+    // ---- CSV records as entries (the import itself is vl::ImportContactsFile)
     static void FillinData(Record &entry, const ABIF_VSABF &record, int dataFormatVersion);
     static void FillinData(Record &entry, const ABIF_EWSCVS &record, int dataFormatVersion);
     static int GetCSVSecureRly(const std::string &secure, const std::string &relay);
     static int GetRlyNum(const std::string &relayText);
     static Record::List GetRlyList(const std::string &relayText);
-    const std::optional<std::vector<Record>> &pendingAddrs() const { return m_GADFaxAddrs; }
-    const std::optional<std::vector<Record>> &pendingGroups() const { return m_GADFaxGroups; }
 
     // ---- Conversions between entries and records
     void addMyFaxRecordsFrom(const ABIFDATA *ds);
     bool writeMyFaxRecordsTo(ABIFDATA *ds) const;
     static void writeToABIF_MYFAX(const Record &entry, ABIF_MYFAX &record);
     static void writeToABIF_MYFAX_GROUP(const Record &entry, ABIF_MYFAX_GROUP &record);
-    void addGADFaxRecordsFrom(const ABIFDATA *ds);
-
-    static void showErrorMessage(const std::string &key, const vl::Bundle *bundle);
 
     int32_t IDMaxValue = 2000000000;
 
@@ -144,8 +131,6 @@ class FaxPhonebookModel {
     std::vector<Record> m_DFaxGroups;
     std::vector<std::string> m_PhoneBookIDs;
     std::multiset<int64_t> m_idValues; // numeric values of m_PhoneBookIDs, for new Ids
-    std::optional<std::vector<Record>> m_GADFaxAddrs;
-    std::optional<std::vector<Record>> m_GADFaxGroups;
     std::optional<std::string> m_pinnedPath;
     std::string m_saveRefusal;
 };

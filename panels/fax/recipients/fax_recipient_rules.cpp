@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "panels/common/pde_alert.h"
 #include "panels/common/pde_text.h"
 #include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"

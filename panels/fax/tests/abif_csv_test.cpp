@@ -17,6 +17,7 @@ struct ImportResult {
     int32_t dataFormat;
     int32_t kind;
     DataSet ds;
+    int32_t records = 0;
 };
 
 ImportResult Import(const std::string &csv) {
@@ -24,8 +25,8 @@ ImportResult Import(const std::string &csv) {
     std::string path = dir.file("book.csv");
     WriteFile(path, csv);
     ImportResult r{0, -1, -1, DataSet(ABIFData_Create())};
-    r.status =
-        Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, r.ds.get(), &r.dataFormat, &r.kind);
+    r.status = Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, r.ds.get(), &r.dataFormat,
+                           &r.kind, &r.records);
     return r;
 }
 
@@ -95,7 +96,7 @@ TEST(CSVImport, EveryFormatImportsAndConverts) {
         ASSERT_EQ(r.status, 0) << format << "/" << version;
         EXPECT_EQ(r.dataFormat, format);
         EXPECT_EQ(r.kind, 0);
-        EXPECT_EQ(allRecordNumCSV, 2);
+        EXPECT_EQ(r.records, 2);
         auto recs = EwsRecords(r);
         ASSERT_EQ(recs.size(), 2u);
         EXPECT_STREQ(recs[0].MFADDRT, "0");
@@ -297,7 +298,7 @@ TEST(CSVImport, VsabfRecords) {
     EXPECT_EQ(r.kind, 1);
     EXPECT_EQ(r.dataFormat, 0);
     ASSERT_EQ(ABIFData_GetCount_VSABFCVS(r.ds.get()), 2);
-    EXPECT_EQ(allRecordNumCSV, 2);
+    EXPECT_EQ(r.records, 2);
     ABIF_VSABF v;
     ASSERT_EQ(ABIFData_GetAt_VSABFCVS(r.ds.get(), 1, &v), 0);
     EXPECT_STREQ(v.DisplayName, "Ito");

@@ -366,7 +366,7 @@ TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
     ASSERT_TRUE(b.model.resaveFaxPhonebookData());
     std::string path = b.folders.dir().file("book.csv");
     WriteFile(path, out.bytes);
-    ASSERT_TRUE(b.model.importRecorder(path, nullptr, false));
+    ASSERT_TRUE(vl::ImportContactsFile(b.model, path, false).written);
     ASSERT_EQ(b.people().size(), source.size());
     for (size_t i = 0; i < source.size(); ++i) {
         SCOPED_TRACE(i);

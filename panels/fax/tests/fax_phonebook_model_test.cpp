@@ -1,6 +1,7 @@
 // Phone book model: persistence, Ids, deletion, the book check, imports.
 #include <gtest/gtest.h>
 
+#include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/folders.h"
@@ -300,27 +301,26 @@ TEST(FaxPhonebookModel, AddressBookImportDuplicates) {
     gad.group(1, u"ab", {1, 2}).group(2, u"dup", {4});
     std::string path = book.folders.dir().file("a.fad");
     WriteFile(path, gad.bytes);
-    ASSERT_TRUE(book.model.readGADFile(path));
-    ASSERT_TRUE(book.model.checkGADIsValidate()); // only repeated Ids are refused here
     book.model.addFaxRecordsToPBByType(Individual("b", "02"), kFaxRecordIndividual);
-    ASSERT_TRUE(book.model.addGADToPhonebook(nullptr));
+    vl::ImportReport report = vl::ImportContactsFile(book.model, path, true);
+    ASSERT_TRUE(report.accepted()) << report.text();
+    EXPECT_EQ(report.duplicates, 2);
     EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(book.alertTexts(),
-              std::vector<std::string>{"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID"});
     const auto &groups = *book.model.getAddrsByType(kFaxRecordGroup);
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(*groups[0].list(EntryList_Key),
-              Record::List{"2"}); // member 2 was already in the book
+    // Members already in the book, or repeated in the file, name the book's entry.
+    EXPECT_EQ(*groups[0].list(EntryList_Key), (Record::List{"2", "1"}));
     EXPECT_EQ(groups[1].text(Id_Key), "G2");
-    EXPECT_FALSE(groups[1].has(EntryList_Key));
-    EXPECT_EQ(groups[1].text(EntryNum_Key), "0");
+    EXPECT_EQ(*groups[1].list(EntryList_Key), Record::List{"2"});
+    EXPECT_TRUE(book.driver.alerts().empty());
 
-    // Groups that name a missing member, or too many, fail the address-book check.
+    // Groups that name a missing member fail the address-book check: nothing is taken.
     GADBuilder bad;
     bad.header().individual(1, u"a").group(1, u"g", {2});
     WriteFile(path, bad.bytes);
-    ASSERT_TRUE(book.model.readGADFile(path));
-    EXPECT_FALSE(book.model.checkGADIsValidate());
+    report = vl::ImportContactsFile(book.model, path, true);
+    EXPECT_EQ(report.fileError, "the address book fails its check: group 1: no entry with Id 2");
+    EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordGroup), 2);
 }
 
 TEST(FaxPhonebookModel, AddressBookOf9999IsRefusedAnd9998Accepted) {
@@ -336,16 +336,14 @@ TEST(FaxPhonebookModel, AddressBookOf9999IsRefusedAnd9998Accepted) {
         }
         std::string path = book.folders.dir().file("n.fad");
         WriteFile(path, gad.bytes);
-        ASSERT_TRUE(book.model.readGADFile(path));
-        ASSERT_TRUE(book.model.checkGADIsValidate());
-        EXPECT_EQ(book.model.addGADToPhonebook(nullptr), n == 9998) << n;
+        vl::ImportReport report = vl::ImportContactsFile(book.model, path, false);
+        EXPECT_EQ(report.written, n == 9998) << n;
         EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), n == 9998 ? 9998 : 0);
-        if (n == 9999)
-            EXPECT_EQ(book.alertTexts(),
-                      std::vector<std::string>{
-                          "Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID (9999)"});
-        else
-            EXPECT_TRUE(book.driver.alerts().empty());
+        if (n == 9999) {
+            EXPECT_EQ(report.fileError, "the address book holds 9999 entries; at most 9998 can "
+                                        "be imported");
+        }
+        EXPECT_TRUE(book.driver.alerts().empty());
     }
 }
 
@@ -367,8 +365,8 @@ TEST(FaxPhonebookModel, CSVImportFillsEntries) {
     ip["MFIPFAXFCODE"] = "12";
     std::string path = book.folders.dir().file("ews.csv");
     WriteFile(path, EwsCsv(5, 3, {relay, mail, secure, secureNoBox, ip}));
-    ASSERT_TRUE(book.model.importRecorder(path, nullptr, false));
-    EXPECT_TRUE(book.driver.alerts().empty());
+    vl::ImportReport report = vl::ImportContactsFile(book.model, path, false);
+    ASSERT_TRUE(report.written) << report.text();
 
     FaxPhonebookModel reread;
     ASSERT_TRUE(reread.initialFaxPhoneBook());
@@ -386,12 +384,16 @@ TEST(FaxPhonebookModel, CSVImportFillsEntries) {
     EXPECT_EQ(all[3].text(Address_Key), "sip:x@y");
     EXPECT_EQ(all[3].text(FCode_Key), "12");
 
-    // Importing again finds duplicates and says so once.
-    ASSERT_TRUE(book.model.importRecorder(path, nullptr, false));
+    // Importing again finds duplicates and reports each.
+    report = vl::ImportContactsFile(book.model, path, false);
+    EXPECT_TRUE(report.accepted());
     EXPECT_EQ(book.model.getFaxCountByType(kFaxRecordIndividual), 4);
-    ASSERT_EQ(book.driver.alerts().size(), 1u);
-    EXPECT_EQ(book.driver.alerts()[0].alert.informativeText,
-              "Warning_Duplicated_PB_Content_ID_CSV (Relay, 0311)");
+    EXPECT_EQ(report.duplicates, 4);
+    EXPECT_NE(report.text().find("\"Relay\": skipped as duplicate: fax 0311: same name, number "
+                                 "and address type as Id 1"),
+              std::string::npos)
+        << report.text();
+    EXPECT_TRUE(book.driver.alerts().empty());
 }
 
 TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
@@ -402,7 +404,11 @@ TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
 
     std::string bad = book.folders.dir().file("bad.csv");
     WriteFile(bad, "*VL,x,5,3\r\n");
-    EXPECT_FALSE(book.model.importRecorder(bad, nullptr, false));
+    vl::ImportReport header = vl::ImportContactsFile(book.model, bad, false);
+    EXPECT_NE(
+        header.fileError.find("the first line of the CSV file has the wrong number of fields"),
+        std::string::npos)
+        << header.fileError;
     // A display name too wide for the phone book makes the book invalid: the import is undone.
     std::string wide = book.folders.dir().file("wide.csv");
     WriteFile(
@@ -410,9 +416,10 @@ TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
         VsabfCsv(
             {{{"DisplayName", std::string(60, 'w')}, {"FaxNumber", "2"}, {"E-mailAddress", "a@b"}},
              {{"DisplayName", "ok"}, {"FaxNumber", "3"}, {"E-mailAddress", "c@d"}}}));
-    EXPECT_FALSE(book.model.importRecorder(wide, nullptr, false));
-    EXPECT_EQ(book.alertTexts(), (std::vector<std::string>{"Warning_INVALID_DATAHEADER_CSV",
-                                                           "Warning_BAD_FORMAT_CSV"}));
+    vl::ImportReport refused = vl::ImportContactsFile(book.model, wide, false);
+    EXPECT_EQ(refused.refused, 1);
+    EXPECT_FALSE(refused.written);
+    EXPECT_TRUE(book.driver.alerts().empty());
     EXPECT_EQ(ReadFile(book.folders.defaultBook()), before);
     EXPECT_EQ(Ids(book.model, kFaxRecordIndividual), std::vector<std::string>{"1"});
 }

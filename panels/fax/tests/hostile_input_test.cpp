@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "platform/dates.h"
@@ -238,7 +239,7 @@ TEST(HostileInput, RefusedCSVImportWritesNothing) {
                                                    {"E-mailAddress", "a@b"}}}));
     g_writeSteps = 0;
     vl::SetAtomicWriteStepHook([](const char *) { ++g_writeSteps; });
-    EXPECT_FALSE(model.importRecorder(wide, nullptr, false));
+    EXPECT_FALSE(vl::ImportContactsFile(model, wide, false).accepted());
     vl::SetAtomicWriteStepHook(nullptr);
     EXPECT_EQ(g_writeSteps, 0);
     EXPECT_EQ(model.getFaxCountByType(kFaxRecordIndividual), 0);
@@ -269,10 +270,10 @@ TEST(HostileInput, AddressBookTimesBeyondTheCalendar) {
     gad.unit(0).unit(3).time(INT64_MAX).unit(3).text(u"").unit(4);
     fax_test::TempDir dir;
     fax_test::WriteFile(dir.file("huge.fad"), gad.bytes);
-    FaxPhonebookModel model;
-    ASSERT_TRUE(model.readGADFile(dir.file("huge.fad")));
-    ASSERT_EQ(model.pendingAddrs()->size(), 1u);
-    EXPECT_EQ((*model.pendingAddrs())[0].text(TimeStamp_Key), epoch);
+    vl::ExchangeFile file = vl::ReadAddressBookCards(dir.file("huge.fad"));
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.cards.size(), 1u);
+    EXPECT_EQ(file.cards[0].fields.text(TimeStamp_Key), epoch);
 }
 
 } // namespace

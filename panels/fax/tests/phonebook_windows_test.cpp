@@ -3,6 +3,8 @@
 // a whole road from a device CSV to the job's recipient items.
 #include "panels/fax/tests/fax_panels_fixture.h"
 
+#include <sys/wait.h>
+
 #include "panels/common/pde_alert.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/windows/fax_phonebook_entry_windows.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr const char *kNotUsable = "Warning_Specified_File_Not_Valiable_Win_Content_ID";
 constexpr const char *kNotWritten = "Warning_Phonebook_Not_Written_Win_Content_ID";
 constexpr const char *kNotExist = "Warning_Specified_File_Not_Exist_Win_Content_ID";
+constexpr const char *kImportDone = "Fax Phonebook Import Done String";
+constexpr const char *kImportRefused = "Fax Phonebook Import Refused String";
 
 struct Person {
     std::string name, address, type = "0";
@@ -250,12 +254,23 @@ TEST_F(PhonebookWindowTest, ImportAddsCSVAndAddressBookFilesFromTheHomeFolder) {
         int type; // item of the import window; -1: cancelled
         std::string file;
         std::vector<std::string> after;
-        std::vector<std::string> messages;
+        const char *message; // of the report's alert; nullptr: none shown
+        std::string reportHas;
     } cases[] = {
-        {"CSV", 0, csv, {"Sato", "Abe"}, {}},
-        {"address book", 1, fad, {"Sato", "Ueda", "Team"}, {}},
-        {"unreadable address book", 1, bad, {"Sato"}, {Text(kNotUsable)}},
-        {"cancelled", -1, "", {"Sato"}, {}},
+        {"CSV", 0, csv, {"Sato", "Abe"}, kImportDone, "\"Abe\": added: fax 0311112222 as Id 2"},
+        {"address book",
+         1,
+         fad,
+         {"Sato", "Ueda", "Team"},
+         kImportDone,
+         "\"Team\": added: as G1 with 1 members"},
+        {"unreadable address book",
+         1,
+         bad,
+         {"Sato"},
+         kImportRefused,
+         "refused: " + bad + " is not a valid address-book file"},
+        {"cancelled", -1, "", {"Sato"}, nullptr, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,13 +288,105 @@ TEST_F(PhonebookWindowTest, ImportAddsCSVAndAddressBookFilesFromTheHomeFolder) {
         Select({press(kPBImportButton), ShownNames(&shown), press(kPBCancelButton)});
         EXPECT_EQ(shown, c.after);
         EXPECT_EQ(NamesIn(folders.defaultBook()), c.after);
-        EXPECT_EQ(Messages(), c.messages);
+        if (!c.message) {
+            EXPECT_TRUE(driver.alerts().empty());
+        } else {
+            ASSERT_EQ(driver.alerts().size(), 1u);
+            EXPECT_EQ(driver.alerts()[0].alert.message, Text(c.message));
+            EXPECT_NE(Messages()[0].find(c.reportHas), std::string::npos) << Messages()[0];
+        }
         if (c.type >= 0) {
             ASSERT_EQ(driver.panels().size(), 1u);
             EXPECT_EQ(driver.panels()[0].panel.directory, vl::HomeFolder());
             EXPECT_EQ(driver.panels()[0].panel.allowedFileTypes,
                       std::vector<std::string>{c.type == 0 ? "csv" : "fad"});
         }
+    }
+}
+
+// The window's Import and `vlphonebook import` are one import: the same files give the same
+// report, word for word, and leave the same book.
+TEST_F(PhonebookWindowTest, ImportIsTheSameThroughTheWindowAndTheTool) {
+    // One row more than a CSV import takes.
+    std::vector<Row> full;
+    for (int i = 1; i <= kMaxPhonebookIndividuals + 2; ++i)
+        full.push_back(FaxRow("P" + std::to_string(i), "03" + std::to_string(10000000 + i)));
+    struct Case {
+        const char *name;
+        int type; // item of the import window
+        std::string bytes;
+        bool accepted;
+        std::vector<std::string> after;
+        std::string reportHas;
+    } cases[] = {
+        {"EWS CSV",
+         0,
+         EwsCsv(5, 3, {FaxRow("Abe", "0311112222"), FaxRow("Sato", "0611112222")}),
+         true,
+         {"Sato", "Abe"},
+         "\"Sato\": skipped as duplicate: fax 0611112222: same name, number and address type as "
+         "Id 1"},
+        {"CSV with a refused row",
+         0,
+         VsabfCsv(
+             {{{"DisplayName", std::string(60, 'w')}, {"FaxNumber", "2"}, {"E-mailAddress", "a@b"}},
+              {{"DisplayName", "Ok"}, {"FaxNumber", "3"}, {"E-mailAddress", "c@d"}}}),
+         false,
+         {"Sato"},
+         ": refused: fax 2: "},
+        {"CSV that does not fit the book",
+         0,
+         EwsCsv(5, 3, full),
+         false,
+         {"Sato"},
+         "holds 10001 records; the phone book holds at most 9999 individuals"},
+        {"address book",
+         1,
+         GADBuilder().header().individual(1, u"Ueda").group(2, u"Team", {1}).bytes,
+         true,
+         {"Sato", "Ueda", "Team"},
+         "\"Team\": added: as G1 with 1 members"},
+        {"vCard",
+         2,
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kato\r\nTEL;TYPE=fax:0322223333\r\nEND:VCARD\r\n",
+         true,
+         {"Sato", "Kato"},
+         "\"Kato\": added: fax 0322223333 as Id 2"},
+        {"LDIF",
+         3,
+         "version: 1\n\ndn: cn=Mori,ou=people\ncn: Mori\nfacsimileTelephoneNumber: 0344445555\n",
+         true,
+         {"Sato", "Mori"},
+         "\"Mori\": added: fax 0344445555 as Id 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const char *kExtension[] = {".csv", ".fad", ".vcf", ".ldif"};
+        const std::string file = Book("import") + kExtension[c.type];
+        WriteFile(file, c.bytes);
+
+        WriteBook(folders.defaultBook(), {{"Sato", "0611112222"}});
+        Open();
+        driver.clearRecords();
+        driver.onWindow(kImportWindowName, {pick(kIMDataTypePopup, c.type), press(kIMOkButton)});
+        driver.answerPanel(file);
+        Select({press(kPBImportButton), press(kPBCancelButton)});
+        ASSERT_EQ(driver.alerts().size(), 1u);
+        const vl::Alert window = driver.alerts()[0].alert;
+        EXPECT_EQ(window.message, Text(c.accepted ? kImportDone : kImportRefused));
+        EXPECT_NE(window.informativeText.find(c.reportHas), std::string::npos)
+            << window.informativeText;
+        EXPECT_EQ(NamesIn(folders.defaultBook()), c.after);
+
+        WriteBook(folders.defaultBook(), {{"Sato", "0611112222"}});
+        const std::string out = Book("out.txt");
+        int rc = std::system(
+            (std::string(VLPHONEBOOK_PATH) + " import " + file + " >" + out + " 2>/dev/null")
+                .c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), c.accepted ? 0 : 1);
+        EXPECT_EQ(ReadFile(out), window.informativeText);
+        EXPECT_EQ(NamesIn(folders.defaultBook()), c.after);
     }
 }
 
@@ -489,7 +596,8 @@ TEST_F(PhonebookWindowTest, FromADeviceCSVToTheRecipientItemsOfAJob) {
     driver.onWindow(kImportWindowName, {pick(kIMDataTypePopup, 0), press(kIMOkButton)});
     driver.answerPanel(csv);
     Select({press(kPBNewBookButton), press(kPBImportButton), press(kPBCancelButton)});
-    EXPECT_TRUE(driver.alerts().empty());
+    ASSERT_EQ(driver.alerts().size(), 1u); // the import's report
+    EXPECT_EQ(driver.alerts()[0].alert.message, Text(kImportDone));
     ASSERT_EQ(CurrentBookPath(), team);
     ASSERT_EQ(NamesIn(team), (std::vector<std::string>{"Abe", "Baba", "Chiba", "Doi"}));
     {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/tests/fax_panels_fixture.h"
 #include "panels/fax/windows/fax_phonebook_entry_windows.h"
@@ -138,10 +139,10 @@ TEST(SaveKill, EveryStepOfEverySaveLeavesTheOldOrTheNewBook) {
          },
          true},
         {"accepted import",
-         [&](FaxPhonebookModel &m, const UserFolders &) { m.importRecorder(good, nullptr, false); },
+         [&](FaxPhonebookModel &m, const UserFolders &) { vl::ImportContactsFile(m, good, false); },
          true},
         {"refused import",
-         [&](FaxPhonebookModel &m, const UserFolders &) { m.importRecorder(wide, nullptr, false); },
+         [&](FaxPhonebookModel &m, const UserFolders &) { vl::ImportContactsFile(m, wide, false); },
          false},
         {"individual entry window, new",
          [](FaxPhonebookModel &m, const UserFolders &) {

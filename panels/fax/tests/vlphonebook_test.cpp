@@ -104,11 +104,17 @@ TEST(VlPhonebook, ImportsEveryKindIntoABookFile) {
     EXPECT_NE(Tool(folders, "import --book " + book + " " + kFixtures + "vsabf.csv")
                   .out.find("\n2 added, 0 groups added"),
               std::string::npos);
-    EXPECT_EQ(Tool(folders, "import --book " + book + " " + kFixtures + "office.fad").out,
-              "3 imported\n");
+    // Address-book files go through the same import and report.
+    ToolRun fad = Tool(folders, "import --book " + book + " " + kFixtures + "office.fad");
+    EXPECT_EQ(fad.status, 0);
+    EXPECT_NE(fad.out.find("\n2 added, 1 groups added, 0 merged, 0 duplicates skipped"),
+              std::string::npos)
+        << fad.out;
     ToolRun again = Tool(folders, "import --book " + book + " " + kFixtures + "office.fad");
-    EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("entries already in the phone book were skipped"), std::string::npos);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("\n0 added, 0 groups added, 0 merged, 3 duplicates skipped"),
+              std::string::npos)
+        << again.out;
 
     ToolRun list = Tool(folders, "list --book " + book);
     EXPECT_EQ(list.out, "1\tSato\tfax\t0311112222\n"

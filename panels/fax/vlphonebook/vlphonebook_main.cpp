@@ -5,7 +5,8 @@
 //   vlphonebook edit [--book FILE] ID KEY=VALUE...
 //   vlphonebook delete [--book FILE] ID...
 //   vlphonebook import [--book FILE] [--dry-run] FILE
-//       (vCard, LDIF, EWS or VSABF CSV with a report of every entry, or an address-book file)
+//       (vCard, LDIF, EWS or VSABF CSV, or an address-book file: all or nothing, with a report
+//       of every entry, the same import as the phone book window's)
 //   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
@@ -31,7 +32,6 @@
 #include "panels/fax/phonebook/fax_text.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
-#include "platform/ui_driver.h"
 
 namespace {
 
@@ -52,57 +52,6 @@ constexpr const char *kUsage =
     "add and edit apply the checks and limits of the phone book's entry windows: name up to 18\n"
     "characters, number up to 100 (IP fax address 128), no duplicate individual or group name,\n"
     "groups of 1 to 50 members, at most 9999 individuals and 5000 groups.\n";
-
-// English texts of the model's messages; the model shows keys (and its numbers in brackets)
-// when it has no bundle.
-struct MessageText {
-    const char *key;
-    const char *text;
-};
-constexpr MessageText kMessages[] = {
-    {"Warning_Add_To_Phonebook_Win_Title_ID", "import"},
-    {"Warning_Add_Individual_Group_Win_Title_ID", "import"},
-    {"Warning_Import_GAD_File_Exceeding_Win_Title_ID", "import"},
-    {"Warning_Import_GAD_File_Duplicate_Record_Win_Title_ID", "import"},
-    {"Warning_INVALID_DATAHEADER_CSV",
-     "the first line of the CSV file has the wrong number of fields"},
-    {"Warning_INVALID_DATAFORMAT_CSV",
-     "the CSV file is not of a known data format (header, column names or an integrity check)"},
-    {"Warning_INVALID_DATAVERSION_CSV", "the data version of the CSV file is not supported"},
-    {"Warning_BAD_FORMAT_CSV",
-     "a record of the CSV file breaks its format, or would make the phone book invalid"},
-    {"Warning_Duplicated_PB_Content_ID_CSV",
-     "entries already in the phone book were skipped; the first"},
-    {"Warning_Import_GAD_File_Duplicate_Record_Win_Content_ID",
-     "entries already in the phone book were skipped"},
-    {"Warning_Import_GAD_File_Fax_Exceeding_Win_Content_ID",
-     "the address book holds too many individuals; limit"},
-    {"Warning_Import_GAD_File_Group_Exceeding_Win_Content_ID",
-     "the address book holds too many groups; limit"},
-    {"Warning_Add_Individual_Exceeding_Maximum_Num_Content_Title_ID",
-     "the phone book is full; individuals at most, and how many did not fit"},
-    {"Warning_Add_Group_Exceeding_Maximum_Num_Content_Title_ID",
-     "the phone book is full; groups at most"},
-};
-
-std::string Explained(const std::string &text) {
-    for (const MessageText &m : kMessages)
-        if (text.rfind(m.key, 0) == 0)
-            return m.text + text.substr(std::string(m.key).size());
-    return text;
-}
-
-// Alerts of the model go to standard error; every alert is answered with its first button.
-class PrintingDriver : public vl::NullDriver {
-  public:
-    int runAlert(const vl::Alert &alert) override {
-        std::cerr << "vlphonebook: " << Explained(alert.message);
-        if (!alert.informativeText.empty())
-            std::cerr << ": " << Explained(alert.informativeText);
-        std::cerr << "\n";
-        return vl::kAlertFirstButton;
-    }
-};
 
 int Refuse(const std::string &reason) {
     std::cerr << "vlphonebook: " << reason << "\n";
@@ -416,35 +365,13 @@ int Import(FaxPhonebookModel &model, const Options &o) {
     auto bytes = vl::ReadWholeFile(path);
     if (!bytes)
         return Refuse("cannot open " + path);
-    // Address-book files begin with their UTF-16 magic; everything else goes through the report.
-    bool addressBook = bytes->size() >= 2 && (*bytes)[0] == kGADFileMagic[0] && (*bytes)[1] == '\0';
-    if (!addressBook) {
-        vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
-        std::cout << report.text();
-        if (report.accepted())
-            return 0;
-        return Refuse("nothing imported: " + (report.fileError.empty()
-                                                  ? std::to_string(report.refused) + " refused"
-                                                  : report.fileError));
-    }
-    if (o.dryRun)
-        return Refuse("--dry-run reads vCard, LDIF and CSV files");
-    if (!model.readGADFile(path))
-        return Refuse(path + " is not a valid address-book file");
-    if (!model.checkGADIsValidate())
-        return Refuse(path + " fails the address-book check");
-    int before =
-        model.getFaxCountByType(kFaxRecordIndividual) + model.getFaxCountByType(kFaxRecordGroup);
-    if (!model.addGADToPhonebook(nullptr))
-        return Refuse("nothing imported from " + path);
-    if (std::string fault = model.describeFirstFault(); !fault.empty())
-        return Refuse("not imported: " + fault);
-    if (!model.resaveFaxPhonebookData())
-        return Refuse(SaveFailure(model));
-    std::cout << model.getFaxCountByType(kFaxRecordIndividual) +
-                     model.getFaxCountByType(kFaxRecordGroup) - before
-              << " imported\n";
-    return 0;
+    vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
+    std::cout << report.text();
+    if (report.accepted())
+        return 0;
+    return Refuse("nothing imported: " + (report.fileError.empty()
+                                              ? std::to_string(report.refused) + " refused"
+                                              : report.fileError));
 }
 
 int Export(FaxPhonebookModel &model, const Options &o) {
@@ -482,8 +409,6 @@ int main(int argc, char **argv) {
         return 2;
     }
     const Options &o = *options;
-    PrintingDriver driver;
-    vl::ScopedUIDriver use(driver);
 
     if (o.command == "new") {
         if (o.args.size() != 1 || o.book) {

@@ -11,6 +11,7 @@
 #include "panels/common/controls_popup.h"
 #include "panels/common/pde_alert.h"
 #include "panels/common/pde_utils.h"
+#include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_text.h"
 #include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
@@ -27,8 +28,11 @@ constexpr const char *kNotUsableTitle = "Warning_Specified_File_Not_Valiable_Win
 constexpr const char *kNotUsableKey = "Warning_Specified_File_Not_Valiable_Win_Content_ID";
 constexpr const char *kNotWrittenKey = "Warning_Phonebook_Not_Written_Win_Content_ID";
 
-const char *const importTypeMenu[] = {"Fax Phonebook Import Window CSV Item",
-                                      "Fax Phonebook Import Window Address Book Item"};
+const char *const importTypeMenu[] = {
+    "Fax Phonebook Import Window CSV Item", "Fax Phonebook Import Window Address Book Item",
+    "Fax Phonebook Import Window vCard Item", "Fax Phonebook Import Window LDIF Item"};
+// The open panel's file types of each import type (kImportCSV onwards).
+const std::vector<std::string> importFileTypes[] = {{"csv"}, {"fad"}, {"vcf", "vcard"}, {"ldif"}};
 const IniData importTypeIniData = {.defaultValue = 1, .initialValue = -1, .menu = importTypeMenu};
 
 // ASCII letters folded; other bytes (UTF-8) compared as they are.
@@ -77,7 +81,7 @@ int FaxPhonebookImportWindowsClass::AskDataType() {
     if (!windowRef || ActivateWindow() != 0 || !getWinExitState())
         return kImportNone;
     int item = type_->SelectedItemNumber();
-    return item == 1 ? kImportCSV : item == 2 ? kImportAddressBook : kImportNone;
+    return item >= kImportCSV && item <= kImportLDIF ? item : kImportNone;
 }
 
 // ---- Showing ------------------------------------------------------------------------------
@@ -313,28 +317,35 @@ FaxPhonebookImportWindowsClass *FaxPhonebookSelectWindowsClass::loadImportWindow
     return import_;
 }
 
+// The same import as vlphonebook's: all or nothing, its report shown in one alert.
 void FaxPhonebookSelectWindowsClass::OnImport() {
     FaxPhonebookImportWindowsClass *window = loadImportWindow();
     int type = window ? window->AskDataType() : kImportNone;
     if (type == kImportNone)
         return;
     vl::FilePanel panel;
-    panel.allowedFileTypes = {type == kImportCSV ? "csv" : "fad"};
+    panel.allowedFileTypes = importFileTypes[type - kImportCSV];
     panel.directory = vl::HomeFolder();
     std::optional<std::string> chosen = vl::RunOpenPanel(panel);
     if (!chosen)
         return;
-    const bool sandbox = owner_.ifOnSandboxApps();
-    if (type == kImportCSV) {
-        book_->importRecorder(*chosen, GetPDEBundleRef(), sandbox);
-    } else if (!book_->readGADFile(*chosen) || !book_->checkGADIsValidate()) {
-        Alert(kNotUsableTitle, kNotUsableKey);
-    } else if (book_->addGADToPhonebook(GetPDEBundleRef())) {
-        if (!(sandbox ? book_->resaveFaxPhonebookDataForSandbox()
-                      : book_->resaveFaxPhonebookData()))
-            Alert(kNotUsableTitle, kNotWrittenKey);
-    }
+    ShowImportReport(vl::ImportContactsFile(*book_, *chosen, false));
     PostBookChanged();
+}
+
+void FaxPhonebookSelectWindowsClass::ShowImportReport(const vl::ImportReport &report) {
+    const std::string table = LocalizeTableName.value_or("");
+    vl::Alert alert;
+    alert.style = report.accepted() ? vl::AlertStyle::informational : vl::AlertStyle::critical;
+    alert.title =
+        vl::LocalizedOrKey(GetPDEBundleRef(), "Fax Phonebook Import Window Title String", table);
+    alert.message = vl::LocalizedOrKey(GetPDEBundleRef(),
+                                       report.accepted() ? "Fax Phonebook Import Done String"
+                                                         : "Fax Phonebook Import Refused String",
+                                       table);
+    alert.informativeText = report.text();
+    alert.buttons = {vl::LocalizedOrKey(GetPDEBundleRef(), "OK Button Ctrl", table)};
+    vl::RunAlert(alert);
 }
 
 // ---- Picking ------------------------------------------------------------------------------

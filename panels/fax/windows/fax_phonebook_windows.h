@@ -23,7 +23,8 @@
 
 namespace vl {
 class Nib;
-}
+struct ImportReport;
+} // namespace vl
 
 class FaxRecipientWindowsClass;
 class FaxPhonebookEntryWindows;
@@ -60,14 +61,21 @@ enum : ControlTag {
     kIMCancelButton = 3054,
 };
 
-// Data types the import window offers.
-enum : int { kImportNone = 0, kImportCSV = 1, kImportAddressBook = 2 };
+// Data types the import window offers. The type only chooses the files the open panel offers:
+// the import takes the format from the file's content, as vlphonebook does.
+enum : int {
+    kImportNone = 0,
+    kImportCSV = 1,
+    kImportAddressBook = 2,
+    kImportVCard = 3,
+    kImportLDIF = 4
+};
 
 // Asks which kind of file to import.
 class FaxPhonebookImportWindowsClass : public FaxPBPopupWinInPanel {
   public:
     explicit FaxPhonebookImportWindowsClass(vl::Window *window);
-    // Runs the window; kImportCSV, kImportAddressBook, or kImportNone when cancelled.
+    // Runs the window; one of the kImport types, or kImportNone when cancelled.
     int AskDataType();
 
   private:
@@ -101,6 +109,7 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     void OnOpen();
     void OnSaveAs();
     void OnImport();
+    void ShowImportReport(const vl::ImportReport &report);
     void OnSearch();
     void OnNewEntry();
     void OnDeleteEntries();
