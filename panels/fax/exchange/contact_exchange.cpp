@@ -296,8 +296,9 @@ struct Planner {
                     ++report.refused;
                 return;
             }
+            std::string key = DuplicateKey(e);
             std::string id = book.addFaxRecordsToPBByType(std::move(e), kFaxRecordIndividual);
-            existing[DuplicateKey(*book.getMyFaxRecordByID(id))] = id;
+            existing[std::move(key)] = id;
             ids.push_back(id);
             ++report.added;
             item(ImportReport::Outcome::added, c, who, kind + address + " as Id " + id);
