@@ -33,10 +33,8 @@ int Send(const Args &args) {
 }
 
 int Agent(const Args &args) {
-    // The session's end stops it between jobs.
-    auto stop = [](int) { stopAgent = 1; };
-    std::signal(SIGTERM, stop);
-    std::signal(SIGINT, stop);
+    // The session's end stops it, a dialog open or not.
+    vl::StopAgentOnSignals(&stopAgent);
     return vl::RunFaxAgentWithDialog(args, std::cout, std::cerr, &stopAgent);
 }
 

@@ -1,6 +1,8 @@
 // Property lists, dates, notifications, identity and folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <fstream>
 #include <grp.h>
@@ -252,6 +254,25 @@ TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
     EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "two"));
     EXPECT_EQ(vl::ReadWholeFile(dir.file("a/b/c/f.gap")), "two");
     EXPECT_FALSE(vl::WriteFileAtomically(dir.file("missing/f.gap"), "x"));
+    // Files with secrets: 0600 whatever the umask, a stricter mode kept.
+    struct ModeCase {
+        int before; // -1: no file yet
+        unsigned after;
+    };
+    for (ModeCase c : {ModeCase{-1, 0600}, {0644, 0600}, {0666, 0600}, {0400, 0400}}) {
+        std::string path = dir.file("a/b/c/private.gap");
+        std::remove(path.c_str());
+        if (c.before >= 0) {
+            ASSERT_TRUE(vl::WriteFileAtomically(path, "old", unsigned(c.before)));
+        }
+        mode_t mask = umask(0);
+        EXPECT_TRUE(vl::WritePrivateFileAtomically(path, "new"));
+        umask(mask);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << "was " << std::oct << c.before;
+        EXPECT_EQ(vl::ReadWholeFile(path), "new");
+    }
     EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap")));
     EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap"))); // nothing left: fine
     EXPECT_FALSE(vl::RemoveItem(dir.file("a")));          // not empty

@@ -170,7 +170,7 @@ bool FaxPhonebookModel::saveMyFaxDataAs(const std::string &path) {
         m_saveRefusal = "as the file would hold it, " + fault;
         return false;
     }
-    if (!vl::WriteFileAtomically(path, bytes))
+    if (!vl::WritePrivateFileAtomically(path, bytes))
         return false;
     // Reload from what was written, so Ids and texts are what the file holds.
     clearPhonebookData();
