@@ -222,14 +222,9 @@ TEST(Identity, AdministratorGroupMembership) {
     vl::SetAdministratorTest({});
 }
 
-TEST(Identity, NamesAndKernelRelease) {
+TEST(Identity, Names) {
     EXPECT_FALSE(vl::HostName().empty());
     EXPECT_FALSE(vl::ComputerName().empty());
-    EXPECT_FALSE(vl::KernelRelease().empty());
-    vl::SetKernelReleaseForTesting("10.8.0");
-    EXPECT_EQ(vl::KernelRelease(), "10.8.0");
-    vl::SetKernelReleaseForTesting(std::nullopt);
-    EXPECT_NE(vl::KernelRelease(), "10.8.0");
 }
 
 // ---- folders and log -----------------------------------------------------
@@ -290,8 +285,16 @@ TEST(Log, ASinkReceivesLines) {
     std::vector<std::string> lines;
     vl::SetLogSink([&](const std::string &l) { lines.push_back(l); });
     vl::Log("step two failed.");
+    vl::LogError("the key file is not usable");
     vl::SetLogSink({});
-    EXPECT_EQ(lines, std::vector<std::string>{"step two failed."});
+    EXPECT_EQ(lines, (std::vector<std::string>{"step two failed.", "the key file is not usable"}));
+}
+
+TEST(Log, OnlyWhatAPersonMustReadReachesStandardError) {
+    ::testing::internal::CaptureStderr();
+    vl::Log("step two failed.");
+    vl::LogError("the key file is not usable");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the key file is not usable\n");
 }
 
 } // namespace

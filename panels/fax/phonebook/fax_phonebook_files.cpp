@@ -113,28 +113,21 @@ bool FaxPhonebookModel::readMyFaxFile(const std::string &path, bool *valid) {
     return true;
 }
 
-bool FaxPhonebookModel::initialAt(bool sandbox) {
-    auto path = currentPath(sandbox);
+bool FaxPhonebookModel::initialFaxPhoneBook() {
+    auto path = currentPath(false);
     if (path && readMyFaxFile(*path))
         return true;
     auto fallback = getMyFaxFileNameForSandbox();
     if (!fallback)
         return false;
-    if (!sandbox && !m_pinnedPath)
+    if (!m_pinnedPath)
         setMyFaxFileNameToPreferenceFile(*fallback);
     if (readMyFaxFile(*fallback))
         return true;
     // An existing book that cannot be read is left alone rather than replaced by an empty one.
     if (vl::FileExists(*fallback))
         return false;
-    return saveTo(sandbox);
-}
-
-bool FaxPhonebookModel::initialFaxPhoneBook() {
-    return initialAt(false);
-}
-bool FaxPhonebookModel::initialFaxPhoneBookForSandbox() {
-    return initialAt(true);
+    return saveTo(false);
 }
 
 bool FaxPhonebookModel::saveTo(bool sandbox) {
@@ -181,15 +174,9 @@ bool FaxPhonebookModel::saveMyFaxDataAs(const std::string &path) {
 bool FaxPhonebookModel::saveMyFaxData() {
     return saveTo(false);
 }
-bool FaxPhonebookModel::saveMyFaxDataForSandbox() {
-    return saveTo(true);
-}
 // The new book replaces the old file in one step, so there is no delete before the write.
 bool FaxPhonebookModel::resaveFaxPhonebookData() {
     return saveTo(false);
-}
-bool FaxPhonebookModel::resaveFaxPhonebookDataForSandbox() {
-    return saveTo(true);
 }
 
 bool FaxPhonebookModel::createEmptyFaxPhoneBook(const std::string &path) {
@@ -198,11 +185,6 @@ bool FaxPhonebookModel::createEmptyFaxPhoneBook(const std::string &path) {
 
 void FaxPhonebookModel::postFaxPhonebookChanged(const std::string &name) {
     initialFaxPhoneBook();
-    vl::NotificationCenter::DefaultCenter().post(name, this);
-}
-
-void FaxPhonebookModel::postFaxPhonebookChangedForSandbox(const std::string &name) {
-    initialFaxPhoneBookForSandbox();
     vl::NotificationCenter::DefaultCenter().post(name, this);
 }
 

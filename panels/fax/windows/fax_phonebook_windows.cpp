@@ -190,8 +190,6 @@ void FaxPhonebookSelectWindowsClass::PostBookChanged(bool reload) {
     if (!reload)
         vl::NotificationCenter::DefaultCenter().post(DFaxPhonebookModelChangedNotification,
                                                      book_.get());
-    else if (owner_.ifOnSandboxApps())
-        book_->postFaxPhonebookChangedForSandbox(DFaxPhonebookModelChangedNotification);
     else
         book_->postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
     ShowCurrentName();
@@ -211,11 +209,6 @@ bool FaxPhonebookSelectWindowsClass::Select() {
     picks_.setMaxRecipientNum(owner_.getFaxPBRecipientModelPtr()->getMaxRecipientNum());
     PostBookChanged(!read);
     ShowPicked();
-    // Not offered to a sandboxed host: they write where it may not.
-    bool sandbox = owner_.ifOnSandboxApps();
-    for (ControlTag tag : {kPBNewBookButton, kPBSaveAsButton, kPBNewEntryButton,
-                           kPBDeleteEntriesButton, kPBPropertiesButton})
-        windowRef->findWidget(tag)->setEnabled(!sandbox);
     exitState = false;
     windowRef->runModal();
     return getWinExitState();
@@ -324,14 +317,12 @@ void FaxPhonebookSelectWindowsClass::OnImport() {
     std::optional<std::string> chosen = vl::RunOpenPanel(panel);
     if (!chosen)
         return;
-    const bool sandbox = owner_.ifOnSandboxApps();
     if (type == kImportCSV) {
-        book_->importRecorder(*chosen, GetPDEBundleRef(), sandbox);
+        book_->importRecorder(*chosen, GetPDEBundleRef(), false);
     } else if (!book_->readGADFile(*chosen) || !book_->checkGADIsValidate()) {
         Alert(kNotUsableTitle, kNotUsableKey);
     } else if (book_->addGADToPhonebook(GetPDEBundleRef())) {
-        if (!(sandbox ? book_->resaveFaxPhonebookDataForSandbox()
-                      : book_->resaveFaxPhonebookData()))
+        if (!book_->resaveFaxPhonebookData())
             Alert(kNotUsableTitle, kNotWrittenKey);
     }
     PostBookChanged();
