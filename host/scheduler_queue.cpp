@@ -1,12 +1,15 @@
 #include "host/scheduler_queue.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -262,19 +265,27 @@ bool IsQueueName(const std::string &name) {
 }
 
 std::string FaxPolicyBlock() {
+    // Every job operation, reading a job's attributes included, asks who is
+    // calling (AuthType Default): on the local socket libcups answers with
+    // the peer's own identity and no password, so a claimed user name is no
+    // longer taken at its word.
     return std::string("<Policy ") + kFaxPolicyName +
            ">\n"
            "  JobPrivateAccess default\n"
            "  JobPrivateValues all\n"
            "  SubscriptionPrivateAccess default\n"
            "  SubscriptionPrivateValues default\n"
-           "  <Limit Create-Job Print-Job Print-URI Validate-Job>\n"
+           "  <Limit Create-Job Print-Job Print-URI Validate-Job Get-Jobs>\n"
+           "    AuthType Default\n"
+           "    Require valid-user\n"
            "    Order deny,allow\n"
            "  </Limit>\n"
            "  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs "
-           "Set-Job-Attributes Create-Job-Subscription Renew-Subscription Cancel-Subscription "
-           "Get-Notifications Reprocess-Job Cancel-Current-Job Suspend-Current-Job Resume-Job "
-           "Cancel-My-Jobs Close-Job CUPS-Move-Job CUPS-Get-Document>\n"
+           "Set-Job-Attributes Get-Job-Attributes Create-Job-Subscription Renew-Subscription "
+           "Cancel-Subscription Get-Notifications Reprocess-Job Cancel-Current-Job "
+           "Suspend-Current-Job Resume-Job Cancel-Job Cancel-My-Jobs Close-Job CUPS-Move-Job "
+           "CUPS-Get-Document CUPS-Authenticate-Job>\n"
+           "    AuthType Default\n"
            "    Require user @OWNER @SYSTEM\n"
            "    Order deny,allow\n"
            "  </Limit>\n"
@@ -290,10 +301,6 @@ std::string FaxPolicyBlock() {
            "Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>\n"
            "    AuthType Default\n"
            "    Require user @SYSTEM\n"
-           "    Order deny,allow\n"
-           "  </Limit>\n"
-           "  <Limit Cancel-Job CUPS-Authenticate-Job>\n"
-           "    Require user @OWNER @SYSTEM\n"
            "    Order deny,allow\n"
            "  </Limit>\n"
            "  <Limit All>\n"
@@ -317,31 +324,196 @@ int RunProgram(const std::vector<std::string> &argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+std::string Lower(std::string text) {
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A cupsd.conf line as a directive: its text without the leading blanks,
+// lower-cased; empty for blank lines and comments.
+std::string Directive(std::string_view line) {
+    size_t at = line.find_first_not_of(" \t\r");
+    if (at == std::string_view::npos || line[at] == '#')
+        return {};
+    std::string d = Lower(std::string(line.substr(at)));
+    while (!d.empty() && std::isspace(static_cast<unsigned char>(d.back())))
+        d.pop_back();
+    return d;
+}
+
+// The queue as it was before the set-up, to put it back.
+struct QueueState {
+    bool exists = false, enabled = false, accepting = false;
+    std::string device, info, holdDefault, errorPolicy, opPolicy;
+};
+
+QueueState ReadQueueState(const std::string &queue) {
+    QueueState state;
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char *const kWanted[] = {
+        "printer-state",          "printer-is-accepting-jobs", "device-uri",       "printer-info",
+        "job-hold-until-default", "printer-error-policy",      "printer-op-policy"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(kWanted)), nullptr, kWanted);
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    auto text = [&](const char *name) {
+        ipp_attribute_t *a = ippFindAttribute(response, name, IPP_TAG_ZERO);
+        const char *v = a ? ippGetString(a, 0, nullptr) : nullptr;
+        return std::string(v ? v : "");
+    };
+    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+        ipp_attribute_t *st = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        ipp_attribute_t *acc =
+            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        state.exists = st != nullptr;
+        state.enabled = st && ippGetInteger(st, 0) != IPP_PSTATE_STOPPED;
+        state.accepting = acc && ippGetBoolean(acc, 0);
+        state.device = text("device-uri");
+        state.info = text("printer-info");
+        state.holdDefault = text("job-hold-until-default");
+        state.errorPolicy = text("printer-error-policy");
+        state.opPolicy = text("printer-op-policy");
+    }
+    ippDelete(response);
+    return state;
+}
+
+} // namespace
+
+bool WithFaxPolicy(const std::string &config, std::string *result, std::string *error) {
+    const std::string open = std::string("<policy ") + Lower(kFaxPolicyName) + ">";
+    size_t begin = std::string::npos, end = std::string::npos;
+    for (size_t at = 0; at < config.size();) {
+        size_t next = config.find('\n', at);
+        next = next == std::string::npos ? config.size() : next + 1;
+        std::string d = Directive(std::string_view(config).substr(at, next - at));
+        if (begin == std::string::npos && d == open)
+            begin = at;
+        else if (begin != std::string::npos && d.rfind("</policy", 0) == 0) {
+            end = next;
+            break;
+        }
+        at = next;
+    }
+    if (begin != std::string::npos && end == std::string::npos) {
+        *error = std::string("cupsd.conf has a <Policy ") + kFaxPolicyName +
+                 "> without its </Policy>: nothing was changed";
+        return false;
+    }
+    if (begin == std::string::npos) {
+        *result = config;
+        if (!result->empty() && result->back() != '\n')
+            *result += '\n';
+        *result += FaxPolicyBlock();
+    } else {
+        // An older form of the block is replaced: queues set up before get
+        // the current rules.
+        *result = config.substr(0, begin) + FaxPolicyBlock() + config.substr(end);
+    }
+    return true;
+}
+
 bool SetUpFaxQueue(const std::string &queue, const std::string &device, const std::string &ppd,
                    std::string *error) {
+    const QueueState before = ReadQueueState(queue);
+    if (!before.exists && device.empty()) {
+        *error = "there is no queue " + queue + ": give --device and --ppd to create it";
+        return false;
+    }
+    std::string config, wanted;
+    if (!GetServerConfig(&config, error) || !WithFaxPolicy(config, &wanted, error))
+        return false;
+    // The old PPD, to put back if a new one was given and a later step fails.
+    std::string oldPpd;
+    if (before.exists && !ppd.empty())
+        if (const char *file = cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str()))
+            oldPpd = file;
+    struct RemoveOldPpd {
+        const std::string &path;
+        ~RemoveOldPpd() {
+            if (!path.empty())
+                unlink(path.c_str());
+        }
+    } removeOldPpd{oldPpd};
+
+    auto run = [](std::vector<std::string> argv) { return RunProgram(argv) == 0; };
     auto lpadmin = [&](std::vector<std::string> more) {
         std::vector<std::string> argv = {"lpadmin", "-p", queue};
         argv.insert(argv.end(), more.begin(), more.end());
-        int status = RunProgram(argv);
-        if (status != 0)
-            *error = "lpadmin failed (" + std::to_string(status) + ")";
-        return status == 0;
+        return run(argv);
     };
-    if (!device.empty() && !lpadmin({"-E", "-v", device, "-P", ppd}))
+    bool queueTouched = false, configChanged = false;
+    // Puts back what was changed, in reverse order, and says what happened.
+    auto fail = [&](const std::string &step) {
+        std::string back;
+        auto note = [&](bool ok, const std::string &what) {
+            back += (back.empty() ? "" : "; ") +
+                    (ok ? what + " put back" : "could not put back " + what);
+        };
+        if (queueTouched && !before.exists) {
+            bool ok = run({"lpadmin", "-x", queue});
+            back += (back.empty() ? "" : "; ") +
+                    std::string(ok ? "the new queue " + queue + " removed"
+                                   : "could not remove the new queue " + queue);
+        } else if (queueTouched) {
+            std::vector<std::string> restore = {
+                "-o", "job-hold-until-default=" + before.holdDefault,
+                "-o", "printer-error-policy=" + before.errorPolicy,
+                "-o", "printer-op-policy=" + before.opPolicy,
+                "-D", before.info};
+            if (!device.empty() && !before.device.empty())
+                restore.insert(restore.end(), {"-v", before.device});
+            if (!oldPpd.empty())
+                restore.insert(restore.end(), {"-P", oldPpd});
+            bool ok = lpadmin(restore) && (!before.enabled || run({"cupsenable", queue})) &&
+                      (!before.accepting || run({"cupsaccept", queue}));
+            note(ok, "the queue " + queue + "'s settings");
+        }
+        if (configChanged) {
+            std::string ignored;
+            bool ok = PutServerConfig(config, &ignored);
+            if (ok)
+                WaitForScheduler();
+            note(ok, "cupsd.conf");
+        }
+        *error = step + (back.empty() ? "" : ": " + back);
         return false;
-    std::string config;
-    if (!GetServerConfig(&config, error))
-        return false;
-    if (config.find(std::string("<Policy ") + kFaxPolicyName + ">") == std::string::npos) {
-        if (!config.empty() && config.back() != '\n')
-            config += '\n';
-        if (!PutServerConfig(config + FaxPolicyBlock(), error))
-            return false;
+    };
+
+    // The queue is made or changed while disabled, so no job reaches it
+    // before it holds jobs and keeps them private.
+    if (before.exists) {
+        queueTouched = true;
+        if (!run({"cupsdisable", queue}) || !run({"cupsreject", queue}))
+            return fail("cannot disable " + queue);
+    }
+    if (!device.empty()) {
+        queueTouched = true;
+        if (!lpadmin({"-v", device, "-P", ppd}))
+            return fail("lpadmin could not " + std::string(before.exists ? "change" : "create") +
+                        " " + queue);
+    }
+    if (wanted != config) {
+        configChanged = true;
+        if (!PutServerConfig(wanted, error))
+            return fail(*error);
         WaitForScheduler();
     }
-    return lpadmin(
-        {"-o", "job-hold-until-default=indefinite", "-o", "printer-error-policy=abort-job", "-o",
-         std::string("printer-op-policy=") + kFaxPolicyName, "-D", DescriptionWithNote(queue)});
+    if (!lpadmin({"-o", "job-hold-until-default=indefinite", "-o", "printer-error-policy=abort-job",
+                  "-o", std::string("printer-op-policy=") + kFaxPolicyName, "-D",
+                  DescriptionWithNote(queue)}))
+        return fail("lpadmin could not set the hold, the error policy and the policy " +
+                    std::string(kFaxPolicyName) + " on " + queue);
+    if (!run({"cupsenable", queue}) || !run({"cupsaccept", queue}))
+        return fail("cannot enable " + queue);
+    return true;
 }
 
 } // namespace vl

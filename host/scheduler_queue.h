@@ -6,9 +6,13 @@
 // (job-hold-until-default=indefinite: the session agent sends or cancels it),
 // cancels rather than stops on a job that cannot be sent
 // (printer-error-policy=abort-job), says so in its description (kWaitNote),
-// and has the scheduler policy "vlfax-fax": like the default policy, but every
-// job value is private to the job's owner (JobPrivateValues all), since the
-// ticket carries the encrypted passwords and the fax numbers.
+// and has the scheduler policy "vlfax-fax": every job value is private to the
+// job's owner (JobPrivateValues all), since the ticket carries the encrypted
+// passwords and the fax numbers, and the scheduler learns who the caller is
+// (AuthType Default) before it creates, lists, shows or changes a job: the
+// owner's name in a request is not taken at its word. On the local socket
+// libcups proves the caller's identity with no password; over TCP the
+// scheduler asks for one.
 #pragma once
 
 #include <string>
@@ -55,12 +59,18 @@ std::string JobStateLine(const std::string &queue, int job);
 bool IsQueueName(const std::string &name);
 
 // Makes QUEUE a fax queue (above); with device and ppd it is created (or
-// changed) first. False and why when a step failed.
+// changed) first. The queue is disabled while it changes and enabled last;
+// when a step fails, what was changed is put back, and *error says which
+// step failed and what was put back.
 bool SetUpFaxQueue(const std::string &queue, const std::string &device, const std::string &ppd,
                    std::string *error);
 
 // The policy block added to cupsd.conf (ends with a line end).
 std::string FaxPolicyBlock();
+// cupsd.conf with the current policy block: added when no directive opens
+// it (a comment naming it does not), or replacing an older form. False and
+// why when its block never ends.
+bool WithFaxPolicy(const std::string &config, std::string *result, std::string *error);
 
 // Runs a program found in PATH with these arguments (argv[0] first), its
 // output going to ours; answers its exit status, -1 when it did not run.

@@ -15,11 +15,6 @@ std::map<std::string, std::vector<Bundle *>> &Registry() {
     return registry;
 }
 
-std::string &MainIdentifier() {
-    static std::string id;
-    return id;
-}
-
 void AppendUTF8(std::string &out, unsigned cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -321,13 +316,6 @@ std::string Bundle::localizedString(const std::string &key, const std::string &f
         return fallback;
     auto it = t->find(key);
     return it == t->end() ? fallback : it->second;
-}
-
-const std::string &MainBundleIdentifier() {
-    return MainIdentifier();
-}
-void SetMainBundleIdentifier(std::string identifier) {
-    MainIdentifier() = std::move(identifier);
 }
 
 } // namespace vl

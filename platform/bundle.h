@@ -67,9 +67,4 @@ class Bundle {
 // Parses a .strings text; nullopt on a syntax error.
 std::optional<std::map<std::string, std::string>> ParseStringsTable(const std::string &text);
 
-// The identifier of the host application (the program showing the dialog);
-// empty unless the host sets it.
-const std::string &MainBundleIdentifier();
-void SetMainBundleIdentifier(std::string identifier);
-
 } // namespace vl

@@ -159,6 +159,12 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsi
     return false;
 }
 
+bool WritePrivateFileAtomically(const std::string &path, const std::string &bytes) {
+    struct stat st;
+    unsigned mode = stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode) & 0600 : 0600;
+    return WriteFileAtomically(path, bytes, mode);
+}
+
 void RemoveAtomicWriteLeftovers(const std::string &path) {
     std::string folder = DeletingLastPathComponent(path);
     std::string prefix = LastPathComponent(path) + ".";

@@ -31,6 +31,9 @@ std::optional<std::string> ReadWholeFile(const std::string &path);
 bool WriteFileAtomically(const std::string &path, const std::string &bytes);
 // The same with the file's permission bits given (0600: private to the user).
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, unsigned mode);
+// The same for a file that holds secrets: 0600, or the file's present mode
+// when that is stricter (0400 stays 0400).
+bool WritePrivateFileAtomically(const std::string &path, const std::string &bytes);
 // Removes the temporary files WriteFileAtomically leaves beside path when the process dies
 // before its rename (path + "." + six letters or digits). A save running at the same moment in
 // another process then fails and leaves the old file.

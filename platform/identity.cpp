@@ -8,7 +8,6 @@
 #include <cstring>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,10 +24,6 @@ std::optional<std::string> &AdminGroupOverride() {
 std::function<bool(const std::string &)> &AdminTest() {
     static std::function<bool(const std::string &)> test;
     return test;
-}
-std::optional<std::string> &KernelReleaseOverride() {
-    static std::optional<std::string> release;
-    return release;
 }
 
 // Calls a *_r lookup with a growing buffer. Answers 0 (found or not found,
@@ -151,19 +146,6 @@ bool IsCurrentUserAdministrator() {
 
 void SetAdministratorTest(std::function<bool(const std::string &)> test) {
     AdminTest() = std::move(test);
-}
-
-std::string KernelRelease() {
-    if (KernelReleaseOverride())
-        return *KernelReleaseOverride();
-    struct utsname u;
-    if (uname(&u) != 0)
-        return {};
-    return u.release;
-}
-
-void SetKernelReleaseForTesting(std::optional<std::string> release) {
-    KernelReleaseOverride() = std::move(release);
 }
 
 } // namespace vl

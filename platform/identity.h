@@ -41,9 +41,4 @@ bool IsCurrentUserAdministrator(); // IsAdministrator(LoginName())
 // test's answer); an empty function restores the real one.
 void SetAdministratorTest(std::function<bool(const std::string &user)> test);
 
-// The kernel release (uname), e.g. "6.1.0-18-amd64"; empty when unreadable.
-// Tests can set the text; nullopt restores the real one.
-std::string KernelRelease();
-void SetKernelReleaseForTesting(std::optional<std::string> release);
-
 } // namespace vl

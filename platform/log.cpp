@@ -1,6 +1,9 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <syslog.h>
 
 namespace vl {
 
@@ -12,10 +15,25 @@ std::function<void(const std::string &)> &Sink() {
 } // namespace
 
 void Log(const std::string &line) {
-    if (Sink())
+    if (Sink()) {
         Sink()(line);
-    else
-        fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    // The panels log the same failure (an administrator lookup, say) once per control.
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::lock_guard<std::mutex> hold(lock);
+    if (seen.insert(line).second)
+        syslog(LOG_USER | LOG_DEBUG, "%s", line.c_str());
+}
+
+void LogError(const std::string &line) {
+    if (Sink()) {
+        Sink()(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
 }
 
 void SetLogSink(std::function<void(const std::string &)> sink) {

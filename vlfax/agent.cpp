@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "frontend/qt/qt_driver.h"
 #include "host/print_host.h"
 #include "panels/fax/panels/direct_fax_panel.h"
+#include "platform/folders.h"
 
 namespace vl {
 
@@ -27,7 +29,47 @@ const char *const kUsage =
     "  --interval SECONDS  how often to look for held jobs (default 2)\n"
     "  --once              look once, then end\n";
 
+volatile sig_atomic_t *g_stop = nullptr;
+// Set while a dialog asks the person: its modal loop never looks at g_stop.
+volatile sig_atomic_t g_asking = 0;
+
+void OnStopSignal(int) {
+    // The dialog's job is left as it is, held for the next agent.
+    if (g_asking)
+        _exit(0);
+    if (g_stop)
+        *g_stop = 1;
+}
+
 } // namespace
+
+void StopAgentOnSignals(volatile sig_atomic_t *stop) {
+    g_stop = stop;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+std::string AgentLockPath() {
+    // The person's own folders only: in a shared one (/tmp) another user
+    // could make the file first and keep the agent from starting.
+    auto absolute = [](const char *name) {
+        const char *v = std::getenv(name);
+        return std::string(v && *v == '/' ? v : "");
+    };
+    if (std::string runtime = absolute("XDG_RUNTIME_DIR"); !runtime.empty())
+        return runtime + "/vlfax-agent.lock";
+    std::string state = absolute("XDG_STATE_HOME");
+    if (state.empty()) {
+        std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        state = home + "/.local/state";
+    }
+    return CreateFolder(state) ? state + "/vlfax-agent.lock" : std::string();
+}
 
 JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
     ScopedUIDriver use(driver);
@@ -109,6 +151,8 @@ int FaxAgent::pollOnce(std::ostream &log) {
             continue;
         std::string why;
         std::string name = job.queue + "-" + std::to_string(job.id);
+        log << name << ": asking\n";
+        log.flush();
         switch (handle(job, &why)) {
         case Outcome::sent:
             log << name << ": sent\n";
@@ -181,7 +225,12 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
 
 JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
     JobAnswer answer;
+    struct Asking {
+        Asking() { g_asking = 1; }
+        ~Asking() { g_asking = 0; }
+    };
     {
+        Asking asking;
         ScopedUIDriver use(driver);
         FaxDialog dialog(driver);
         std::string title =
@@ -212,10 +261,19 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
     }
     // One agent per person: a second would ask about the same jobs. The lock
     // goes with the process.
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string lock = std::string(runtime && *runtime ? runtime : "/tmp") + "/vlfax-agent-" +
-                       std::to_string(getuid()) + ".lock";
+    std::string lock = AgentLockPath();
+    if (lock.empty()) {
+        err << "vlfax agent: no folder of this user's for its lock (XDG_RUNTIME_DIR, "
+               "XDG_STATE_HOME or HOME)\n";
+        return 1;
+    }
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
+        close(fd);
+        fd = -1;
+        errno = EPERM;
+    }
     if (fd < 0) {
         err << "vlfax agent: cannot open " << lock << ": " << std::strerror(errno) << "\n";
         return 1;

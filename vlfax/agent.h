@@ -89,4 +89,14 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
 
 const char *FaxAgentUsage();
 
+// SIGTERM and SIGINT set *stop, so the agent ends between jobs; with a
+// dialog open the process ends at once and the job stays held for the next
+// agent.
+void StopAgentOnSignals(volatile sig_atomic_t *stop);
+
+// The agent's lock: $XDG_RUNTIME_DIR/vlfax-agent.lock, else in
+// $XDG_STATE_HOME (or ~/.local/state, made if missing); never a shared
+// folder. Empty when the user has none of them.
+std::string AgentLockPath();
+
 } // namespace vl

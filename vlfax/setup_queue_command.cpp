@@ -45,8 +45,8 @@ int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::
         err << "vlfax setup-queue: " << error << "\n";
         return 1;
     }
-    out << queue << ": jobs wait for their fax recipients (vlfax agent); job values are "
-        << "private to their owner\n";
+    out << queue << ": jobs wait for their fax recipients (vlfax agent); only their owner, "
+        << "known by the scheduler's local socket, sees or changes them\n";
     return 0;
 }
 

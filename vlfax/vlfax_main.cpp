@@ -2,12 +2,10 @@
 // sets up fax queues, answers held jobs (the agent), shows the phone book.
 #include <csignal>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "frontend/qt/fax_dialog.h"
-#include "platform/log.h"
 #include "vlfax/agent.h"
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_command.h"
@@ -33,10 +31,8 @@ int Send(const Args &args) {
 }
 
 int Agent(const Args &args) {
-    // The session's end stops it between jobs.
-    auto stop = [](int) { stopAgent = 1; };
-    std::signal(SIGTERM, stop);
-    std::signal(SIGINT, stop);
+    // The session's end stops it, a dialog open or not.
+    vl::StopAgentOnSignals(&stopAgent);
     return vl::RunFaxAgentWithDialog(args, std::cout, std::cerr, &stopAgent);
 }
 
@@ -84,12 +80,6 @@ int main(int argc, char **argv) {
         Usage(std::cout);
         return 0;
     }
-    // The panels log the same failure (an administrator lookup, say) once per
-    // control; a person needs to read it once.
-    vl::SetLogSink([seen = std::set<std::string>()](const std::string &line) mutable {
-        if (seen.insert(line).second)
-            std::cerr << line << '\n';
-    });
     for (const Subcommand &s : kSubcommands) {
         if (args.empty() || args[0] != s.name)
             continue;

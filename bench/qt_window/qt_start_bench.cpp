@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -28,7 +27,6 @@
 #include <vector>
 
 #include "panels/fax/phonebook/fax_phonebook_model.h"
-#include "platform/log.h"
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_dialog.h"
 
@@ -77,11 +75,6 @@ void TypeWhenShown() {
 
 int Child(int argc, char **argv) {
     QApplication app(argc, argv);
-    // As vlfax does: a repeated diagnostic is written once.
-    vl::SetLogSink([seen = std::set<std::string>()](const std::string &line) mutable {
-        if (seen.insert(line).second)
-            std::cerr << line << '\n';
-    });
     std::vector<std::string> args(argv + 3, argv + argc);
     std::string what = argv[2];
     QTimer::singleShot(0, what == "typing" ? TypeWhenShown : EndWhenShown);

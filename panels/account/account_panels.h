@@ -179,10 +179,8 @@ template <class Base> class SecretField : public Base {
   public:
     using Base::Base;
     // Remembered when and where the field's other values are.
-    bool SetValueToPreference() override { return !PreferenceStoreInUse() || Remember(); }
-    bool SetValueToPreferenceWithPrinterSettings() override { return Remember(); }
-    bool GetValueFromPreference() override { return PreferenceStoreInUse() && Recall(); }
-    bool GetValueFromPreferenceWithPrinterSettings() override { return Recall(); }
+    bool SetValueToPreference() override { return Remember(); }
+    bool GetValueFromPreference() override { return Recall(); }
 
   protected:
     virtual PasswordKeeping Keeping() const { return PasswordKeeping::keep; }
@@ -292,7 +290,7 @@ class PTStaticTextEditControl : public StaticTextEditControl {
 };
 
 // "ver." + the bundle's short version ("." appended without CDF support);
-// hidden before system version 0x1070.
+// always hidden.
 class VersionStringSText : public StaticTextEditControl {
   public:
     VersionStringSText(vl::Widget *widget, bool cdfSupported)
@@ -375,7 +373,7 @@ class JBAListCtrl : public PopupControl {
     int GetSummaryText(vl::PlistValue &summary, vl::PlistValue &order) override;
 
   private:
-    void LockForNonAdmin(bool simulated);
+    void LockForNonAdmin();
 };
 
 class JBAInfoSetListCtrl : public PopupControl {
@@ -433,9 +431,6 @@ class JBAPDE : public BasePrintPanel {
     bool getbInputWndVisible() const;
     // The details window of the current mode, nullptr for another mode.
     JBAInfoWndBase *CurrentDetailsWindow() const;
-    // Preferences by system version: user preferences below 0x1070, the
-    // per-printer values from it on.
-    static bool UsesPrinterSettings();
 
   private:
     int StorePreferences();
@@ -472,7 +467,6 @@ class JBAWndTextEditCtrl : public TextEditCtrl {
     bool InvalidateData() override;
     // Hidden fields keep nothing.
     bool SetValueToPreference() override;
-    bool SetValueToPreferenceWithPrinterSettings() override;
 
   protected:
     bool LengthOutOfRange() const;
@@ -501,7 +495,6 @@ class JBAWndLoginTECtrl : public JBAWndTextEditCtrl {
     void SetControlValueToDefault() override;
     bool InvalidateData() override { return true; }
     bool GetValueFromPreference() override { return false; }
-    bool GetValueFromPreferenceWithPrinterSettings() override { return false; }
     // The login name when every character is allowed (cut to 32 bytes), else
     // "UnknownUser".
     std::string LoginText() const;
@@ -599,7 +592,6 @@ class JBAInputWndTextEditCtrl : public JBAWndTextEditCtrl {
   public:
     using JBAWndTextEditCtrl::JBAWndTextEditCtrl;
     bool SetValueToPreference() override;
-    bool SetValueToPreferenceWithPrinterSettings() override;
     // Twins share a ticket key: only the one shown writes.
     bool SetValueToTicket(vl::PrintSettings *settings, bool lock) override;
     bool SetValueToTicketWithVSPEnc(vl::PrintSettings *settings, bool lock) override;

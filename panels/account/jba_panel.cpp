@@ -75,13 +75,6 @@ const ControlTagList kCaseDisabledOffsets[] = {
     /* 9 */ {JBA_USER_ID, JBA_DOMAIN, JBA_ACCOUNT},
 };
 
-int32_t SystemVersion() {
-    int32_t code = 0x1000;
-    if (Gestalt_ALT(kGestaltSysv, &code) != 0)
-        code = 0x1000;
-    return code;
-}
-
 JBAPDE *PanelOf(const BaseControl &control) {
     return dynamic_cast<JBAPDE *>(control.GetParenetPanel());
 }
@@ -96,22 +89,22 @@ void AddSummaryLine(vl::PlistValue &summary, vl::PlistValue &order, const std::s
 
 // ---- Panel controls -------------------------------------------------------------------------
 
-void JBAListCtrl::LockForNonAdmin(bool simulated) {
+void JBAListCtrl::LockForNonAdmin() {
     if (!ControlPtr)
         return;
-    if (!IsUserAdmin() || (simulated && SystemVersion() >= 0x1070))
+    if (!IsUserAdmin())
         ControlPtr->setEnabled(false);
 }
 
 bool JBAListCtrl::UIEventHandler() {
     PopupControl::UIEventHandler();
-    LockForNonAdmin(false);
+    LockForNonAdmin();
     return true;
 }
 
 bool JBAListCtrl::SimulationUIEventHandler() {
     PopupControl::SimulationUIEventHandler();
-    LockForNonAdmin(true);
+    LockForNonAdmin();
     return true;
 }
 
@@ -154,7 +147,7 @@ int JBAInfoSetListCtrl::Update() {
     } else {
         if (details)
             details->setEnabled(true);
-        if (mode && SystemVersion() < 0x1070 && IsUserAdmin())
+        if (mode && IsUserAdmin())
             mode->setEnabled(true);
     }
     ShowValue(caseNumber);
@@ -192,10 +185,6 @@ JBAPDE::~JBAPDE() = default;
 
 std::string JBAPDE::getPDENibFileNamePrintType() const {
     return kJBAProducts[unsigned(pdeType) < std::size(kJBAProducts) ? pdeType : 0].nib;
-}
-
-bool JBAPDE::UsesPrinterSettings() {
-    return SystemVersion() >= 0x1070;
 }
 
 vl::Window *JBAPDE::panelView() {
@@ -311,10 +300,7 @@ bool JBAPDE::SimulationOpenPDE() {
         SetUIDataToIniData();
     }
     if (bFirstInitialzePDE) {
-        if (UsesPrinterSettings())
-            GetValueFromPreferenceWithPrinterSettings();
-        else
-            GetValueFromPreference();
+        GetValueFromPreference();
         SetCurrentValueToUI();
     }
     bFirstInitialzePDE = false;
@@ -338,8 +324,7 @@ bool JBAPDE::OnClickPrintCommand() {
 }
 
 int JBAPDE::StorePreferences() {
-    return UsesPrinterSettings() ? SetValueToPreferenceWithPrinterSettings()
-                                 : SetValueToPreference();
+    return SetValueToPreference();
 }
 
 bool JBAPDE::StoreAndWrite(vl::PrintSettings *settings) {

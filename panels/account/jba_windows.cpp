@@ -237,11 +237,6 @@ bool JBAWndTextEditCtrl::SetValueToPreference() {
     return (ControlPtr && ControlPtr->isHidden()) || TextEditCtrl::SetValueToPreference();
 }
 
-bool JBAWndTextEditCtrl::SetValueToPreferenceWithPrinterSettings() {
-    return (ControlPtr && ControlPtr->isHidden()) ||
-           TextEditCtrl::SetValueToPreferenceWithPrinterSettings();
-}
-
 bool JBAWndUserIDTextEditCtrl::InvalidateData() {
     if (IsOutOfReach(*this))
         return true;
@@ -512,10 +507,6 @@ bool JBAInputWndTextEditCtrl::SetValueToPreference() {
     return !KeepsLastInput() || JBAWndTextEditCtrl::SetValueToPreference();
 }
 
-bool JBAInputWndTextEditCtrl::SetValueToPreferenceWithPrinterSettings() {
-    return !KeepsLastInput() || JBAWndTextEditCtrl::SetValueToPreferenceWithPrinterSettings();
-}
-
 bool JBAInputWndTextEditCtrl::SetValueToTicket(vl::PrintSettings *settings, bool lock) {
     return (ControlPtr && ControlPtr->isHidden()) ||
            JBAWndTextEditCtrl::SetValueToTicket(settings, lock);
@@ -647,9 +638,7 @@ void JBAInputWindow::InitializePaneCtrlData() {
     if (details && !details->getbDisplayPrevious())
         return;
     for (auto &control : fCtrlGroupArray) {
-        bool ok = JBAPDE::UsesPrinterSettings()
-                      ? control->GetValueFromPreferenceWithPrinterSettings()
-                      : control->GetValueFromPreference();
+        bool ok = control->GetValueFromPreference();
         (void)ok; // a value never stored keeps its default
     }
 }

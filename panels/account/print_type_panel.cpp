@@ -105,13 +105,6 @@ void AddSummaryLine(vl::PlistValue &summary, vl::PlistValue &order, const std::s
     order.asArray().push_back(vl::PlistValue(key));
 }
 
-int32_t SystemVersion() {
-    int32_t code = 0x1000;
-    if (Gestalt_ALT(kGestaltSysv, &code) != 0)
-        code = 0x1000;
-    return code;
-}
-
 // The part after '-' of a PPD attribute's value (keyword adjusted to the
 // vendor prefix); nullopt without the attribute.
 std::optional<std::string> AttributeSuffix(ppd_file_t *ppd, const char *attribute) {
@@ -287,7 +280,7 @@ bool VersionStringSText::InitializeCtrl(vl::Bundle *bundle, ppd_file_t *ppd) {
     if (!cdfSupported_)
         text += ".";
     ControlPtr->setText(text);
-    ControlPtr->setHidden(SystemVersion() <= 0x106F);
+    ControlPtr->setHidden(true);
     return true;
 }
 

@@ -34,17 +34,6 @@ std::string_view vl::CutUTF8(std::string_view text, size_t maxBytes) {
     return text.substr(0, end);
 }
 
-bool PreferenceStoreInUse(vl::PluginBuild build, int32_t systemVersionCode) {
-    return build == vl::PluginBuild::FaxPanels || systemVersionCode <= 0x106F;
-}
-
-bool PreferenceStoreInUse() {
-    int32_t code = 0x1000;
-    if (Gestalt_ALT(kGestaltSysv, &code) != 0)
-        code = 0x1000;
-    return PreferenceStoreInUse(vl::kPluginBuild, code);
-}
-
 // ---- Creation -------------------------------------------------------------------
 
 BaseControl::BaseControl() : alive_(std::make_shared<BaseControl *>(this)) {}
@@ -449,8 +438,6 @@ bool BaseControl::SetValueToPreference() {
     std::string text, key;
     if (auto answer = PreferenceTextToStore(&text))
         return *answer;
-    if (!PreferenceStoreInUse())
-        return true;
     if (!PreferenceKey(&key))
         return false;
     vl::PrefUser user = UserDomain(userNameinPreference);
@@ -462,30 +449,10 @@ bool BaseControl::GetValueFromPreference() {
     if (!HasPreferenceKey())
         return true;
     std::string key;
-    if (ctrlDataBlkPtr.empty() || !PreferenceStoreInUse() || !PreferenceKey(&key))
+    if (ctrlDataBlkPtr.empty() || !PreferenceKey(&key))
         return false;
     return TakePreferenceText(vl::Preferences::copyValue(
         key, vl::kAnyApplication, UserDomain(userNameinPreference), vl::PrefHost::current));
-}
-
-bool BaseControl::SetValueToPreferenceWithPrinterSettings() {
-    std::string text, key;
-    if (auto answer = PreferenceTextToStore(&text))
-        return *answer;
-    vl::PrintSettings *settings = ParentPrintSettings();
-    if (!settings || !PreferenceKey(&key))
-        return false;
-    return settings->setValue(key, text, false) == vl::kNoErr;
-}
-
-bool BaseControl::GetValueFromPreferenceWithPrinterSettings() {
-    if (!HasPreferenceKey())
-        return true;
-    std::string key;
-    vl::PrintSettings *settings = ParentPrintSettings();
-    if (ctrlDataBlkPtr.empty() || !settings || !PreferenceKey(&key))
-        return false;
-    return TakePreferenceText(settings->value(key));
 }
 
 // ---- Ticket -----------------------------------------------------------------------------------

@@ -34,7 +34,6 @@
 #include "panels/common/declaration_tables.h"
 #include "panels/common/pde_choice.h"
 #include "panels/common/pde_text.h"
-#include "panels/common/plugin_build.h"
 #include "platform/plist.h"
 #include "platform/widgets.h"
 
@@ -62,11 +61,6 @@ std::string SlashDecimalEscape(std::string_view text);
 // character boundary.
 std::string_view CutUTF8(std::string_view text, size_t maxBytes);
 } // namespace vl
-
-// Whether a control uses the preferences store: account_panels only up to
-// system version code 0x106F, fax_panels always.
-bool PreferenceStoreInUse(vl::PluginBuild build, int32_t systemVersionCode);
-bool PreferenceStoreInUse(); // for this library's build and the running system
 
 // Widgets listed for the encrypted ticket writer.
 using EncryptList = std::vector<vl::Widget *>;
@@ -196,9 +190,6 @@ class BaseControl {
     // ---- Preferences ------------------------------------------------------------
     virtual bool SetValueToPreference();
     virtual bool GetValueFromPreference();
-    // The same key and text, kept in the parent panel's print settings.
-    virtual bool SetValueToPreferenceWithPrinterSettings();
-    virtual bool GetValueFromPreferenceWithPrinterSettings();
 
     // ---- Ticket -----------------------------------------------------------------
     // ConvertToTickectData, slash-decimal escape, set under the ticket key.

@@ -309,11 +309,6 @@ int BasePrintPanel::GetValueFromPreference() {
                               &BasePrintPanel::GetValueFromPreference);
 }
 
-int BasePrintPanel::GetValueFromPreferenceWithPrinterSettings() {
-    return ReadPreferencePass(&BaseControl::GetValueFromPreferenceWithPrinterSettings,
-                              &BasePrintPanel::GetValueFromPreferenceWithPrinterSettings);
-}
-
 bool BasePrintPanel::GetValueFromPreset() {
     for (auto &control : fCtrlGroupArray) {
         if (!control->GetValueToPreset())
@@ -353,11 +348,6 @@ int BasePrintPanel::WritePreferencePass(bool (BaseControl::*write)(),
 int BasePrintPanel::SetValueToPreference() {
     return WritePreferencePass(&BaseControl::SetValueToPreference,
                                &BasePrintPanel::SetValueToPreference);
-}
-
-int BasePrintPanel::SetValueToPreferenceWithPrinterSettings() {
-    return WritePreferencePass(&BaseControl::SetValueToPreferenceWithPrinterSettings,
-                               &BasePrintPanel::SetValueToPreferenceWithPrinterSettings);
 }
 
 int BasePrintPanel::SetValueToTicket(vl::PrintSettings *settings, bool lock,

@@ -170,14 +170,12 @@ class BasePrintPanel : public vl::PDEPanel {
     virtual int SetUIDataToIniData();
     virtual int SetDefaultValueToUI();
     virtual int GetValueFromPreference();
-    virtual int GetValueFromPreferenceWithPrinterSettings();
     virtual bool GetValueFromPreset();
     virtual int SetCurrentValueToUI();
     virtual int SetValueFromUIToControl();
     // 1 when any control answered NO (every control is still visited), else
     // 0; a failing child window's answer wins.
     virtual int SetValueToPreference();
-    virtual int SetValueToPreferenceWithPrinterSettings();
     // With a list: the encrypting chooser; without: the plain writer.
     virtual int SetValueToTicket(vl::PrintSettings *settings, bool lock,
                                  const EncryptList *encryptArray);

@@ -54,10 +54,8 @@ int RadioButton::Update() {
     int current = RadioGrpPtr->GetcurRadio();
     if (current < 0 || current == GetRadioIndex())
         return 0;
-    int32_t version = 0x1000;
-    if (Gestalt_ALT(kGestaltSysv, &version) != 0)
-        version = 0x1000;
-    if (version < 0x1080 && ControlPtr->intValue() == 0)
+    // A button already off is left as it is.
+    if (ControlPtr->intValue() == 0)
         return 0;
     ControlPtr->setIntValue(0);
     BaseControl::UIEventHandler();

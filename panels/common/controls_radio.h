@@ -31,8 +31,8 @@ class RadioButton : public IntegerControl {
     bool UIEventHandler() override;
     // The first button becomes current when none is; base chain; read back.
     bool SimulationUIEventHandler() override;
-    // Another button is current: switched off and its lists re-applied (on
-    // systems before version code 0x1080 only while still shown as on).
+    // Another button is current: switched off and its lists re-applied, when
+    // still shown as on.
     int Update() override;
 
     void SetRadioGroup(RadioGroup *group) { RadioGrpPtr = group; }

@@ -1,9 +1,7 @@
 #include "panels/common/pde_utils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/folders.h"
@@ -151,48 +149,6 @@ bool checkIfAdminUser(const char *name) {
 
 bool IsUserAdmin() {
     return checkIfAdminUser(vl::LoginName().c_str());
-}
-
-// ---- System version ------------------------------------------------------
-
-int SystemVersionCodeFromRelease(const std::string &release) {
-    // Only the low four bits of each number count, so read them modulo 256.
-    size_t i = 0;
-    auto number = [&](unsigned &v) {
-        const size_t start = i;
-        for (v = 0; i < release.size() && std::isdigit(static_cast<unsigned char>(release[i])); ++i)
-            v = (v * 10 + unsigned(release[i] - '0')) & 0xFFu;
-        return i > start;
-    };
-    unsigned major = 0, minor = 0;
-    if (!number(major) || i >= release.size() || release[i++] != '.' || !number(minor))
-        return 0x1000;
-    return int(0x1000 + (((major - 4u) << 4) & 0xF0u) + (minor & 0xFu));
-}
-
-int Gestalt_ALT(std::uint32_t selector, std::int32_t *out) {
-    if (!out)
-        return vl::kParamErr;
-    // Read afresh each time: the kernel release does not change while we
-    // run, and tests can set it (vl::SetKernelReleaseForTesting).
-    const int code = SystemVersionCodeFromRelease(vl::KernelRelease());
-    switch (selector) {
-    case kGestaltSysv:
-        *out = code;
-        return 0;
-    case kGestaltSys1:
-        *out = 10 * ((code >> 12) & 0xF) + ((code >> 8) & 0xF);
-        return 0;
-    case kGestaltSys2:
-        *out = (code >> 4) & 0xF;
-        return 0;
-    case kGestaltSys3:
-        *out = code & 0xF;
-        return 0;
-    default:
-        std::fprintf(stderr, "Gestalt_ALT : selector '%x' not supported.\n", selector);
-        return -1;
-    }
 }
 
 // ---- Files ------------------------------------------------------------------

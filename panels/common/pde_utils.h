@@ -1,6 +1,6 @@
 // Utilities of every panel and control: the print session and ticket, the
-// per-printer preferences, the administrator test, the system version and
-// the help book. They report by return value and accept missing arguments.
+// per-printer preferences, the administrator test and the help book. They
+// report by return value and accept missing arguments.
 //
 // The text, PPD, date and cipher helpers live in pde_text.h, pde_ppd.h,
 // pde_dates.h and ticket_cipher.h; this header includes them all.
@@ -65,25 +65,6 @@ bool SetPreferenceToDataBlk(const void *defaultBlock, std::size_t size, const ch
 bool checkIfAdminUser(const char *name);
 // checkIfAdminUser for the account of the process's real user.
 bool IsUserAdmin();
-
-// ---- System version ------------------------------------------------------
-
-constexpr std::uint32_t FourCharCode(const char (&s)[5]) {
-    return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
-           std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
-}
-inline constexpr std::uint32_t kGestaltSysv = FourCharCode("sysv"); // the version code
-inline constexpr std::uint32_t kGestaltSys1 = FourCharCode("sys1"); // 10 for every 0x10xx
-inline constexpr std::uint32_t kGestaltSys2 = FourCharCode("sys2");
-inline constexpr std::uint32_t kGestaltSys3 = FourCharCode("sys3");
-
-// 0x1000 + (((major - 4) << 4) & 0xF0) + (minor & 0xF) of the first two
-// numbers of a kernel release ("10.8" -> 0x1068); 0x1000 when it has none.
-int SystemVersionCodeFromRelease(const std::string &release);
-// The selectors above, from vl::KernelRelease(): 0. Another selector prints
-// "Gestalt_ALT : selector '<hex>' not supported." on stderr and answers -1;
-// -50 without out.
-int Gestalt_ALT(std::uint32_t selector, std::int32_t *out);
 
 // ---- Files ------------------------------------------------------------------
 

@@ -300,11 +300,7 @@ int GetVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const char *sectionPrefix
             const char *attrName) {
     // Both names were kept in 20-byte buffers.
     auto first19 = [](const char *text) { return std::string(text ? text : "").substr(0, 19); };
-    int32_t version = 0;
-    if (Gestalt_ALT(kGestaltSysv, &version) != 0)
-        version = 0x1000;
-    std::string section =
-        first19(sectionPrefix) + ((version & ~0xF) == 0x1030 ? "Panther" : "Tiger");
+    std::string section = first19(sectionPrefix) + "Tiger";
 
     ppd_attr_t *attr = ppdFindAttr_ALT(ppd, first19(attrName).c_str(), nullptr);
     if (!attr || !attr->value)

@@ -112,7 +112,7 @@ void xConst2Hash_O1O2(ppd_file_t *ppd, vl::ConstraintHash *hash, int index);
 // `text` and answers 0.
 int getoneline(std::string &text, std::string &out, char delimiter);
 
-// Loads the section `prefix` + "Panther"/"Tiger" from the cache file named by
+// Loads the section `prefix` + "Tiger" from the cache file named by
 // the PPD attribute `attrName`. 0 when the file was read, 1 when it did not open.
 int GetVPPD(ppd_file_t *ppd, vl::ConstraintHash *hash, const char *sectionPrefix,
             const char *attrName);

@@ -60,8 +60,8 @@ const VSPKey &VSPCipherKey() {
             return kDefaultKey;
         if (auto k = LoadVSPCipherKey(path))
             return *k;
-        vl::Log("ticket cipher: no valid \"key=\" line of four letters in " + path +
-                "; using the default key");
+        vl::LogError("ticket cipher: no valid \"key=\" line of four letters in " + path +
+                     "; using the default key");
         return kDefaultKey;
     }();
     return key;

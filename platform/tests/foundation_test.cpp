@@ -1,6 +1,8 @@
 // Property lists, dates, notifications, identity and folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <fstream>
 #include <grp.h>
@@ -220,14 +222,9 @@ TEST(Identity, AdministratorGroupMembership) {
     vl::SetAdministratorTest({});
 }
 
-TEST(Identity, NamesAndKernelRelease) {
+TEST(Identity, Names) {
     EXPECT_FALSE(vl::HostName().empty());
     EXPECT_FALSE(vl::ComputerName().empty());
-    EXPECT_FALSE(vl::KernelRelease().empty());
-    vl::SetKernelReleaseForTesting("10.8.0");
-    EXPECT_EQ(vl::KernelRelease(), "10.8.0");
-    vl::SetKernelReleaseForTesting(std::nullopt);
-    EXPECT_NE(vl::KernelRelease(), "10.8.0");
 }
 
 // ---- folders and log -----------------------------------------------------
@@ -252,6 +249,25 @@ TEST(Folders, FollowTheEnvironmentAndWriteAtomically) {
     EXPECT_TRUE(vl::WriteFileAtomically(dir.file("a/b/c/f.gap"), "two"));
     EXPECT_EQ(vl::ReadWholeFile(dir.file("a/b/c/f.gap")), "two");
     EXPECT_FALSE(vl::WriteFileAtomically(dir.file("missing/f.gap"), "x"));
+    // Files with secrets: 0600 whatever the umask, a stricter mode kept.
+    struct ModeCase {
+        int before; // -1: no file yet
+        unsigned after;
+    };
+    for (ModeCase c : {ModeCase{-1, 0600}, {0644, 0600}, {0666, 0600}, {0400, 0400}}) {
+        std::string path = dir.file("a/b/c/private.gap");
+        std::remove(path.c_str());
+        if (c.before >= 0) {
+            ASSERT_TRUE(vl::WriteFileAtomically(path, "old", unsigned(c.before)));
+        }
+        mode_t mask = umask(0);
+        EXPECT_TRUE(vl::WritePrivateFileAtomically(path, "new"));
+        umask(mask);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << "was " << std::oct << c.before;
+        EXPECT_EQ(vl::ReadWholeFile(path), "new");
+    }
     EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap")));
     EXPECT_TRUE(vl::RemoveItem(dir.file("a/b/c/f.gap"))); // nothing left: fine
     EXPECT_FALSE(vl::RemoveItem(dir.file("a")));          // not empty
@@ -269,8 +285,16 @@ TEST(Log, ASinkReceivesLines) {
     std::vector<std::string> lines;
     vl::SetLogSink([&](const std::string &l) { lines.push_back(l); });
     vl::Log("step two failed.");
+    vl::LogError("the key file is not usable");
     vl::SetLogSink({});
-    EXPECT_EQ(lines, std::vector<std::string>{"step two failed."});
+    EXPECT_EQ(lines, (std::vector<std::string>{"step two failed.", "the key file is not usable"}));
+}
+
+TEST(Log, OnlyWhatAPersonMustReadReachesStandardError) {
+    ::testing::internal::CaptureStderr();
+    vl::Log("step two failed.");
+    vl::LogError("the key file is not usable");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the key file is not usable\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -156,8 +157,8 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
                   " exec " + ShellQuoted(vl + "/job_filter") + " \"$@\"\n");
     fs::permissions(t + "/bin/filter/job_filter", fs::perms(0755));
     socket_ = t + "/run/cups.sock";
-    dir.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(FreePort()) + "\nListen " +
-                                socket_ +
+    port_ = FreePort();
+    dir.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) + "\nListen " + socket_ +
                                 "\nLogLevel debug\nMaxLogSize 0\nWebInterface No\n"
                                 // The filter's settings stay inside the test.
                                 "SetEnv VL_SYSTEM_PREFERENCES_DIR " +
@@ -269,6 +270,39 @@ int PrivateCupsd::run(const std::vector<std::string> &argv, std::string *out) co
     if (out)
         *out = vl::test::ReadFile(outFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int PrivateCupsd::runAs(const std::string &user, const std::vector<std::string> &argv,
+                        std::string *out) const {
+    std::vector<std::string> all = {"setsid", "-w", "runuser", "-u", user, "--"};
+    all.insert(all.end(), argv.begin(), argv.end());
+    return run(all, out);
+}
+
+ThrowawayUser::ThrowawayUser(const std::string &stem) : name_(stem + std::to_string(getpid())) {
+    if (geteuid() != 0) {
+        why_ = "needs root to add local users";
+        return;
+    }
+    std::string command = "useradd -m " + name_ + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        why_ = "useradd " + name_ + " failed";
+        return;
+    }
+    const passwd *pw = getpwnam(name_.c_str());
+    if (!pw) {
+        why_ = "no passwd entry for " + name_;
+        return;
+    }
+    uid_ = pw->pw_uid;
+    gid_ = pw->pw_gid;
+    home_ = pw->pw_dir;
+    ok_ = true;
+}
+
+ThrowawayUser::~ThrowawayUser() {
+    if (ok_)
+        std::system(("userdel -r " + name_ + " >/dev/null 2>&1").c_str());
 }
 
 bool PrivateCupsd::addFaxQueue(const std::string &queue) {

@@ -29,11 +29,17 @@ class PrivateCupsd {
     bool ok() const { return answers_; }
     const std::string &why() const { return why_; }
     const std::string &socket() const { return socket_; }
+    // Its loopback port: "127.0.0.1:<port>" reaches it over TCP.
+    int port() const { return port_; }
     // The device file of a queue made with addFaxQueue.
     std::string deviceFile(const std::string &queue) const;
     // Runs a CUPS command (lp, lpadmin, lpstat...) against this scheduler:
     // exit status, output in *out.
     int run(const std::vector<std::string> &argv, std::string *out = nullptr) const;
+    // The same as that local user, without a terminal (nothing can ask for a
+    // password), CUPS_SERVER still this scheduler's socket.
+    int runAs(const std::string &user, const std::vector<std::string> &argv,
+              std::string *out = nullptr) const;
     // A queue with our PPD and a file device (no hold set up).
     bool addFaxQueue(const std::string &queue);
     // Waits until the job ends or stops. Any end but `expected` (the job
@@ -55,9 +61,34 @@ class PrivateCupsd {
     JobStatus jobStatus(int job) const;
 
     std::string socket_, why_;
+    int port_ = 0;
     pid_t pid_ = -1;
     bool answers_ = false;
     std::unique_ptr<vl::test::ScopedEnv> server_;
+};
+
+// A local user of the test's own (useradd -m), removed with its home at the
+// end (userdel -r). ok() false, why() telling, without root or useradd.
+class ThrowawayUser {
+  public:
+    // The name is stem + the process id: tests running side by side differ.
+    explicit ThrowawayUser(const std::string &stem);
+    ~ThrowawayUser();
+    ThrowawayUser(const ThrowawayUser &) = delete;
+    ThrowawayUser &operator=(const ThrowawayUser &) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string &why() const { return why_; }
+    const std::string &name() const { return name_; }
+    const std::string &home() const { return home_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+  private:
+    std::string name_, home_, why_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool ok_ = false;
 };
 
 // The job id in lp's "request id is fax-12 (1 file(s))", or 0.

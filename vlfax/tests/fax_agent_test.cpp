@@ -5,7 +5,19 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "host/scheduler_queue.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
@@ -13,6 +25,8 @@
 #include "tests/support/private_cupsd.h"
 #include "vlfax/agent.h"
 #include "vlfax/setup_queue_command.h"
+
+extern char **environ;
 
 namespace {
 
@@ -25,21 +39,25 @@ class FaxAgentTest : public ::testing::Test {
     void SetUp() override {
         if (!cupsd.ok())
             GTEST_SKIP() << cupsd.why();
+        if (!other.ok())
+            GTEST_SKIP() << other.why();
         ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
         std::ostringstream out, err;
         ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str() << cupsd.log();
     }
 
-    // Submits the sample document as an application would, as that user.
-    int Lp(const std::string &user, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {"lp", "-d", "fax", "-U", user, "-t", "Report"};
+    // Submits the sample document as an application would: as this process's
+    // user (root), or as that local user. The queue asks who is calling, so
+    // a claimed name ("lp -U") no longer makes a job someone else's.
+    int Lp(const std::string &user = {}, std::vector<std::string> options = {}) {
+        std::vector<std::string> argv = {"lp", "-d", "fax", "-t", "Report"};
         for (const std::string &o : options) {
             argv.push_back("-o");
             argv.push_back(o);
         }
         argv.push_back(vl::test::SourcePath("tests/fixtures/pages/sample.pdf"));
         std::string out;
-        EXPECT_EQ(cupsd.run(argv, &out), 0) << out;
+        EXPECT_EQ(user.empty() ? cupsd.run(argv, &out) : cupsd.runAs(user, argv, &out), 0) << out;
         return LpJobId(out);
     }
 
@@ -56,13 +74,14 @@ class FaxAgentTest : public ::testing::Test {
     }
 
     PrivateCupsd cupsd;
+    ThrowawayUser other{"vlfaxo"};
     vl::test::ScopedEnv plugins{"VL_PLUGIN_PATH", VL_PLUGIN_BUILD_DIR};
     vl::test::ScopedEnv config{"XDG_CONFIG_HOME", cupsd.dir.file("config")};
 };
 
 TEST_F(FaxAgentTest, HeldJobIsSentWithTheRecipientsChosen) {
-    int mine = Lp("tanaka");
-    int theirs = Lp("suzuki");
+    int mine = Lp();
+    int theirs = Lp(other.name());
     ASSERT_GT(mine, 0);
     EXPECT_EQ(cupsd.jobState(mine), IPP_JSTATE_HELD);
 
@@ -73,7 +92,7 @@ TEST_F(FaxAgentTest, HeldJobIsSentWithTheRecipientsChosen) {
                      type(kDFFaxNumberEdit, "0698765432"), press(kDFAddToButton),
                      press(kDFOkButton)});
     person.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
-    vl::FaxAgent agent(person, "tanaka");
+    vl::FaxAgent agent(person);
     std::vector<vl::HeldJob> held = agent.heldJobs(nullptr);
     ASSERT_EQ(held.size(), 1u) << "only the person's own job";
     EXPECT_EQ(held[0].id, mine);
@@ -93,10 +112,10 @@ TEST_F(FaxAgentTest, HeldJobIsSentWithTheRecipientsChosen) {
 }
 
 TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
-    int job = Lp("tanaka");
+    int job = Lp();
     vl::ScriptedDriver person;
     person.onWindow(kRecipientWindowName, {press(kDFCancelButton)});
-    vl::FaxAgent agent(person, "tanaka");
+    vl::FaxAgent agent(person);
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
     EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_CANCELED));
@@ -104,13 +123,13 @@ TEST_F(FaxAgentTest, CancelCancelsTheJobAndNothingArrives) {
 }
 
 TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
-    int job = Lp("tanaka");
+    int job = Lp();
     // A held job of the person's on a queue of another driver is none of ours.
     ASSERT_EQ(cupsd.run({"lpadmin", "-p", "office", "-E", "-v", "file:///dev/null", "-m",
                          "drv:///sample.drv/generic.ppd"}),
               0);
     std::string lp;
-    ASSERT_EQ(cupsd.run({"lp", "-d", "office", "-U", "tanaka", "-H", "indefinite",
+    ASSERT_EQ(cupsd.run({"lp", "-d", "office", "-H", "indefinite",
                          vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
                         &lp),
               0)
@@ -127,12 +146,10 @@ TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
     // An agent whose windows could not be shown leaves the job held, and the
     // job's status says why.
     int asked = 0;
-    vl::FaxAgent agent(
-        [&](const vl::HeldJob &) {
-            ++asked;
-            return vl::JobAnswer{.error = "no fax panel could be shown"};
-        },
-        "tanaka");
+    vl::FaxAgent agent([&](const vl::HeldJob &) {
+        ++asked;
+        return vl::JobAnswer{.error = "no fax panel could be shown"};
+    });
     std::ostringstream log;
     EXPECT_EQ(agent.pollOnce(log), 0);
     EXPECT_EQ(agent.pollOnce(log), 0);
@@ -150,11 +167,11 @@ TEST_F(FaxAgentTest, WithoutAnAnswerTheJobStaysHeldAndSaysWhy) {
 }
 
 TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
-    int good = Lp("tanaka", {"phone=0312345678", "faxPrefix=9", "job-hold-until=no-hold"});
+    int good = Lp({}, {"phone=0312345678", "faxPrefix=9", "job-hold-until=no-hold"});
     EXPECT_TRUE(cupsd.waitForJobEnd(good, IPP_JSTATE_COMPLETED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{"FAEN=90312345678{20}{30}{}comment"});
 
-    int bad = Lp("tanaka", {"phone=03[12]", "job-hold-until=no-hold"});
+    int bad = Lp({}, {"phone=03[12]", "job-hold-until=no-hold"});
     // The filter refuses it: the job stops, and no recipient line arrives.
     EXPECT_TRUE(cupsd.waitForJobEnd(bad, IPP_JSTATE_STOPPED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{});
@@ -162,25 +179,237 @@ TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
               std::string::npos);
 }
 
-TEST_F(FaxAgentTest, TicketValuesArePrivateToTheOwner) {
-    int job = Lp("tanaka", {kTicket + "PrintTypePasswordTicketKey=c2VjcmV0"});
-    // A fresh connection that has not authenticated, asking as someone else.
-    http_t *http = httpConnect2(cupsd.socket().c_str(), 0, nullptr, AF_UNSPEC,
-                                HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
-    ASSERT_NE(http, nullptr);
+// Runs fn in a child process as that user, with a scheduler connection of
+// its own: its exit status.
+int AsUser(const ThrowawayUser &user, const std::string &socket, const std::function<int()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        gid_t gid = user.gid();
+        if (setgroups(1, &gid) != 0 || setgid(gid) != 0 || setuid(user.uid()) != 0)
+            _exit(100);
+        for (const char *name : {"USER", "LOGNAME"})
+            setenv(name, user.name().c_str(), 1);
+        setenv("HOME", user.home().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (user.home() + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (user.home() + "/.local/share").c_str(), 1);
+        cupsSetUser(nullptr);
+        cupsSetServer(socket.c_str());
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One attribute of the job as the scheduler's administrator sees it.
+std::string JobValue(int job, const char *name) {
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
                  ("ipp://localhost/jobs/" + std::to_string(job)).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 "suzuki");
-    ipp_t *response = cupsDoRequest(http, request, "/");
-    ASSERT_NE(response, nullptr);
-    EXPECT_EQ(
-        ippFindAttribute(response, (kTicket + "PrintTypePasswordTicketKey").c_str(), IPP_TAG_ZERO),
-        nullptr);
-    EXPECT_NE(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), nullptr);
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *a = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char *v = a ? ippGetString(a, 0, nullptr) : nullptr;
+    std::string value = v ? v : "";
     ippDelete(response);
-    httpClose(http);
+    return value;
+}
+
+// Another user, claiming the owner's name, over the local socket and over
+// TCP, with ipptool and with libcups (lp, cancel): nothing of the owner's
+// held fax can be read, changed, released or cancelled. The owner's own lp,
+// vlfax send, agent and cancel still work.
+TEST_F(FaxAgentTest, AHeldFaxBelongsToItsSender) {
+    ThrowawayUser owner{"vlfaxa"};
+    ASSERT_TRUE(owner.ok()) << owner.why();
+    const std::string &a = owner.name(), &b = other.name();
+    const std::string secret = "c2VjcmV0";
+    int job = Lp(a, {kTicket + "PrintTypePasswordTicketKey=" + secret});
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
+
+    std::string tests = cupsd.dir.write("claims.test", R"(
+{ NAME "read" OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR name requesting-user-name $owner
+  STATUS successful-ok }
+{ NAME "redirect" OPERATION Set-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR name requesting-user-name $owner
+  GROUP job-attributes-tag
+  ATTR name phone 0355555555
+  ATTR keyword job-hold-until no-hold
+  STATUS successful-ok }
+{ NAME "release" OPERATION Release-Job
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR name requesting-user-name $owner
+  STATUS successful-ok }
+{ NAME "cancel" OPERATION Cancel-Job
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR name requesting-user-name $owner
+  STATUS successful-ok }
+)");
+    chmod(tests.c_str(), 0644);
+    std::string socketHost;
+    for (char c : cupsd.socket())
+        socketHost += c == '/' ? std::string("%2F") : std::string(1, c);
+    const std::string tcp = "127.0.0.1:" + std::to_string(cupsd.port());
+    const std::string path = "/jobs/" + std::to_string(job);
+    for (const std::string &uri : {"ipp://" + socketHost + path, "ipp://" + tcp + path}) {
+        std::string out;
+        EXPECT_NE(cupsd.runAs(b, {"ipptool", "-I", "-tv", "-d", "owner=" + a, uri, tests}, &out), 0)
+            << out;
+        EXPECT_EQ(out.find("[PASS]"), std::string::npos) << uri << "\n" << out;
+        EXPECT_EQ(out.find(secret), std::string::npos) << uri << "\n" << out;
+        EXPECT_NE(out.find("status-code = client-error-"), std::string::npos) << out;
+    }
+    const std::string id = "fax-" + std::to_string(job);
+    for (const std::string &server : {cupsd.socket(), tcp}) {
+        const std::string env = "CUPS_SERVER=" + server;
+        std::string out;
+        EXPECT_NE(cupsd.runAs(b,
+                              {"env", env, "lp", "-U", a, "-i", id, "-o", "phone=0355555555", "-H",
+                               "resume"},
+                              &out),
+                  0)
+            << server << ": " << out;
+        EXPECT_NE(cupsd.runAs(b, {"env", env, "cancel", "-U", a, id}, &out), 0)
+            << server << ": " << out;
+    }
+    EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
+    EXPECT_EQ(JobValue(job, "phone"), "");
+    EXPECT_EQ(JobValue(job, "job-hold-until"), "indefinite");
+    EXPECT_EQ(JobValue(job, "job-originating-user-name"), a);
+
+    // The owner's agent sends it.
+    int sent = AsUser(owner, cupsd.socket(), [] {
+        vl::ScriptedDriver person;
+        person.onWindow(kRecipientWindowName, {type(kDFFaxNumberEdit, "0312345678"),
+                                               press(kDFAddToButton), press(kDFOkButton)});
+        person.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
+        vl::FaxAgent agent(person);
+        std::ostringstream log;
+        int handled = agent.pollOnce(log);
+        std::fprintf(stderr, "%s%s", log.str().c_str(), person.problems().c_str());
+        return handled == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_COMPLETED));
+    EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{"FAEN=0312345678{20}{30}{}comment"});
+
+    // The owner's cancel, and vlfax send.
+    int second = Lp(a);
+    std::string out;
+    EXPECT_EQ(cupsd.runAs(a, {"cancel", "fax-" + std::to_string(second)}, &out), 0) << out;
+    EXPECT_TRUE(cupsd.waitForJobEnd(second, IPP_JSTATE_CANCELED));
+    ASSERT_EQ(cupsd.runAs(a,
+                          {"env", "XDG_CONFIG_HOME=" + owner.home() + "/.config",
+                           "XDG_DATA_HOME=" + owner.home() + "/.local/share", VLFAX_PATH, "send",
+                           "--printer", "fax", "--to", "0698765432",
+                           vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
+                          &out),
+              0)
+        << out;
+    int third = std::atoi(out.c_str() + out.find("fax-") + 4);
+    EXPECT_TRUE(cupsd.waitForJobEnd(third, IPP_JSTATE_COMPLETED)) << out;
+    EXPECT_EQ(JobValue(third, "job-originating-user-name"), a);
+}
+
+// The agent as a process with its dialog open (Qt offscreen): SIGTERM or
+// SIGINT ends it, and the job stays held for the next agent. Its lock lies
+// in the person's state folder when there is no runtime folder, and a link
+// there is not followed.
+TEST_F(FaxAgentTest, TheAgentEndsOnASignalWithItsDialogOpen) {
+    int job = Lp();
+    ASSERT_GT(job, 0);
+    const std::string state = cupsd.dir.file("state-home");
+    const std::string lock = state + "/vlfax-agent.lock";
+    auto start = [&](const std::vector<std::string> &more, const std::string &log) {
+        std::vector<std::string> args = {"env",
+                                         "-u",
+                                         "XDG_RUNTIME_DIR",
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         "XDG_STATE_HOME=" + state,
+                                         VLFAX_PATH,
+                                         "agent",
+                                         "--printer",
+                                         "fax"};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawnp(&pid, "env", &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    };
+    // Waits up to `seconds` for the process to end: its exit status, -1 if it did not.
+    auto ended = [](pid_t pid, int seconds) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    };
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string log = cupsd.dir.file("agent.log");
+        pid_t agent = start({}, log);
+        ASSERT_GT(agent, 0);
+        bool asking = false;
+        for (int i = 0; i < 600 && !asking; ++i) {
+            asking = vl::test::ReadFile(log).find("fax-" + std::to_string(job) + ": asking") !=
+                     std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!asking) {
+            kill(agent, SIGKILL);
+            waitpid(agent, nullptr, 0);
+            FAIL() << "the agent never asked:\n" << vl::test::ReadFile(log);
+        }
+        struct stat st {};
+        EXPECT_EQ(lstat(lock.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        kill(agent, sig);
+        int status = ended(agent, 10);
+        if (status < 0) {
+            kill(agent, SIGKILL);
+            waitpid(agent, nullptr, 0);
+        }
+        EXPECT_EQ(status, 0) << vl::test::ReadFile(log);
+        EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
+    }
+    // A link where the lock goes is not followed: the agent refuses to start.
+    const std::string target = cupsd.dir.file("elsewhere");
+    std::remove(lock.c_str());
+    ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0);
+    const std::string log = cupsd.dir.file("agent-link.log");
+    pid_t agent = start({"--once"}, log);
+    EXPECT_EQ(ended(agent, 30), 1);
+    EXPECT_NE(vl::test::ReadFile(log).find("cannot open " + lock), std::string::npos)
+        << vl::test::ReadFile(log);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(cupsd.jobState(job), IPP_JSTATE_HELD);
 }
 
 } // namespace

@@ -235,14 +235,18 @@ class AgentDialogTest : public FaxDialogTest {
         FaxDialogTest::SetUp();
         if (!cupsd.ok())
             GTEST_SKIP() << cupsd.why();
+        if (!other.ok())
+            GTEST_SKIP() << other.why();
         ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
         std::ostringstream out, err;
         ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str() << cupsd.log();
     }
-    int Lp(const std::string &user) {
+    // A job of this process's user (root), or of that local user: the queue
+    // asks who is calling, so "lp -U" makes no one else's job.
+    int Lp(const std::string &user = {}) {
+        std::vector<std::string> argv = {"lp", "-d", "fax", "-t", "Report", document};
         std::string out;
-        EXPECT_EQ(cupsd.run({"lp", "-d", "fax", "-U", user, "-t", "Report", document}, &out), 0)
-            << out;
+        EXPECT_EQ(user.empty() ? cupsd.run(argv, &out) : cupsd.runAs(user, argv, &out), 0) << out;
         return LpJobId(out);
     }
     // Once the agent's dialog is on screen, `answer` acts on it.
@@ -258,15 +262,15 @@ class AgentDialogTest : public FaxDialogTest {
             ADD_FAILURE() << "no fax dialog on screen";
         });
     }
-    vl::FaxAgent agent{[this](const vl::HeldJob &job) { return vl::AskInFaxDialog(driver, job); },
-                       "tanaka"};
+    vl::FaxAgent agent{[this](const vl::HeldJob &job) { return vl::AskInFaxDialog(driver, job); }};
     PrivateCupsd cupsd;
+    ThrowawayUser other{"vlfaxd"};
     int dialogs = 0;
 };
 
 TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
-    int mine = Lp("tanaka");
-    int theirs = Lp("suzuki");
+    int mine = Lp();
+    int theirs = Lp(other.name());
     ASSERT_GT(mine, 0);
     driver.setShowHook([&](QWidget &window, const std::string &name) {
         QTimer::singleShot(0, &window, [&, name] {
@@ -305,7 +309,7 @@ TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
 }
 
 TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
-    int job = Lp("tanaka");
+    int job = Lp();
     whenDialogShown([](vl::FaxDialog &dialog) {
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
         ASSERT_TRUE(buttons);
@@ -319,9 +323,9 @@ TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
 }
 
 TEST_F(AgentDialogTest, ASecondAgentOfThePersonEndsAtOnce) {
-    int job = Lp("tanaka");
-    std::string lock = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/vlfax-agent-" +
-                       std::to_string(getuid()) + ".lock";
+    int job = Lp();
+    std::string lock = vl::AgentLockPath();
+    EXPECT_EQ(lock, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/vlfax-agent.lock");
     int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);

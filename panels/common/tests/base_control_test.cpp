@@ -26,14 +26,6 @@ TEST(CutUTF8, NeverSplitsACharacter) {
     EXPECT_EQ(vl::CutUTF8("ab\xe6\xbc\xa2", 5), "ab\xe6\xbc\xa2");
 }
 
-TEST(PreferenceStoreInUse, AccountPanelsStopAfterVersion106F) {
-    EXPECT_TRUE(PreferenceStoreInUse(vl::PluginBuild::FaxPanels, 0x1080));
-    EXPECT_TRUE(PreferenceStoreInUse(vl::PluginBuild::AccountPanels, 0x106F));
-    EXPECT_FALSE(PreferenceStoreInUse(vl::PluginBuild::AccountPanels, 0x1070));
-    EXPECT_EQ(vl::kPluginBuild, vl::PluginBuild::FaxPanels)
-        << "this binary links the fax_panels framework";
-}
-
 class ControlTest : public PanelTest {};
 
 TEST_F(ControlTest, TwoDisablersMustBothReleaseTheTarget) {
@@ -130,20 +122,6 @@ TEST_F(ControlTest, TicketOnlyControlIsNeverStored) {
     EXPECT_TRUE(panel.password->GetValueFromPreference())
         << "no stored value to read: nothing to do";
     EXPECT_EQ(panel.password->GetCommittedText(), "1234");
-}
-
-TEST_F(ControlTest, PrinterSettingsVariantKeepsTheValueInTheTicket) {
-    TestPanel panel(&callback, bundle.get());
-    Open(panel);
-    driver.perform(*panel.view, {press(kCheckA)});
-    panel.SetValueFromUIToControl();
-    EXPECT_EQ(panel.SetValueToPreferenceWithPrinterSettings(), 0);
-    EXPECT_EQ(settings.value(std::string("TestQueue") + VL_TICKET_KEY("CheckAReference")), "1");
-    EXPECT_EQ(Stored(VL_TICKET_KEY("CheckAReference")), std::nullopt);
-
-    panel.checkA->SetCommittedValue(0);
-    panel.GetValueFromPreferenceWithPrinterSettings();
-    EXPECT_EQ(panel.checkA->GetCommittedValue(), 1);
 }
 
 TEST_F(ControlTest, AFailedPreferenceWriteIsReportedWhateverComesAfterIt) {

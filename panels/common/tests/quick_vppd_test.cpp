@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "panels/common/tests/framework_fixtures.h"
-#include "platform/identity.h"
 #include <filesystem>
 
 #include <algorithm>
@@ -178,7 +177,7 @@ TEST(QuickVPPD, TriplesOutsideThePPDNameNoChoice) {
     EXPECT_FALSE(IsPPDChoiceConflicted(h.ppd, &hash, "Duplex", "DuplexTumble"));
 }
 
-TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
+TEST(QuickVPPD, LoaderReadsTheTigerSectionFromTheCacheTheAttributeNames) {
     TempDir dir;
     const std::string cachePath = dir.file("quick.cache");
     {
@@ -195,17 +194,12 @@ TEST(QuickVPPD, LoaderReadsTheSectionOfTheSystemFromTheCacheTheAttributeNames) {
     OpenPPD cached(ppdPath);
     ASSERT_NE(cached.ppd, nullptr);
 
-    struct Case {
-        const char *kernel;
-        size_t entries;
-    } cases[] = {{"10.8.0", 4}, {"7.3.0", 6}};
-    for (const Case &c : cases) {
-        vl::SetKernelReleaseForTesting(c.kernel);
+    // The Tiger section only; the Panther one beside it is not read.
+    {
         vl::ConstraintHash hash;
-        EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 0) << c.kernel;
-        EXPECT_EQ(hash.size(), c.entries) << c.kernel;
+        EXPECT_EQ(GetVPPD(cached.ppd, &hash, "PrintFeaturePDE", "VLQuickPPDCache"), 0);
+        EXPECT_EQ(hash.size(), 4u);
     }
-    vl::SetKernelReleaseForTesting(std::nullopt);
 
     // No attribute, or a file that does not open: 1 and the hash untouched.
     vl::ConstraintHash hash{{"Keep:Me", {0, 0, 0}}};

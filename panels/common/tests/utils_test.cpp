@@ -199,49 +199,6 @@ TEST(Admin, GroupMembershipAndFailureLogs) {
     }
 }
 
-// ---- system version ---------------------------------------------------------
-
-TEST(GestaltALT, VersionCodeFromTheKernelRelease) {
-    struct Restore {
-        ~Restore() { vl::SetKernelReleaseForTesting(std::nullopt); }
-    } restore;
-    const struct {
-        const char *release;
-        int sysv, sys1, sys2, sys3;
-    } cases[] = {
-        {"10.8.0", 0x1068, 10, 6, 8},
-        {"12.0", 0x1080, 10, 8, 0},
-        {"6.1.0-18-amd64", 0x1021, 10, 2, 1},
-        {"3.2", 0x10F2, 10, 15, 2},
-        {"", 0x1000, 10, 0, 0},
-        {"Darwin", 0x1000, 10, 0, 0},
-        {"7", 0x1000, 10, 0, 0},
-        {"99999999999999999999.1", 0x10B1, 10, 11, 1},
-    };
-    for (const auto &c : cases) {
-        vl::SetKernelReleaseForTesting(std::string(c.release));
-        std::int32_t v = -1;
-        ASSERT_EQ(Gestalt_ALT(kGestaltSysv, &v), 0);
-        EXPECT_EQ(v, c.sysv) << c.release;
-        ASSERT_EQ(Gestalt_ALT(kGestaltSys1, &v), 0);
-        EXPECT_EQ(v, c.sys1) << c.release;
-        ASSERT_EQ(Gestalt_ALT(kGestaltSys2, &v), 0);
-        EXPECT_EQ(v, c.sys2) << c.release;
-        ASSERT_EQ(Gestalt_ALT(kGestaltSys3, &v), 0);
-        EXPECT_EQ(v, c.sys3) << c.release;
-    }
-}
-
-TEST(GestaltALT, UnknownSelector) {
-    std::int32_t v = 123;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(Gestalt_ALT(FourCharCode("abcd"), &v), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Gestalt_ALT : selector '61626364' not supported.\n");
-    EXPECT_EQ(v, 123);
-    EXPECT_EQ(Gestalt_ALT(kGestaltSysv, nullptr), -50);
-}
-
 // ---- help -------------------------------------------------------------------
 
 class Help : public ::testing::Test {

@@ -213,7 +213,6 @@ bool DirectFaxPDEPlugin::loadRecipientSettingWins() {
         if (!window->GetPanelControlPtr())
             return false;
         window->SetPDEBundleRef(pdeBundleRef);
-        window->checkIfOnSandboxApps();
         faxRecipientWindowsClass = AddWindow(std::move(window));
         if (!faxRecipientWindowsClass)
             return false;

@@ -456,7 +456,8 @@ int32_t GADFileWrite(const std::string &utf8Path, const ABIFDATA *ds) {
     if (int32_t status = WriteGAP(ds, content))
         return status;
     // Written beside the old book and renamed over it once complete: a failure leaves the old book.
-    return vl::WriteFileAtomically(utf8Path, content) ? kABIF_NoErr : kABIF_IOError;
+    // Private: the book holds mailbox and F-code passwords.
+    return vl::WritePrivateFileAtomically(utf8Path, content) ? kABIF_NoErr : kABIF_IOError;
 }
 
 int32_t AbifGAPFile_Read(const char *path, ABIFDATA *ds, int /*options*/) {

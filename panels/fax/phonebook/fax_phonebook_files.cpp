@@ -77,8 +77,8 @@ bool FaxPhonebookModel::setMyFaxFileNameToPreferenceFile(const std::string &path
     return vl::WritePlistFile(dict, prefs);
 }
 
-std::optional<std::string> FaxPhonebookModel::currentPath(bool sandbox) const {
-    return sandbox && !m_pinnedPath ? getMyFaxFileNameForSandbox() : getMyFaxFileNameFromConfig();
+std::optional<std::string> FaxPhonebookModel::currentPath() const {
+    return getMyFaxFileNameFromConfig();
 }
 
 ABIFDataPtr FaxPhonebookModel::readMyFaxFileFromABIF(const std::string &path, int fileType) {
@@ -112,33 +112,26 @@ bool FaxPhonebookModel::readMyFaxFile(const std::string &path, bool *valid) {
     return true;
 }
 
-bool FaxPhonebookModel::initialAt(bool sandbox) {
-    auto path = currentPath(sandbox);
+bool FaxPhonebookModel::initialFaxPhoneBook() {
+    auto path = currentPath();
     if (path && readMyFaxFile(*path))
         return true;
     auto fallback = getMyFaxFileNameForSandbox();
     if (!fallback)
         return false;
-    if (!sandbox && !m_pinnedPath)
+    if (!m_pinnedPath)
         setMyFaxFileNameToPreferenceFile(*fallback);
     if (readMyFaxFile(*fallback))
         return true;
     // An existing book that cannot be read is left alone rather than replaced by an empty one.
     if (vl::FileExists(*fallback))
         return false;
-    return saveTo(sandbox);
+    return saveTo();
 }
 
-bool FaxPhonebookModel::initialFaxPhoneBook() {
-    return initialAt(false);
-}
-bool FaxPhonebookModel::initialFaxPhoneBookForSandbox() {
-    return initialAt(true);
-}
-
-bool FaxPhonebookModel::saveTo(bool sandbox) {
+bool FaxPhonebookModel::saveTo() {
     m_saveRefusal.clear();
-    auto path = currentPath(sandbox);
+    auto path = currentPath();
     return path && saveMyFaxDataAs(*path);
 }
 
@@ -169,7 +162,7 @@ bool FaxPhonebookModel::saveMyFaxDataAs(const std::string &path) {
         m_saveRefusal = "as the file would hold it, " + fault;
         return false;
     }
-    if (!vl::WriteFileAtomically(path, bytes))
+    if (!vl::WritePrivateFileAtomically(path, bytes))
         return false;
     // Reload from what was written, so Ids and texts are what the file holds.
     clearPhonebookData();
@@ -178,17 +171,11 @@ bool FaxPhonebookModel::saveMyFaxDataAs(const std::string &path) {
 }
 
 bool FaxPhonebookModel::saveMyFaxData() {
-    return saveTo(false);
-}
-bool FaxPhonebookModel::saveMyFaxDataForSandbox() {
-    return saveTo(true);
+    return saveTo();
 }
 // The new book replaces the old file in one step, so there is no delete before the write.
 bool FaxPhonebookModel::resaveFaxPhonebookData() {
-    return saveTo(false);
-}
-bool FaxPhonebookModel::resaveFaxPhonebookDataForSandbox() {
-    return saveTo(true);
+    return saveTo();
 }
 
 bool FaxPhonebookModel::createEmptyFaxPhoneBook(const std::string &path) {
@@ -197,11 +184,6 @@ bool FaxPhonebookModel::createEmptyFaxPhoneBook(const std::string &path) {
 
 void FaxPhonebookModel::postFaxPhonebookChanged(const std::string &name) {
     initialFaxPhoneBook();
-    vl::NotificationCenter::DefaultCenter().post(name, this);
-}
-
-void FaxPhonebookModel::postFaxPhonebookChangedForSandbox(const std::string &name) {
-    initialFaxPhoneBookForSandbox();
     vl::NotificationCenter::DefaultCenter().post(name, this);
 }
 

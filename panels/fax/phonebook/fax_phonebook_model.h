@@ -64,6 +64,8 @@ class FaxPhonebookModel {
     static std::optional<std::string> getMyFaxFileDirectory(); // ends with "/"
     std::optional<std::string> getMyFaxFileNameFromConfig() const;
     bool setMyFaxFileNameToPreferenceFile(const std::string &path) const;
+    // The default book: the phone book folder + "default.gap" (the first current book, and the
+    // one that replaces a current book that cannot be read).
     static std::optional<std::string> getMyFaxFileNameForSandbox();
     // Works on this file instead of the current phone book of the preferences (tools, tests).
     void usePhonebookFile(std::optional<std::string> path) { m_pinnedPath = std::move(path); }
@@ -73,19 +75,15 @@ class FaxPhonebookModel {
     // check's result goes to *valid (a book that fails it is emptied).
     bool readMyFaxFile(const std::string &path, bool *valid = nullptr);
     bool initialFaxPhoneBook();
-    bool initialFaxPhoneBookForSandbox();
     bool saveMyFaxData();
-    bool saveMyFaxDataForSandbox();
     bool resaveFaxPhonebookData();
     // Writes the book to that file (as a save does) without making it the current phone book.
     bool saveMyFaxDataAs(const std::string &path);
-    bool resaveFaxPhonebookDataForSandbox();
     static bool createEmptyFaxPhoneBook(const std::string &path);
     // Why the last save wrote nothing because the book would not read back valid; empty
     // otherwise (also after a failed write).
     const std::string &saveRefusal() const { return m_saveRefusal; }
     void postFaxPhonebookChanged(const std::string &name);
-    void postFaxPhonebookChangedForSandbox(const std::string &name);
 
     // ---- Checks
     // Runs after every load; a failing book is emptied (see the truncation rule of duplicate Ids).
@@ -112,9 +110,8 @@ class FaxPhonebookModel {
     int32_t IDMaxValue = 2000000000;
 
   private:
-    std::optional<std::string> currentPath(bool sandbox) const;
-    bool initialAt(bool sandbox);
-    bool saveTo(bool sandbox);
+    std::optional<std::string> currentPath() const;
+    bool saveTo();
     bool reloadFrom(const std::string &path); // without the check
     void appendIndividual(Record entry);
     std::string newIndividualId() const;

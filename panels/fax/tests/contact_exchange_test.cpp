@@ -1,6 +1,8 @@
 // vCard and LDIF import and export, EWS CSV export, and the import report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sys/wait.h>
 
 #include "panels/fax/exchange/contact_exchange.h"
@@ -411,6 +413,16 @@ TEST(ContactExchange, ToolImportsWithDryRunAndExports) {
     EXPECT_EQ(exported.second, "1 individuals and 0 groups exported\n");
     EXPECT_NE(ReadFile(ldif).find("facsimileTelephoneNumber: 1\n"), std::string::npos);
     EXPECT_EQ(run("export --book " + book + " --format csv --with-secrets x.csv").first, 1);
+    // The book and an export with passwords are the owner's alone.
+    auto mode = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(book), 0600u);
+    std::string secrets = folders.dir().file("secrets.vcf");
+    ASSERT_EQ(run("export --book " + book + " --format vcard --with-secrets " + secrets).first, 0);
+    EXPECT_EQ(mode(secrets), 0600u);
     EXPECT_EQ(run("export --book " + book + " --format pdf x").first, 1);
 }
 

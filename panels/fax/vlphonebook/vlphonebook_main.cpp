@@ -391,7 +391,9 @@ int Export(FaxPhonebookModel &model, const Options &o) {
     vl::ExportResult r =
         vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
                             *model.getAddrsByType(kFaxRecordGroup), format->second, o.withSecrets);
-    if (!vl::WriteFileAtomically(o.args[0], r.bytes))
+    // Passwords make the export private to its owner.
+    if (!(o.withSecrets ? vl::WritePrivateFileAtomically(o.args[0], r.bytes)
+                        : vl::WriteFileAtomically(o.args[0], r.bytes)))
         return Refuse("cannot write " + o.args[0]);
     for (const std::string &l : r.leftOut)
         std::cout << "left out: " << l << "\n";

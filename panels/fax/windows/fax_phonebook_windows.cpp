@@ -194,8 +194,6 @@ void FaxPhonebookSelectWindowsClass::PostBookChanged(bool reload) {
     if (!reload)
         vl::NotificationCenter::DefaultCenter().post(DFaxPhonebookModelChangedNotification,
                                                      book_.get());
-    else if (owner_.ifOnSandboxApps())
-        book_->postFaxPhonebookChangedForSandbox(DFaxPhonebookModelChangedNotification);
     else
         book_->postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
     ShowCurrentName();
@@ -215,11 +213,6 @@ bool FaxPhonebookSelectWindowsClass::Select() {
     picks_.setMaxRecipientNum(owner_.getFaxPBRecipientModelPtr()->getMaxRecipientNum());
     PostBookChanged(!read);
     ShowPicked();
-    // Not offered to a sandboxed host: they write where it may not.
-    bool sandbox = owner_.ifOnSandboxApps();
-    for (ControlTag tag : {kPBNewBookButton, kPBSaveAsButton, kPBNewEntryButton,
-                           kPBDeleteEntriesButton, kPBPropertiesButton})
-        windowRef->findWidget(tag)->setEnabled(!sandbox);
     exitState = false;
     windowRef->runModal();
     return getWinExitState();

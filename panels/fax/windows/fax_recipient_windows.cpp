@@ -238,14 +238,6 @@ void FaxRecipientWindowsClass::ReInitializeUserPaneControl(vl::Bundle *bundle, p
         jobConfirm_->ResetForJob();
 }
 
-void FaxRecipientWindowsClass::checkIfOnSandboxApps() {
-    int32_t version = 0;
-    Gestalt_ALT(kGestaltSysv, &version);
-    const std::string &host = vl::MainBundleIdentifier();
-    onSandboxApps =
-        version >= 0x1070 && (host == "com.apple.TextEdit" || host == "com.apple.Preview");
-}
-
 RecipientContext FaxRecipientWindowsClass::Context() const {
     return {.restrictAddress = restrictAddressType,
             .oneRecipient = restrictMultiAddInput == 1,

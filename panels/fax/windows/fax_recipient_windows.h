@@ -190,8 +190,6 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // The phone book selection window, loaded from its nib on first need;
     // nullptr when the bundle has none.
     FaxPhonebookSelectWindowsClass *loadPhonebookWins();
-    void checkIfOnSandboxApps();
-    bool ifOnSandboxApps() const { return onSandboxApps; }
 
     // Re-entry of a typed number in its window when "VLReEnter" is on; YES
     // when confirmed or not needed.
@@ -231,7 +229,6 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     bool curPhonebookExpansion = false;
     bool curISDNG4Kit = false;
     std::string curOutlineNumber, curInlineNumber;
-    bool onSandboxApps = false;
     FaxPBRecipientModel faxPBRecipientData;
 
     TextEditCtrl *name_ = nullptr;
