@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "filter/job.h"
+#include "filter/ticket.h"
+#include "ticket/device_values.h"
 
 // ---- Compare functions -----------------------------------------------------
 
@@ -87,13 +89,27 @@ size_t getCtrlSym(const char *placeholder, const void *value, std::string &out) 
     return out.size();
 }
 
-bool vl::HasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+bool vl::RowBreaksOut(const char *format, const CmdParaTable &parameters) {
+    std::string rendered;
+    bool quoted = false;
+    const char *text = format;
+    for (int n = 0;; n++) {
+        const char *sym = GetNextCtrlSym(text);
+        if (!sym)
+            return false;
+        quoted ^= std::count(text, sym, '"') % 2 == 1;
+        const void *value = n < parameters.count ? parameters.items[n] : nullptr;
+        if (sym[1] == 's' && getCtrlSym(sym, value, rendered) > 0 &&
+            (BreaksOut(rendered) || (!quoted && rendered.find(' ') != std::string::npos)))
+            return true;
+        text = sym + 2;
+    }
 }
 
 bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out) {
     out.clear();
+    if (vl::RowBreaksOut(format, parameters))
+        return false; // a quote or line end in a value would start device commands of its own
     std::string rendered;
     const char *text = format;
     for (int n = 0;; n++) {
@@ -107,10 +123,6 @@ bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::s
             out.clear(); // an empty value drops the row
             return true;
         }
-        if (sym[1] == 's' && vl::HasControlCharacter(rendered)) {
-            out.clear(); // a line end or escape in a value would start a command of its own
-            return false;
-        }
         out.append(text, sym);
         out += rendered;
         text = sym + 2;
@@ -120,6 +132,29 @@ bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::s
         return false;
     }
     return true;
+}
+
+bool vl::HeaderValuesBreakOut() {
+    for (std::span<const FmtTableEntry> table :
+         {PrintTypeFmtTable, JBAFmtTableAdmin, JBAFmtTableCommon, FeaturesFmtTable,
+          DFaxSettingFmtTable})
+        for (const FmtTableEntry &entry : table)
+            if (ConditionCompare(entry.condition) && RowBreaksOut(entry.format, entry.parameters)) {
+                LogMessage("ERROR",
+                           "A value of the job attribute %.*s holds a quote or a control "
+                           "character. Nothing was sent.",
+                           static_cast<int>(std::strcspn(entry.format, "\r\n")), entry.format);
+                return true;
+            }
+    for (size_t i = 0; i < dFaxSetting.size(); i++)
+        if (BreaksOut(dFaxSetting[i])) {
+            LogMessage("ERROR",
+                       "Fax recipient %zu holds a quote or a control character. Nothing was "
+                       "sent.",
+                       i + 1);
+            return true;
+        }
+    return false;
 }
 
 void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table) {

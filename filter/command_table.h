@@ -128,15 +128,22 @@ const char *GetNextCtrlSym(const char *text);
 size_t getCtrlSym(const char *placeholder, const void *value, std::string &out);
 // Builds one row into out. A placeholder whose value renders empty makes the
 // row yield nothing (out empty, true). A row longer than kCommandRowMax, or
-// whose text value holds a control character (a line end would let a ticket
-// value add device commands of its own), is refused (out empty, false).
+// one whose text value would leave its place (RowBreaksOut), is refused (out
+// empty, false).
 bool BuildPrintComand(const char *format, const CmdParaTable &parameters, std::string &out);
 // n in decimal, right-aligned so that the terminator is the buffer's last
 // byte; returns the first digit. 0 gives the empty text.
 char *itoa(int n, char *buffer, size_t size);
 namespace vl {
-// A byte below 0x20 or 0x7f: a line end would let a value add device commands.
-bool HasControlCharacter(std::string_view text);
+// Whether a text value of the row would leave its place (ticket/device_values.h):
+// inside the row's quotes a quote or a control character, outside them a
+// space too (it would end the value's token).
+bool RowBreaksOut(const char *format, const CmdParaTable &parameters);
+// Checked before anything is written: whether a value of a header row this
+// job writes, or a recipient item, would leave its place. True, with an
+// ERROR line naming the first such row (never its value), when the job must
+// be refused.
+bool HeaderValuesBreakOut();
 } // namespace vl
 
 void OutputVPJLCommandFromArray(std::span<const FmtTableEntry> table);

@@ -12,9 +12,11 @@
 #include "filter/job.h"
 #include "filter/settings.h"
 #include "filter/ticket.h"
+#include "ticket/device_values.h"
 
 namespace {
 
+using vl::BreaksOut;
 using vl::HasControlCharacter;
 using vl::Is;
 using vl::IsNot;
@@ -178,10 +180,8 @@ void InjectVPIFCommandFaxSetting() {
     OutputVPJLCommandFromArray(DFaxSettingFmtTable);
     // dFaxPhonebook: one line per item, at most 20 + 512 + 3 bytes.
     for (size_t i = 0; i < dFaxSetting.size(); i++) {
-        if (HasControlCharacter(dFaxSetting[i])) {
-            LogMessage("ERROR", "Fax recipient %zu left out: not printable.", i + 1);
-            continue;
-        }
+        if (BreaksOut(dFaxSetting[i]))
+            continue; // refused before the header (HeaderValuesBreakOut)
         VLfprintf(stdout, "@PJL SET JOBATTR=%c@%s%c%c%c", CTRLSym_DOUBLE, dFaxSetting[i].c_str(),
                   CTRLSym_DOUBLE, CTRLSym_CR, CTRLSym_LF);
     }

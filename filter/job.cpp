@@ -18,6 +18,7 @@
 #include "filter/messages.h"
 #include "filter/settings.h"
 #include "filter/ticket.h"
+#include "ticket/device_values.h"
 
 volatile sig_atomic_t CancelJob = 0;
 volatile sig_atomic_t CancelJobForPipe = 0;
@@ -178,6 +179,22 @@ ppd_file_t *Initialize(int argc, char **argv, vl::JobInfo &info) {
 
 // ---- The job -------------------------------------------------------------------
 
+namespace {
+
+// The job's user and title come from any client and must not stop the job:
+// what would leave its place in the header (a quote, a control character)
+// is left out of them.
+void LeaveOutBreakouts(char *text) {
+    char *kept = text;
+    for (const char *p = text; *p; ++p)
+        if (*p != '"' && !vl::IsControlByte(*p))
+            *kept++ = *p;
+    while (*kept)
+        *kept++ = '\0';
+}
+
+} // namespace
+
 int vl::RunFilterJob(int argc, char **argv) {
     SetLocale();
 
@@ -185,11 +202,13 @@ int vl::RunFilterJob(int argc, char **argv) {
     // accounting login name) and the title.
     // Room 255: at most 254 bytes of name.
     ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName - 1);
+    LeaveOutBreakouts(StdUserName);
     std::memset(StdJBAUserName, 0, sizeof StdJBAUserName);
     std::memcpy(StdJBAUserName, StdUserName, sizeof StdJBAUserName - 1);
     std::memset(StdNUpInfo, 0, sizeof StdNUpInfo);
     InvalidateStdUserName();
     ConvertUTF8ToEncoding(argv[3], StdDocumentName, sizeof StdDocumentName - 1);
+    LeaveOutBreakouts(StdDocumentName);
 
     const char *fileType = getenv("CUPS_FILETYPE");
     fprintf(stderr, "the file type being printed is:%s\n", fileType ? fileType : "");
@@ -197,13 +216,15 @@ int vl::RunFilterJob(int argc, char **argv) {
         return 0;
 
     JobOptions jobArgs(argv[5]);
+    if (!OpenSealedOptions(jobArgs))
+        return -1; // nothing has reached standard output
     InvalidateStdDocumentNameForProductType(jobArgs);
     InializeDescriptionTable();
     OpenJobCopyFile();
     GetClientIPAddress();
     setvbuf(stderr, nullptr, _IONBF, 0);
     GetTicketFromPDE(jobArgs);
-    if (ShouldCancelJobAndShowError())
+    if (ShouldCancelJobAndShowError() || HeaderValuesBreakOut())
         return -1; // nothing has reached standard output
 
     OutputVPJLCommand();

@@ -9,11 +9,13 @@
 
 #include "filter/command_table.h"
 #include "filter/job.h"
+#include "platform/sealed_value.h"
+#include "ticket/device_values.h"
 
+using vl::BreaksOut;
 using vl::ByteRange;
 using vl::CodeRange;
 using vl::faxPhoneProblem;
-using vl::HasControlCharacter;
 using vl::JobOptions;
 using vl::kMaxRecipientItems;
 using vl::kRecipientItemSize;
@@ -162,8 +164,8 @@ void ReadRecipientItems(const JobOptions &jobArgs) {
 
 // Why a number from the standard fax options cannot be dialled, or nullptr.
 // The recipient window's rules for a typed number (1 to 100 characters, not
-// all spaces, printable ASCII but "[" and "]"), and no quote or brace: those
-// would end the device's value or open a field of the recipient item.
+// all spaces, printable ASCII but "[" and "]", nothing that would leave its
+// field of the recipient item), and no "'", which marks a speed dial.
 const char *FaxNumberProblem(std::string_view number, size_t minLength) {
     if (number.size() < minLength)
         return "is empty";
@@ -171,29 +173,44 @@ const char *FaxNumberProblem(std::string_view number, size_t minLength) {
         return "is longer than 100 characters";
     if (!number.empty() && IsAllSpace(number))
         return "has only spaces";
+    if (vl::ItemBreaksOut(number))
+        return "has a character a fax number cannot have";
     for (unsigned char c : number)
-        if (c < 0x20 || c > 0x7e || c == '[' || c == ']' || c == '"' || c == '\'' || c == '{' ||
-            c == '}')
+        if (c > 0x7e || c == '[' || c == ']' || c == '\'')
             return "has a character a fax number cannot have";
     return nullptr;
 }
 
+void CopyField(char *dst, size_t size, std::string_view text) {
+    std::memset(dst, 0, size);
+    std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
+}
+
+// A PPD option's choice for this job: the job's own when it names one, else
+// the queue's default (the job's text when the PPD has no such option);
+// number is its place among the option's choices from 1, 0 without one.
+struct JobChoice {
+    std::string name;
+    int number = 0;
+};
+JobChoice ChoiceOf(ppd_file_t *ppd, const char *option, const char *asked) {
+    JobChoice choice{asked ? asked : ""};
+    ppd_option_t *o = ppd ? ppdFindOption(ppd, option) : nullptr;
+    if (!o)
+        return choice;
+    ppd_choice_t *c = choice.name.empty() ? nullptr : ppdFindChoice(o, choice.name.c_str());
+    if (!c)
+        c = ppdFindChoice(o, o->defchoice);
+    choice.name = c ? c->choice : o->defchoice;
+    choice.number = c ? static_cast<int>(c - o->choices) + 1 : 0;
+    return choice;
+}
+
 // The device's paper name for the job's page size, as the fax panel writes it.
-void ReadJobPaperSize(const JobOptions &jobArgs) {
-    // The job's choice, else the queue's default. (No cupsMarkOptions: it
-    // leaks what it adds for finishings.)
-    std::string size;
-    if (const char *option = jobArgs.get("PageSize"))
-        size = option;
-    else if (const char *media = jobArgs.get("media"))
-        size = media;
-    const char *path = getenv("PPD");
-    if (ppd_file_t *ppd = path ? ppdOpenFile(path) : nullptr) {
-        ppd_option_t *option = ppdFindOption(ppd, "PageSize");
-        if (option && (size.empty() || !ppdFindChoice(option, size.c_str())))
-            size = option->defchoice;
-        ppdClose(ppd);
-    }
+void ReadJobPaperSize(ppd_file_t *ppd, const JobOptions &jobArgs) {
+    // (No cupsMarkOptions: it leaks what it adds for finishings.)
+    const char *asked = jobArgs.get("PageSize");
+    std::string size = ChoiceOf(ppd, "PageSize", asked ? asked : jobArgs.get("media")).name;
     static const std::pair<const char *, const char *> kNames[] = {
         {"Tabloid", "LEDGER"}, {"Legal", "LEGAL"}, {"Letter", "LETTER"},
         {"B5", "JISB5"},       {"B4", "JISB4"},
@@ -201,13 +218,48 @@ void ReadJobPaperSize(const JobOptions &jobArgs) {
     for (const auto &[from, to] : kNames)
         if (size == from)
             size = to;
-    if (!HasControlCharacter(size))
+    if (!BreaksOut(size) && size.find(' ') == std::string::npos)
         ReadText(size.c_str(), vpjlOptionDFaxSetting.paperSize,
                  sizeof vpjlOptionDFaxSetting.paperSize);
 }
 
+// What the fax dialog writes with its default settings, for what a job with
+// the standard fax options leaves unsaid, so that its header is the dialog's
+// with that one recipient: the device options, fax settings and accounting
+// panels' defaults, and the queue's PPD choices (or the job's own).
+void FillDialogDefaults(const JobOptions &jobArgs) {
+    const char *path = getenv("PPD");
+    ppd_file_t *ppd = path ? ppdOpenFile(path) : nullptr;
+    auto unsaid = [](int &field, int value) {
+        if (field == -1)
+            field = value;
+    };
+    vl::VpjlOptionDFaxSetting &DF = vpjlOptionDFaxSetting;
+    int module = ChoiceOf(ppd, "VLFaxModule", jobArgs.get("VLFaxModule")).number;
+    unsaid(DF.faxModuleType, module ? module : 2);
+    unsaid(DF.outsideExtension, 2); // not installed
+    int resolution = ChoiceOf(ppd, "VLFaxResolution", jobArgs.get("VLFaxResolution")).number;
+    unsaid(DF.faxResolution, resolution ? resolution : 1);
+    unsaid(DF.transmissionReport, 2); // on error
+    unsaid(DF.sendHeader, 1);
+    if (DF.delaySendDummy[0] == '\0') // the job confirmation's hidden time picker
+        CopyField(DF.delaySendDummy, sizeof DF.delaySendDummy, "00:00");
+    if (DF.paperSize[0] == '\0')
+        ReadJobPaperSize(ppd, jobArgs);
+    // Accounting, where the queue offers it: the job's user by login name.
+    if (ppd && ppdFindAttr(ppd, "VLXAccountingSettings", nullptr) &&
+        vpjlOptionJBA.manageType == -1) {
+        vpjlOptionJBA.manageType = 2;
+        vpjlOptionJBA.userSetting = 1;
+        vpjlOptionJBA.userIDType = 1;
+    }
+    if (ppd)
+        ppdClose(ppd);
+}
+
 // The standard fax options: a job with "phone" (and "faxPrefix", dialled
-// first) and no recipient in the ticket goes to that one number.
+// first) and no recipient in the ticket goes to that one number, written as
+// the recipient window writes a typed one (letters in upper case).
 void ReadStandardFaxOptions(const JobOptions &jobArgs) {
     faxPhoneProblem.clear();
     const char *phone = jobArgs.get("phone");
@@ -222,20 +274,18 @@ void ReadStandardFaxOptions(const JobOptions &jobArgs) {
         faxPhoneProblem = std::string("The dialling prefix in the faxPrefix option ") + why + ".";
         return;
     }
-    dFaxSetting = {"FAEN=" + std::string(prefix ? prefix : "") + phone + "{20}{30}{}comment"};
+    std::string number = phone;
+    for (char &c : number)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    dFaxSetting = {"FAEN=" + std::string(prefix ? prefix : "") + number + "{20}{30}{}comment"};
     vpjlOptionDFaxSetting.recipientCount = 1;
-    if (vpjlOptionDFaxSetting.paperSize[0] == '\0')
-        ReadJobPaperSize(jobArgs);
+    FillDialogDefaults(jobArgs);
 }
 
 // Bytes of the Shift_JIS character starting with this byte.
 size_t SjisCharLength(unsigned char lead) {
     return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
-}
-
-void CopyField(char *dst, size_t size, std::string_view text) {
-    std::memset(dst, 0, size);
-    std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
 }
 
 } // namespace
@@ -278,6 +328,36 @@ void GetNumberUpTicketString(const char *, int numOptions, cups_option_t *option
 
 vl::JobOptions::JobOptions(const char *jobArgs) {
     num_ = cupsParseOptions(jobArgs ? jobArgs : "", 0, &options_);
+}
+
+bool vl::OpenSealedOptions(JobOptions &jobArgs) {
+    std::vector<std::pair<std::string, std::string>> sealed;
+    for (int i = 0; i < jobArgs.count(); i++) {
+        const cups_option_t &option = jobArgs.options()[i];
+        if (ticket::IsSealedKey(option.name) && IsSealedValue(option.value))
+            sealed.emplace_back(option.name, option.value);
+    }
+    if (sealed.empty())
+        return true;
+    std::string why;
+    std::optional<std::string> key = ReadSealPrivateKey(&why);
+    if (!key) {
+        LogMessage("ERROR", "The job's sealed values cannot be opened: %s. Nothing was sent.",
+                   why.c_str());
+        return false;
+    }
+    for (const auto &[name, value] : sealed) {
+        std::optional<std::string> clear = OpenSealedValue(*key, value);
+        if (!clear) {
+            LogMessage("ERROR",
+                       "The sealed value of %s does not open with this machine's key (sealed "
+                       "for another machine, or altered). Nothing was sent.",
+                       name.c_str() + ticket::kKeyPrefix.size());
+            return false;
+        }
+        jobArgs.set(name.c_str(), *clear);
+    }
+    return true;
 }
 
 void GetTicketFromArray(const JobOptions &jobArgs, const TicketDataEntry *table, size_t count) {

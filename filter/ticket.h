@@ -158,12 +158,22 @@ class JobOptions {
     int count() const { return num_; }
     cups_option_t *options() const { return options_; }
     const char *get(const char *key) const { return cupsGetOption(key, num_, options_); }
+    void set(const char *key, const std::string &value) {
+        num_ = cupsAddOption(key, value.c_str(), num_, &options_);
+    }
 
   private:
     int num_ = 0;
     cups_option_t *options_ = nullptr;
 };
 
+} // namespace vl
+
+namespace vl {
+// Opens the job's sealed values (platform/sealed_value.h) in place with the
+// machine's private key; values in the ticket's own form stay as they are.
+// False, with an ERROR line, when one cannot be opened: the job is refused.
+bool OpenSealedOptions(JobOptions &jobArgs);
 } // namespace vl
 
 void GetTicketFromArray(const vl::JobOptions &jobArgs, const TicketDataEntry *table, size_t count);

@@ -9,6 +9,8 @@
 
 #include "platform/log.h"
 #include "platform/plugin_loader.h"
+#include "platform/sealed_value.h"
+#include "ticket/ticket_keys.h"
 
 namespace vl {
 
@@ -173,15 +175,44 @@ std::vector<std::pair<std::string, std::string>> PrintHost::jobOptions() const {
     return options;
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>>
+PrintHost::sealedJobOptions(std::string *error) const {
+    std::vector<std::pair<std::string, std::string>> options = jobOptions();
+    std::optional<std::string> key;
+    for (auto &[name, value] : options) {
+        if (value.empty() || !ticket::IsSealedKey(name))
+            continue;
+        std::string why;
+        if (!key && !(key = ReadSealPublicKey(&why))) {
+            if (error)
+                *error = "the job's passwords and recipients cannot be sealed for the "
+                         "printer's filter: " +
+                         why + " (an administrator makes the key with vlfax setup-queue)";
+            return std::nullopt;
+        }
+        std::optional<std::string> sealed = SealValue(*key, value);
+        if (!sealed) {
+            if (error)
+                *error = "the job's values cannot be sealed";
+            return std::nullopt;
+        }
+        value = std::move(*sealed);
+    }
+    return options;
+}
+
 int PrintHost::submit(const std::string &file, const std::string &title, std::string *error) {
     if (target_.queue.empty()) {
         if (error)
             *error = "no printer queue to send to (a PPD file alone cannot take a job)";
         return 0;
     }
+    auto sealed = sealedJobOptions(error);
+    if (!sealed)
+        return 0;
     cups_option_t *options = nullptr;
     int count = 0;
-    for (const auto &[name, value] : jobOptions())
+    for (const auto &[name, value] : *sealed)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
     count = cupsAddOption("job-hold-until", "no-hold", count, &options);
     int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.queue.c_str(), file.c_str(), title.c_str(),

@@ -82,9 +82,16 @@ class PrintHost {
     // The job's CUPS options in the order written: the ticket entries, then
     // the PPD choices the panels asked the dialog to mark (option=choice).
     std::vector<std::pair<std::string, std::string>> jobOptions() const;
-    // Submits the file to the queue with the job options (held jobs are
-    // released at once: "job-hold-until=no-hold"). The job id, or 0 and the
-    // scheduler's reason in *error.
+    // The same with the secret values and the recipient items
+    // (vl::ticket::IsSealedKey) sealed to the machine's public key
+    // (platform/sealed_value.h): what goes to the scheduler, whose filter
+    // command lines, spool files and log other users may read. nullopt and
+    // why when there is something to seal and no key to seal it with.
+    std::optional<std::vector<std::pair<std::string, std::string>>>
+    sealedJobOptions(std::string *error) const;
+    // Submits the file to the queue with the sealed job options (held jobs
+    // are released at once: "job-hold-until=no-hold"). The job id, or 0 and
+    // the reason in *error.
     int submit(const std::string &file, const std::string &title, std::string *error);
 
   private:

@@ -3,6 +3,7 @@
 // job's CUPS options. Every key is the prefix followed by its name.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #define VL_TICKET_KEY(name) "com.vantorel.kqd.printsettings." name
@@ -106,5 +107,24 @@ inline constexpr char DFRecipientListItemKeyTicket[] =
     VL_TICKET_KEY("DFRecipientListItemKeyTicket");
 inline constexpr char PrintTypeProductTypeTicketKey[] =
     VL_TICKET_KEY("PrintTypeProductTypeTicketKey");
+
+// Values sealed for the filter on their way through the scheduler (the job's
+// options reach the filter's command line, which every local user can read):
+// the secrets, whose cipher form is no protection, and the recipient items,
+// which carry the mailbox and F-code passwords with the numbers.
+inline constexpr const char *kSealedKeys[] = {
+    PrintTypePasswordTicketKey,
+    PrintTypeMBNPasswordTicketKey,
+    JBAUserPasswordTextEditTicket,
+    JBAStoragePasswordTextEditTicket,
+    JBAInputStoragePasswordTextEditTicket,
+    JBAInputUserPasswordTextEditTicket,
+    JBAAdminUserPasswordTextEditTicket,
+    JBAAdminStoragePasswordTextEditTicket,
+};
+inline bool IsSealedKey(std::string_view key) {
+    return key.starts_with(DFRecipientListItemKeyTicket) ||
+           std::find(std::begin(kSealedKeys), std::end(kSealedKeys), key) != std::end(kSealedKeys);
+}
 
 } // namespace vl::ticket

@@ -82,8 +82,10 @@ JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
         return answer;
     }
     if (host.print(&answer.error)) {
-        answer.kind = JobAnswer::Kind::send;
-        answer.options = host.jobOptions();
+        if (auto options = host.sealedJobOptions(&answer.error)) {
+            answer.kind = JobAnswer::Kind::send;
+            answer.options = std::move(*options);
+        }
     } else if (host.stoppedByPanel()) {
         answer.kind = JobAnswer::Kind::cancel;
     }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "host/scheduler_queue.h"
+#include "platform/sealed_value.h"
 
 namespace vl {
 
@@ -41,6 +42,11 @@ int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::
         return 2;
     }
     std::string error;
+    // The machine's key pair: the secrets of the queue's jobs are sealed to it.
+    if (!EnsureSealKeyPair(&error)) {
+        err << "vlfax setup-queue: " << error << "\n";
+        return 1;
+    }
     if (!SetUpFaxQueue(queue, device, ppd, &error)) {
         err << "vlfax setup-queue: " << error << "\n";
         return 1;

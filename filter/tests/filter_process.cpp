@@ -66,15 +66,18 @@ FilterRun RunFilter(const FilterCall &call) {
     std::vector<std::string> args = {FilterPath(), "42", call.user, call.title, "1", call.options};
     if (!call.rasterFile.empty())
         args.push_back(call.rasterFile);
-    std::vector<std::string> env = {"PPD=" + SourcePath("ppd/vldirectfax.ppd")};
-    env.insert(env.end(), call.env.begin(), call.env.end());
-    // The filter never reads the machine's own settings: the test's folder
-    // goes along unless the call names one.
+    std::vector<std::string> env = call.env;
+    auto named = [&env](const char *name) {
+        return std::any_of(env.begin(), env.end(),
+                           [name](const std::string &e) { return e.starts_with(name); });
+    };
+    // The driver's PPD unless the call names another; the filter never reads
+    // the machine's own settings: the test's folder goes along unless the
+    // call names one.
+    if (!named("PPD="))
+        env.push_back("PPD=" + SourcePath("ppd/vldirectfax.ppd"));
     const char *machine = getenv("VL_SYSTEM_PREFERENCES_DIR");
-    const bool named = std::any_of(env.begin(), env.end(), [](const std::string &e) {
-        return e.starts_with("VL_SYSTEM_PREFERENCES_DIR=");
-    });
-    if (machine && !named)
+    if (machine && !named("VL_SYSTEM_PREFERENCES_DIR="))
         env.push_back(std::string("VL_SYSTEM_PREFERENCES_DIR=") + machine);
 
     pid_t pid = fork();

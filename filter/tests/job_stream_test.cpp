@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "filter/host_identity.h"
 #include "filter/tests/filter_process.h"
+#include "platform/sealed_value.h"
+#include "ticket/ticket_keys.h"
 
 namespace {
 
@@ -130,6 +133,10 @@ std::string SlashDecimal(const std::string &text) {
     for (unsigned char c : text)
         out.append("/").append(std::to_string(c));
     return out;
+}
+
+std::string Item(const std::string &value, int index = 0) {
+    return " " P "DFRecipientListItemKeyTicket" + std::to_string(index) + "=" + value;
 }
 
 std::string Fax(const std::string &options) {
@@ -669,17 +676,150 @@ TEST_F(JobStream, OverlongRowIsLeftOutAndReported) {
                                      CrLf(Attr("DAID="))));
 }
 
-TEST_F(JobStream, LineEndInAValueCannotAddCommands) {
-    // "u" CR LF "@PJL X" in slash-decimal form.
-    std::string injected = "/117/13/10/64/80/74/76/32/88";
-    FilterRun run = Run(kFaxTicket +
-                        " " P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
-                        "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=" +
-                        injected + " " P "DFRecipientListItemKeyTicket0=/70/13/10/64");
-    EXPECT_EQ(run.out.find("@PJL X"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("JOAU="), std::string::npos);
-    EXPECT_EQ(run.out.find("\"@F\r"), std::string::npos);
-    EXPECT_NE(run.err.find("ERROR: Fax recipient 1 left out: not printable."), std::string::npos)
+// Every value written inside the header's quotes, or as a recipient item,
+// that would leave its place refuses the job before anything is written; the
+// job's user and title, which any client sets, lose the character instead.
+TEST_F(JobStream, ValuesThatWouldLeaveTheirPlace) {
+    const std::string user = P "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+                               "JBAUserIDListCtrlTicket=2 ";
+    const std::string input = P "JBAManageTypeListTicketKey=2 " P "JBAUserInputRadioBtnTicket=1 " P
+                                "JBAInputAuthRadioBtnTicketKey=1 ";
+    const std::string secure = P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey=sato " P
+                                 "DocumentNameTypeTicketKey=";
+    auto attribute = [](const std::string &row) {
+        return "ERROR: A value of the job attribute " + row +
+               " holds a quote or a control character. Nothing was sent.\n";
+    };
+    const std::string item1 =
+        "ERROR: Fax recipient 1 holds a quote or a control character. Nothing was sent.\n";
+    struct Case {
+        const char *name;
+        std::string options, user, title;
+        std::string refusal; // the ERROR line; empty: the job goes on with `header`
+        std::string header;
+    } cases[] = {
+        {"print type user ID",
+         P "PrintTypeTicketKey=3 " P "PrintTypeUserNameTicketKey='u\" HOLD=OFF x=\"'", "", "",
+         attribute("@PJL SET USERNAME=\"%s\"")},
+        {"document name", secure + "2 " P "DocumentNameTicketKey='ti\"tle y'", "", "",
+         attribute("@PJL SET JOBNAME=\"%s\"")},
+        {"delayed print time", P "PrintTypeTicketKey=4 " P "DelayPrintTicketKey='22\":30'", "", "",
+         attribute("@PJL SET JOBATTR=\"@PRTM=%s\"")},
+        {"accounting user ID", user + P "JBAUserIDTextEditTicket='u\"1'", "", "",
+         attribute("@PJL SET JOBATTR=\"@JOAU=%s\"")},
+        {"accounting domain",
+         user + P "JBAUserIDTextEditTicket=u1 " P "JBADomainNameTextEditTicket='corp\" x'", "", "",
+         attribute("@PJL SET JOBATTR=\"@JOAD=%s\"")},
+        {"accounting ID",
+         user + P "JBAUserIDTextEditTicket=u1 " P "JBAAccountIDTextEditTicket='a\"7'", "", "",
+         attribute("@PJL SET JOBATTR=\"@DAID=%s\"")},
+        // "u" CR LF "@PJL X" in slash-decimal form.
+        {"line end in the job-time user ID",
+         input + P "JBAInputUserIDTextEditTicket=/117/13/10/64/80/74/76/32/88", "", "",
+         attribute("@PJL SET JOBATTR=\"@JOAU=%s\"")},
+        {"space in the mailbox number (no quotes around it)",
+         P "PrintTypeTicketKey=5 " P "PrintTypeMBNTicketKey='12 HOLD=OFF'", "", "",
+         attribute("@PJL SET BOXNUMBER=%s")},
+        {"space in the paper name", P "DFRecipientPaperSizeTicket='A4 X=1'", "", "",
+         attribute("@PJL SET PAPER=%s")},
+        {"quote in a recipient item", Item("'FAEN=12\"34{20}{30}{}comment'"), "", "", item1},
+        {"line end in a recipient item", Item("/70/13/10/64"), "", "", item1},
+
+        {"quote and control character in the title",
+         secure + "1 " P "PrintTypeProductTypeTicketKey=3", "", "ti\"tle\x01 y", "",
+         Header(Lf("HOLD=PROOF") + CrLf("USERNAME=\"sato\"") + CrLf("JOBNAME=\"title y\""))},
+        {"quote and control character in the user", user.substr(0, user.size() - 2) + "1",
+         "ta\"na\tka", "", "",
+         Header("", CrLf(Attr("JOAU=tanaka")) + CrLf(Attr("JOEP=")) + CrLf(Attr("DAID=")))},
+    };
+    for (const Case &c : cases) {
+        FilterCall call = Call(kFaxTicket + " " + c.options);
+        if (!c.user.empty())
+            call.user = c.user;
+        if (!c.title.empty())
+            call.title = c.title;
+        FilterRun run = RunFilter(call);
+        if (c.refusal.empty()) {
+            ExpectStream(run, c.header);
+            continue;
+        }
+        EXPECT_EQ(run.status, 255) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find(c.refusal), std::string::npos) << c.name << "\n" << run.err;
+    }
+}
+
+// ---- Sealed values ----------------------------------------------------------------
+
+// The options with every sealed key's value sealed to the key pair in `machine`.
+std::string Sealed(const std::string &options, const std::string &machine) {
+    vl::test::ScopedEnv folder("VL_SYSTEM_PREFERENCES_DIR", machine);
+    std::string error;
+    EXPECT_TRUE(vl::EnsureSealKeyPair(&error)) << error;
+    std::string publicKey = vl::ReadSealPublicKey(&error).value_or("");
+    cups_option_t *list = nullptr;
+    int count = cupsParseOptions(options.c_str(), 0, &list);
+    std::string sealed;
+    for (int i = 0; i < count; i++) {
+        std::string value = list[i].value;
+        if (vl::ticket::IsSealedKey(list[i].name))
+            value = vl::SealValue(publicKey, value).value_or("");
+        sealed += std::string(list[i].name) + "='" + value + "' ";
+    }
+    cupsFreeOptions(count, list);
+    return sealed;
+}
+
+TEST_F(JobStream, SealedValuesAreOpenedAndTheStreamIsTheSame) {
+    if (geteuid() != 0 || !getgrnam(vl::kSealKeyGroup))
+        GTEST_SKIP() << "making the key pair needs root and the group " << vl::kSealKeyGroup;
+    // Every secret key of the ticket and a recipient item.
+    const std::string clear =
+        Fax(P "PrintTypeTicketKey=2 " P "PrintTypeUserNameTicketKey=sato " P
+              "PrintTypePasswordTicketKey=1234 " P "PrintTypeMBNPasswordTicketKey=55 " P
+              "JBAManageTypeListTicketKey=2 " P "JBAUserSettingRadioBtnTicket=1 " P
+              "JBAUserIDListCtrlTicket=2 " P "JBAUserIDTextEditTicket=u1 " P
+              "JBAUserPasswordTextEditTicket=p1 " P "JBAStorageIDTextEditTicket=st " P
+              "JBAStoragePasswordTextEditTicket=sp " P "JBAInputStoragePasswordTextEditTicket=x " P
+              "JBAInputUserPasswordTextEditTicket=y " P "JBAAdminUserPasswordTextEditTicket=z " P
+              "JBAAdminStoragePasswordTextEditTicket=w");
+    const std::string sealed = Sealed(clear, dir.path());
+    for (const char *secret : {"1234", "=p1", "=sp", kItem.c_str()})
+        EXPECT_EQ(sealed.find(secret), std::string::npos) << secret;
+    FilterRun plain = Run(clear), opened = Run(sealed);
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    // The header (the document's own ID differs run to run).
+    EXPECT_EQ(opened.out.substr(0, opened.out.find(kEnter)),
+              plain.out.substr(0, plain.out.find(kEnter)));
+    EXPECT_NE(opened.out.find("HOLDENCRYPTKEY=\"1234\""), std::string::npos);
+
+    // Altered, sealed for another machine, or no key to open it: refused, nothing sent.
+    std::string altered = sealed;
+    size_t at = altered.find("vlsealed:") + 20;
+    altered[at] = altered[at] == 'A' ? 'B' : 'A';
+    TempDir other;
+    const std::string unopened = " does not open with this machine's key (sealed for another "
+                                 "machine, or altered). Nothing was sent.";
+    struct {
+        std::string options, message;
+    } refused[] = {
+        {altered, "ERROR: The sealed value of DFRecipientListItemKeyTicket0" + unopened},
+        {Sealed(clear, other.path()), unopened},
+    };
+    for (const auto &c : refused) {
+        FilterRun run = Run(c.options);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    std::filesystem::remove(dir.file("ticket-seal.key"));
+    FilterRun run = Run(sealed);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("ERROR: The job's sealed values cannot be opened: cannot read the "
+                           "sealing key " +
+                           dir.file("ticket-seal.key")),
+              std::string::npos)
         << run.err;
 }
 
@@ -720,9 +860,6 @@ std::string FaxLinesWith(const std::string &recipients,
                          const std::string &module = kFaxModuleLines) {
     return module + kNormal + CrLf(Attr("TRRE=ONERROR")) + CrLf(Attr("TXHE=ON")) +
            CrLf("PAPER=A4") + recipients + kIext;
-}
-std::string Item(const std::string &value, int index = 0) {
-    return " " P "DFRecipientListItemKeyTicket" + std::to_string(index) + "=" + value;
 }
 std::string Repeat(const std::string &text, size_t times) {
     std::string out;

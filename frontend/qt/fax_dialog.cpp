@@ -173,7 +173,17 @@ void FaxDialog::send() {
                       .informativeText = error});
         return;
     }
-    sent_ = host_->jobOptions();
+    // A dry run shows the ticket; a held job gets it sealed (PrintHost::submit
+    // seals what it submits).
+    std::optional<std::vector<std::pair<std::string, std::string>>> sealed;
+    if (request_.heldJob && !(sealed = host_->sealedJobOptions(&error))) {
+        RunAlert({.style = AlertStyle::critical,
+                  .title = "Send Fax",
+                  .message = "The fax was not sent.",
+                  .informativeText = error});
+        return;
+    }
+    sent_ = sealed ? std::move(*sealed) : host_->jobOptions();
     if (request_.dryRun || request_.heldJob) {
         jobLine_ =
             request_.dryRun ? "dry run" : request_.queue + "-" + std::to_string(request_.heldJob);

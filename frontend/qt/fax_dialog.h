@@ -56,8 +56,9 @@ class FaxDialog : public QDialog {
     // Shows the dialog modally over the other windows; true when it was sent.
     bool run();
 
-    // What Send did: the job ("queue-id"), or with a dry run or a held job
-    // the job's options; empty while nothing was sent.
+    // What Send did: the job ("queue-id"), or with a dry run the job's
+    // options, with a held job the options sealed for the scheduler
+    // (PrintHost::sealedJobOptions); empty while nothing was sent.
     const std::string &jobLine() const { return jobLine_; }
     const std::vector<std::pair<std::string, std::string>> &sentOptions() const { return sent_; }
 

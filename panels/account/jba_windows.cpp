@@ -38,13 +38,18 @@ constexpr InputFilterData kBytesKana = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}};
 constexpr InputFilterData kBytesAscii = {1, {{0x20, 0x7E}}};
 constexpr InputFilterData kAsciiYen = {2, {{0x0020, 0x007E}, {0x00A5, 0x00A5}}};
 
-const TextEditFilterData userIDFltrData = {kBytesKana, kJSet, "Warning32"};
-const TextEditFilterData userIDMaskedFltrData = {kBytesKana, kJSet, "Warning32"};
+const TextEditFilterData userIDFltrData = {kBytesKana, kJSet, "Warning32", DeviceValue::quoted};
+const TextEditFilterData userIDMaskedFltrData = {kBytesKana, kJSet, "Warning32",
+                                                 DeviceValue::quoted};
 const TextEditFilterData passwordFltrData = {kBytesKana, kAsciiYen, "Warning33"};
-const TextEditFilterData domainFltrData = {kBytesAscii, kBytesAscii, "Warning35"};
-const TextEditFilterData domainMaskedFltrData = {kBytesAscii, kBytesAscii, "Warning35"};
-const TextEditFilterData accountIDFltrData = {kBytesKana, kAsciiYen, "Warning34"};
-const TextEditFilterData accountIDMaskedFltrData = {kBytesKana, kAsciiYen, "Warning34"};
+const TextEditFilterData domainFltrData = {kBytesAscii, kBytesAscii, "Warning35",
+                                           DeviceValue::quoted};
+const TextEditFilterData domainMaskedFltrData = {kBytesAscii, kBytesAscii, "Warning35",
+                                                 DeviceValue::quoted};
+const TextEditFilterData accountIDFltrData = {kBytesKana, kAsciiYen, "Warning34",
+                                              DeviceValue::quoted};
+const TextEditFilterData accountIDMaskedFltrData = {kBytesKana, kAsciiYen, "Warning34",
+                                                    DeviceValue::quoted};
 
 const TextIniData userIDIniData = {.defaultText = "", .minLength = 1, .maxLength = 32};
 const TextIniData passwordIniData = {.defaultText = "", .minLength = 4, .maxLength = 12};

@@ -67,6 +67,7 @@ const TextEditFilterData userIDFltrData = {
     .byteFilter = {1, {{0x20, 0x7E}}},
     .characterFilter = {1, {{0x20, 0x7E}}},
     .messageKey = "Message43",
+    .deviceValue = DeviceValue::quoted,
 };
 const AccessInfo userIDAcssInfo = {kValueText, vl::ticket::PrintTypeUserNameTicketKey,
                                    VL_TICKET_KEY("PrintTypeUserNameReference")};
@@ -85,6 +86,7 @@ const TextEditFilterData documentNameFltrData = {
     .byteFilter = {1, {{0x20, 0x7E}}},
     .characterFilter = {1, {{0x20, 0x7E}}},
     .messageKey = "Message41",
+    .deviceValue = DeviceValue::quoted,
 };
 const AccessInfo documentNameAcssInfo = {kValueText, vl::ticket::DocumentNameTicketKey,
                                          VL_TICKET_KEY("DocumentNameReference")};

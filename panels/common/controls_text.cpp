@@ -8,6 +8,7 @@
 #include "platform/bundle.h"
 #include "platform/text_encoding.h"
 #include "platform/ui_driver.h"
+#include "ticket/device_values.h"
 
 // ---- Filters ----------------------------------------------------------------------
 
@@ -59,16 +60,33 @@ template <class Pass> bool EveryUnit(const std::string &utf8, Pass &&pass) {
 
 } // namespace
 
+namespace {
+
+bool StaysInPlace(const std::string &utf8, const TextEditFilterData &filter) {
+    switch (filter.deviceValue) {
+    case DeviceValue::none:
+        return true;
+    case DeviceValue::quoted:
+        return !vl::BreaksOut(utf8);
+    case DeviceValue::itemField:
+        return !vl::ItemBreaksOut(utf8);
+    }
+    return false;
+}
+
+} // namespace
+
 bool validateInput(const std::string &utf8, const TextEditFilterData *filter) {
-    return !filter ||
-           EveryUnit(utf8, [&](char16_t u) { return ISWordValid(u, filter->characterFilter); });
+    return !filter || (StaysInPlace(utf8, *filter) && EveryUnit(utf8, [&](char16_t u) {
+                           return ISWordValid(u, filter->characterFilter);
+                       }));
 }
 
 bool validateInputByJIS(const std::string &utf8, const TextEditFilterData *filter) {
-    return !filter || EveryUnit(utf8, [&](char16_t u) {
-        auto code = ShiftJISCode(u);
-        return code && ISWordValid(*code, filter->characterFilter);
-    });
+    return !filter || (StaysInPlace(utf8, *filter) && EveryUnit(utf8, [&](char16_t u) {
+                           auto code = ShiftJISCode(u);
+                           return code && ISWordValid(*code, filter->characterFilter);
+                       }));
 }
 
 bool IsAllSpace(const std::string &utf8) {

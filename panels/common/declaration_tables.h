@@ -96,8 +96,17 @@ struct InputFilterData {
     Range inputScale[kMaxRanges] = {};
 };
 
+// Where a field's text ends up on the device (ticket/device_values.h): such
+// a field also refuses what would leave its place there.
+enum class DeviceValue {
+    none,
+    quoted,    // inside a PJL quoted value: no quote, no control character
+    itemField, // a field of a recipient item: no brace either
+};
+
 struct TextEditFilterData {
     InputFilterData byteFilter;       // byte checks
     InputFilterData characterFilter;  // every character typed or stored
     const char *messageKey = nullptr; // localisation key of the refusal message
+    DeviceValue deviceValue = DeviceValue::none;
 };

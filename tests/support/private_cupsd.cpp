@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "host/scheduler_queue.h"
+#include "platform/sealed_value.h"
 
 extern char **environ;
 
@@ -152,10 +153,20 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
     }
     // cupsd passes filters no sanitizer settings, and libcups leaks in the
     // sanitizer build's filter: a wrapper turns leak checks off.
-    dir.write("bin/filter/job_filter",
-              "#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 LD_LIBRARY_PATH=" + ShellQuoted(vl) +
-                  " exec " + ShellQuoted(vl + "/job_filter") + " \"$@\"\n");
+    const std::string filter = "ASAN_OPTIONS=detect_leaks=0 LD_LIBRARY_PATH=" + ShellQuoted(vl) +
+                               " VL_SYSTEM_PREFERENCES_DIR=" + ShellQuoted(t + "/etc") + " exec " +
+                               ShellQuoted(vl + "/job_filter") + " \"$@\"\n";
+    const std::string hold = ShellQuoted(t + "/run/hold-filter");
+    dir.write("bin/filter/job_filter", "#!/bin/sh\nif [ -e " + hold + " ]; then\n  { while [ -e " +
+                                           hold + " ]; do sleep 0.1; done; cat; } | " + filter +
+                                           "  exit $?\nfi\n" + filter);
     fs::permissions(t + "/bin/filter/job_filter", fs::perms(0755));
+    machine_ = std::make_unique<vl::test::ScopedEnv>("VL_SYSTEM_PREFERENCES_DIR", t + "/etc");
+    if (std::string error; !vl::EnsureSealKeyPair(&error)) {
+        why_ = "no key pair for the job's secrets: " + error;
+        ADD_FAILURE() << why_;
+        return;
+    }
     socket_ = t + "/run/cups.sock";
     port_ = FreePort();
     dir.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) + "\nListen " + socket_ +
@@ -247,6 +258,13 @@ std::string PrivateCupsd::log(int job) const {
         if (line.find(mark) != std::string::npos || line.rfind("E ", 0) == 0)
             lines += line + "\n";
     return lines;
+}
+
+void PrivateCupsd::holdFilterInput(bool on) const {
+    if (on)
+        dir.write("run/hold-filter", "");
+    else
+        fs::remove(dir.file("run/hold-filter"));
 }
 
 int PrivateCupsd::run(const std::vector<std::string> &argv, std::string *out) const {

@@ -2,7 +2,9 @@
 // and a local socket, with a fax queue whose device is a file, our filter
 // beside the system filters. CUPS_SERVER points at it for the scope.
 // Everything its user lp runs lives in its own temporary tree, so the
-// checkout may sit in a folder lp cannot enter.
+// checkout may sit in a folder lp cannot enter. The machine settings folder
+// (VL_SYSTEM_PREFERENCES_DIR) is its etc/ for the scope, for the filter and
+// its clients alike, with the key pair the job's secrets are sealed to.
 #pragma once
 
 #include <cups/ipp.h>
@@ -50,6 +52,9 @@ class PrivateCupsd {
     int jobState(int job) const;
     // The error log's lines of the jobs (of `job` alone if given) and its errors.
     std::string log(int job = 0) const;
+    // While on, our filter starts with its command line as the scheduler gave
+    // it and waits for its pages until it is turned off.
+    void holdFilterInput(bool on) const;
 
     vl::test::TempDir dir;
 
@@ -64,7 +69,7 @@ class PrivateCupsd {
     int port_ = 0;
     pid_t pid_ = -1;
     bool answers_ = false;
-    std::unique_ptr<vl::test::ScopedEnv> server_;
+    std::unique_ptr<vl::test::ScopedEnv> server_, machine_;
 };
 
 // A local user of the test's own (useradd -m), removed with its home at the

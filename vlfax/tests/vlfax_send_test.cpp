@@ -5,10 +5,13 @@
 #include <cups/cups.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "filter/tests/filter_process.h"
 #include "panels/common/base_control.h"
@@ -87,9 +90,8 @@ class VlfaxTest : public ::testing::Test {
         std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + session +
             " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
-            " XDG_DATA_HOME=" + dir.file("data") +
-            " VL_SYSTEM_PREFERENCES_DIR=" + dir.file("machine") + " CUPS_SERVER=" + cupsServer +
-            " " VLFAX_PATH " " + command0;
+            " XDG_DATA_HOME=" + dir.file("data") + " VL_SYSTEM_PREFERENCES_DIR=" + machine +
+            " CUPS_SERVER=" + cupsServer + " " VLFAX_PATH " " + command0;
         for (const std::string &a : args) {
             std::string quoted = "'";
             for (char c : a)
@@ -137,6 +139,7 @@ class VlfaxTest : public ::testing::Test {
     // store (a session bus that is not there).
     std::string session = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus");
     std::string cupsServer = dir.file("no-cupsd.sock");
+    std::string machine = dir.file("machine"); // the machine settings folder
 };
 
 TEST_F(VlfaxTest, WindowsWithoutADisplayAreRefused) {
@@ -240,6 +243,83 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
     EXPECT_NE(unreachable.err.find("cannot reach the printer queue \"fax\""), std::string::npos)
         << unreachable.err;
     EXPECT_EQ(Vlfax({"--ppd", PPD(), "--to", "1", "doc.pdf"}).status, 2);
+}
+
+// Text that would leave its place in the device's header (a quote, a brace
+// in a number) is refused by the field it is typed into, before any job.
+TEST_F(VlfaxTest, FieldsRefuseWhatWouldLeaveItsPlace) {
+    const std::string passwords = dir.write("passwords", "4321\nsecret9\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string refused; // the text the field does not accept
+    } cases[] = {
+        {{"--print-type", "sample", "--user-id", "u\" HOLD=OFF x=\""}, "u\" HOLD=OFF x=\""},
+        {{"--print-type", "sample", "--user-id", "alice", "--document-name", "ti\"tle y"},
+         "ti\"tle y"},
+        {{"--account-user", "b\"ob"}, "b\"ob"},
+        {{"--account-user", "bob", "--account-id", "A\"7"}, "A\"7"},
+        {{"--account-user", "bob", "--domain", "corp\" x"}, "corp\" x"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--ppd",           PPD(),    "--dry-run", "--to", "1",
+                                         "--password-file", passwords};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        VlfaxRun run = Vlfax(args);
+        EXPECT_EQ(run.status, 1) << c.refused << "\n" << run.err;
+        EXPECT_NE(run.err.find("does not accept \"" + c.refused + "\""), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    for (const std::string number : {"12\"34{20}{30}{}{}Z", "1{2", "1}2"}) {
+        VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <" + number + ">"});
+        EXPECT_EQ(run.status, 1) << number << "\n" << run.err;
+        EXPECT_NE(run.err.find("does not accept \"" + number + "\""), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The device header of a dry run's options (the pages left out).
+std::string DeviceHeader(const std::string &options, const std::string &ppd) {
+    vl::test::TempDir work;
+    std::string raster = work.file("page.ras");
+    WriteSampleRaster(raster, 170, 220, 20);
+    FilterRun run = RunFilter({.options = options, .rasterFile = raster, .env = {"PPD=" + ppd}});
+    EXPECT_EQ(run.status, 0) << options << "\n" << run.err;
+    return run.out.substr(0, run.out.find("@PJL ENTER LANGUAGE"));
+}
+
+// A job with the standard phone option gets the header of the fax dialog with
+// its default settings and that one number, the number taken by the same
+// rules as a typed one.
+TEST_F(VlfaxTest, APhoneJobHasTheHeaderOfTheDialogsDefaults) {
+    const std::string ppd = PPD();
+    for (const std::string number : {"0312345678", "12ab", "+44 (20) 7946-0000"}) {
+        VlfaxRun dialog = Vlfax({"--ppd", ppd, "--dry-run", "--to", number});
+        ASSERT_EQ(dialog.status, 0) << dialog.err;
+        std::string header = DeviceHeader(OptionString(dialog.out), ppd);
+        EXPECT_NE(header.find("@FARE=NORMAL"), std::string::npos) << header;
+        EXPECT_EQ(DeviceHeader("phone='" + number + "'", ppd), header) << number;
+    }
+    // A queue whose defaults differ: the phone job follows its PPD, as the dialog does.
+    const std::string fine = PPD({{"VLFaxResolution", "Fine"}, {"VLFaxModule", "SIPFax"}});
+    VlfaxRun dialog = Vlfax({"--ppd", fine, "--dry-run", "--to", "0312345678"});
+    ASSERT_EQ(dialog.status, 0) << dialog.err;
+    std::string header = DeviceHeader(OptionString(dialog.out), fine);
+    EXPECT_NE(header.find("@FARE=FINE"), std::string::npos) << header;
+    EXPECT_EQ(DeviceHeader("phone=0312345678", fine), header);
+
+    // What a typed number may not hold, the phone option may not either.
+    for (const std::string &number : std::vector<std::string>{
+             "03[12]", "   ", std::string(101, '1'), "12\"34", "1{2}", "\xe3\x81\x82"}) {
+        VlfaxRun typed = Vlfax({"--ppd", ppd, "--dry-run", "--to", "N <" + number + ">"});
+        EXPECT_EQ(typed.status, 1) << number << "\n" << typed.err;
+        vl::test::TempDir work;
+        std::string raster = work.file("page.ras");
+        WriteSampleRaster(raster, 170, 220, 20);
+        FilterRun phone = RunFilter({.options = "phone='" + number + "'", .rasterFile = raster});
+        EXPECT_EQ(phone.status, 255) << number << "\n" << phone.err;
+        EXPECT_EQ(phone.out, "") << number;
+    }
 }
 
 // The recipients of a dry run's ticket, in order: their addresses.
@@ -529,6 +609,7 @@ class VlfaxCupsdTest : public VlfaxTest {
             GTEST_SKIP() << cupsd.why();
         ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
         cupsServer = cupsd.socket();
+        machine = cupsd.dir.file("etc"); // the scheduler's, with its key pair
     }
     PrivateCupsd cupsd;
     const std::string sample = vl::test::SourcePath("tests/fixtures/pages/sample.pdf");
@@ -564,6 +645,85 @@ TEST_F(VlfaxCupsdTest, TheDeviceGetsTheHeaderWithTheRecipientsThePagesAndTheTrai
     ASSERT_EQ(fscanf(pages, "%d", &count), 1);
     pclose(pages);
     EXPECT_EQ(count, 3) << "the pages of the file sent";
+}
+
+// Every process's command line (arguments joined by spaces), one a line.
+std::string CommandLines() {
+    std::string lines;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string line = vl::test::ReadFile(entry.path().string() + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        lines += line + "\n";
+    }
+    return lines;
+}
+
+TEST_F(VlfaxCupsdTest, SecretsReachTheFilterSealedAndTheDeviceInItsOwnForm) {
+    // All four kinds of secret, and the fax number.
+    const std::string printPassword = "8642097531", accountPassword = "Acc0untPw9",
+                      mailboxPassword = "8259", fcodePassword = "90817263", number = "0355501234";
+    const std::string book = dir.file("secret.gap");
+    const std::string tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+    ASSERT_EQ(std::system((tool + " new " + book + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system((tool + " add --book " + book + " Name=Kato AddressType=0 Address=" + number +
+                     " SecureorRelay=1 MailBoxId=12 MailBoxPassword=" + mailboxPassword +
+                     " FCode=5566 FCodePassword=" + fcodePassword + " >/dev/null")
+                        .c_str()),
+        0);
+    cupsd.holdFilterInput(true);
+    VlfaxRun run =
+        Vlfax({"--printer", "fax", "--phonebook", book, "--book", "Kato", "--print-type", "secure",
+               "--user-id", "alice", "--account-user", "bob", "--password-file",
+               dir.write("passwords", printPassword + "\n" + accountPassword + "\n"), sample});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int job = std::atoi(run.out.c_str() + 4);
+    ASSERT_GT(job, 0) << run.out;
+
+    // Our filter has started and waits for its pages: its command line holds
+    // the job's options as the scheduler gave them.
+    const std::string filter = cupsd.dir.file("bin/vl/job_filter");
+    std::string lines, filterLine;
+    for (int i = 0; i < 900 && filterLine.empty(); ++i) {
+        lines = CommandLines();
+        std::istringstream all(lines);
+        for (std::string line; std::getline(all, line);)
+            if (line.rfind(filter + " ", 0) == 0)
+                filterLine = line;
+        if (filterLine.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(filterLine, "") << cupsd.log(job);
+    EXPECT_NE(filterLine.find("PrintTypePasswordTicketKey=vlsealed:"), std::string::npos)
+        << filterLine;
+    // The scheduler's log and its copy of the job's attributes too.
+    std::string kept = cupsd.log(job);
+    for (const auto &entry : std::filesystem::directory_iterator(cupsd.dir.file("spool")))
+        if (entry.path().filename().string().rfind('c', 0) == 0)
+            kept += vl::test::ReadFile(entry.path().string());
+    for (const std::string &secret :
+         {printPassword, accountPassword, mailboxPassword, fcodePassword, number,
+          Encrypted(printPassword), Encrypted(accountPassword), Encrypted(mailboxPassword),
+          Encrypted(fcodePassword)}) {
+        EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+    }
+    cupsd.holdFilterInput(false);
+    ASSERT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_COMPLETED));
+
+    // The device gets its own cipher form, as before.
+    std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
+    EXPECT_EQ(
+        HeaderRows(device, {"@PJL SET HOLDENCRYPTKEY", "@PJL SET JOBATTR=\"@JOEP",
+                            "@PJL SET JOBATTR=\"@FAEN"}),
+        (std::vector<std::string>{"@PJL SET HOLDENCRYPTKEY=\"" + Encrypted(printPassword) + "\"\r",
+                                  "@PJL SET JOBATTR=\"@JOEP=" + Encrypted(accountPassword) + "\"\r",
+                                  "@PJL SET JOBATTR=\"@FAEN=" + number + "{20}{30}{40012" +
+                                      Encrypted(mailboxPassword) + "}{55566}{6" +
+                                      Encrypted(fcodePassword) + "}{7S2F0bw==}{}comment\"\r"}));
 }
 
 TEST_F(VlfaxCupsdTest, ARefusedRecipientSendsNothing) {

@@ -32,7 +32,8 @@ const TextEditFilterData nameFltrData = {.characterFilter = kNameChars,
 const TextEditFilterData nameutf8FltrData = {.characterFilter = kUTF8NameChars,
                                              .messageKey = "Warning_Invalid_Input_Name_ID"};
 const TextEditFilterData faxFltrData = {.characterFilter = kFaxChars,
-                                        .messageKey = "Warning_Invalid_Input_Number_ID"};
+                                        .messageKey = "Warning_Invalid_Input_Number_ID",
+                                        .deviceValue = DeviceValue::itemField};
 const TextEditFilterData companyFltrData = {.characterFilter = kNameChars,
                                             .messageKey = "Warning_Invalid_Input_Company_ID"};
 const TextEditFilterData companyutf8FltrData = {.characterFilter = kUTF8NameChars,

@@ -7,6 +7,7 @@
 #include "panels/fax/phonebook/fax_secret.h"
 #include "panels/fax/phonebook/fax_text.h"
 #include "platform/print_settings.h"
+#include "ticket/device_values.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ std::string Field(char tag, const std::string &content) {
 std::optional<std::string> MakeRecipientItem(const Record &r, const RecipientItemContext &ctx) {
     int recodeType = Number(r, RecodeType_Key);
     if (recodeType == kSpeedDial_Fax_Type)
-        return "FAEN='" + r.text(Address_Key) + "'{}comment";
+        return vl::ItemBreaksOut(r.text(Address_Key))
+                   ? std::nullopt
+                   : std::optional("FAEN='" + r.text(Address_Key) + "'{}comment");
     if (recodeType != kNormal_Fax_Type && recodeType != kPhonebook_Fax_Type)
         return std::string();
 
@@ -56,7 +59,9 @@ std::optional<std::string> MakeRecipientItem(const Record &r, const RecipientIte
     else
         address =
             "FAEN=" + (lineType != 0 ? ctx.inlineNumber : ctx.outlineNumber) + r.text(Address_Key);
-    if (address.size() >= kFieldBufferSize)
+    // A field holding a quote or brace would end or open others (a phone book
+    // written elsewhere may hold one; the fields refuse them as typed).
+    if (address.size() >= kFieldBufferSize || vl::ItemBreaksOut(address))
         return std::nullopt;
 
     int secureOrRelay = Number(r, SecureorRelay_Key);
@@ -95,7 +100,7 @@ std::optional<std::string> MakeRecipientItem(const Record &r, const RecipientIte
         mailbox = "{4" + *id + password + "}";
     }
     const std::string &fcode = r.text(FCode_Key);
-    if (fcode.size() >= kFieldBufferSize)
+    if (fcode.size() >= kFieldBufferSize || vl::ItemBreaksOut(fcode))
         return std::nullopt;
     std::string fcodePassword;
     if (!r.text(FCodePassword_Key).empty()) {
