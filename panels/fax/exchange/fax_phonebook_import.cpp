@@ -2,6 +2,7 @@
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -10,7 +11,9 @@
 #include "panels/common/pde_text.h"
 #include "panels/fax/exchange/abif_csv.h"
 #include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_phonebook_internal.h"
+#include "panels/fax/phonebook/fax_text.h"
 #include "platform/bundle.h"
 #include "platform/dates.h"
 #include "platform/folders.h"
@@ -150,7 +153,11 @@ void FaxPhonebookModel::addGADFaxRecordsFrom(const ABIFDATA *ds) {
         e.set(CommMode_Key, std::to_string(r.CommMode));
         e.set(TimeStamp_Key,
               vl::FormatLocalDate(vl::Date{static_cast<double>(r.Time)}, "%Y%m%d%H%M"));
-        e.set(Furigana_Key, vl::UTF8FromUniChar(r.Furigana, std::size(r.Furigana)));
+        // The address-book file holds readings of up to 101 units; the book keeps 20 bytes,
+        // cut here between characters so that the reading taken is the one saved.
+        e.set(Furigana_Key,
+              vl::FirstUTF8Characters(vl::UTF8FromUniChar(r.Furigana, std::size(r.Furigana)),
+                                      SIZE_MAX, kMaxFuriganaBytes));
         m_GADFaxAddrs->push_back(std::move(e));
     }
     ABIF_GAD_GROUP g;

@@ -27,38 +27,54 @@ struct Line {
     int number;
 };
 
-// Records of logical lines: folded lines joined, comments dropped, split at blank lines.
-std::vector<std::vector<Line>> Records(std::string_view bytes) {
-    std::vector<Line> logical;
-    int number = 0;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string text(bytes.substr(at, end - at));
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        ++number;
-        at = end + 1;
-        if (!text.empty() && text[0] == ' ' && !logical.empty() && !logical.back().text.empty())
-            logical.back().text += text.substr(1);
-        else
-            logical.push_back({text, number});
-    }
-    std::vector<std::vector<Line>> records(1);
-    for (Line &l : logical) {
-        if (l.text.empty()) {
-            if (!records.back().empty())
-                records.emplace_back();
-        } else if (l.text[0] != '#') {
-            records.back().push_back(std::move(l));
+// Records of logical lines, one record at a time: folded lines joined, comments dropped, split
+// at blank lines. Only the record at hand is kept beside the bytes.
+class Records {
+  public:
+    explicit Records(std::string_view bytes) : bytes_(bytes) {}
+
+    bool next(std::vector<Line> &record) {
+        record.clear();
+        std::string_view text;
+        while (physical(text)) {
+            if (text.empty()) {
+                if (!record.empty())
+                    return true;
+                inComment_ = false;
+                continue;
+            }
+            if (text[0] == ' ' && (inComment_ || !record.empty())) { // continues the line before
+                if (!inComment_)
+                    record.back().text += text.substr(1);
+                continue;
+            }
+            inComment_ = text[0] == '#';
+            if (!inComment_)
+                record.push_back({std::string(text), number_});
         }
+        return !record.empty();
     }
-    if (records.back().empty())
-        records.pop_back();
-    return records;
-}
+
+  private:
+    bool physical(std::string_view &line) {
+        if (at_ >= bytes_.size())
+            return false;
+        size_t end = bytes_.find('\n', at_);
+        if (end == std::string_view::npos)
+            end = bytes_.size();
+        line = bytes_.substr(at_, end - at_);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number_;
+        at_ = end + 1;
+        return true;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    int number_ = 0;
+    bool inComment_ = false;
+};
 
 struct Value {
     std::string name; // lower case, without options
@@ -104,7 +120,8 @@ Value ParseLine(const Line &l) {
 ExchangeFile ReadLdif(std::string_view bytes) {
     ExchangeFile file;
     bool first = true;
-    for (std::vector<Line> &record : Records(bytes)) {
+    Records records(bytes);
+    for (std::vector<Line> record; records.next(record);) {
         if (first && Lower(record.front().text.substr(0, 8)) == "version:") {
             record.erase(record.begin());
             if (record.empty())
@@ -236,7 +253,7 @@ std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<
         "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
         "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
         "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
-        "# vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
+        "# vlFaxRelayCount, vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
         "# encrypted with the phone book's key).\n";
     for (const Record &e : individuals) {
         out += "\n";

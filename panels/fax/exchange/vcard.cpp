@@ -40,45 +40,62 @@ struct Line {
     int number;
 };
 
-// Physical lines to logical ones: folded lines are joined, and so are quoted-printable values
-// that end in a soft line break.
-std::vector<Line> LogicalLines(std::string_view bytes) {
-    std::vector<Line> physical;
-    int number = 0;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        physical.push_back({std::string(bytes.substr(at, end - at)), ++number});
-        at = end;
-        if (at < bytes.size() && bytes[at] == '\r')
-            ++at;
-        if (at < bytes.size() && bytes[at] == '\n')
-            ++at;
-    }
-    std::vector<Line> logical;
-    for (size_t i = 0; i < physical.size(); ++i) {
-        Line l = physical[i];
+// Physical lines to logical ones, one at a time: folded lines are joined, and so are
+// quoted-printable values that end in a soft line break. Only the line at hand is kept, so a
+// reader holds one property, not the file, beside the bytes.
+class LogicalLines {
+  public:
+    explicit LogicalLines(std::string_view bytes) : bytes_(bytes) {}
+
+    bool next(Line &l) {
+        std::string_view first;
+        if (!physical(first))
+            return false;
+        l.number = number_;
+        l.text.assign(first);
         size_t colon = l.text.find(':');
         bool qp = colon != std::string::npos &&
                   Upper(l.text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-        while (i + 1 < physical.size()) {
-            const std::string &next = physical[i + 1].text;
+        std::string_view more;
+        for (size_t mark = at_; at_ < bytes_.size(); mark = at_) {
+            int number = number_;
+            if (!physical(more))
+                break;
             if (qp && !l.text.empty() && l.text.back() == '=') {
                 l.text.pop_back();
-                l.text += next;
-            } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-                l.text += next.substr(1);
+                l.text += more;
+            } else if (!more.empty() && (more[0] == ' ' || more[0] == '\t')) {
+                l.text += more.substr(1);
             } else {
+                at_ = mark; // not a continuation: the next logical line begins here
+                number_ = number;
                 break;
             }
-            ++i;
         }
-        logical.push_back(std::move(l));
+        return true;
     }
-    return logical;
-}
+
+  private:
+    bool physical(std::string_view &line) {
+        if (at_ >= bytes_.size())
+            return false;
+        size_t end = bytes_.find_first_of("\r\n", at_);
+        if (end == std::string_view::npos)
+            end = bytes_.size();
+        line = bytes_.substr(at_, end - at_);
+        ++number_;
+        at_ = end;
+        if (at_ < bytes_.size() && bytes_[at_] == '\r')
+            ++at_;
+        if (at_ < bytes_.size() && bytes_[at_] == '\n')
+            ++at_;
+        return true;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    int number_ = 0;
+};
 
 struct Property {
     std::string name;               // upper case, without its group prefix
@@ -283,15 +300,17 @@ void Finish(ExchangeCard &card, const std::vector<Property> &props) {
         }
         const ExchangeField *f = nullptr;
         if (p.name == "TEL" || p.name == "IMPP") {
-            if (StartsWithNoCase(v, "tel:"))
+            // What a TEL is comes from its TYPE alone: a voice number stays a telephone number
+            // and a fax number a fax number, whatever they look like. A "tel:" is the URI's
+            // scheme only when the value is declared a URI; in a text value it is part of the
+            // number. A SIP IMPP is an IP fax address.
+            if (p.name == "TEL" && p.valueKind == "uri" && StartsWithNoCase(v, "tel:"))
                 v.erase(0, 4);
             bool sip = StartsWithNoCase(v, "sip:") || StartsWithNoCase(v, "sips:");
-            if (sip && std::find(p.types.begin(), p.types.end(), "x-ipfax") == p.types.end())
-                f = FindVCardField("IMPP", {"x-ipfax"}, card.group);
-            else
-                f = FindVCardField(p.name, p.types, card.group);
+            f = p.name == "IMPP" && sip ? FindVCardField("IMPP", {"x-ipfax"}, card.group)
+                                        : FindVCardField(p.name, p.types, card.group);
             if (!f) {
-                card.notes.push_back(p.name + " " + v + " not kept (not a fax address)");
+                AddExchangeNote(card, p.name + " " + v + " not kept (not a fax address)");
                 continue;
             }
         } else {
@@ -336,7 +355,8 @@ ExchangeFile ReadVCards(std::string_view bytes) {
     std::optional<ExchangeCard> card;
     std::vector<Property> props;
     int nested = 0;
-    for (const Line &l : LogicalLines(bytes)) {
+    LogicalLines lines(bytes);
+    for (Line l; lines.next(l);) {
         if (l.text.find_first_not_of(" \t") == std::string::npos)
             continue;
         auto p = ParseProperty(l);
@@ -358,7 +378,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
         }
         if (end && nested > 0) {
             if (--nested == 0)
-                card->notes.push_back("an embedded vCard not imported");
+                AddExchangeNote(*card, "an embedded vCard not imported");
             continue;
         }
         if (nested > 0)
@@ -400,13 +420,16 @@ std::string Escape(const std::string &text) {
     return out;
 }
 
-// Content lines fold after 75 octets, never inside a UTF-8 sequence.
+// Content lines fold after 75 octets, never inside a UTF-8 sequence. A run of continuation
+// bytes longer than a line (not UTF-8 at all) is folded at the width, so the loop always moves.
 void Emit(std::string &out, const std::string &line) {
     size_t at = 0, limit = 75;
     while (line.size() - at > limit) {
         size_t cut = at + limit;
         while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
             --cut;
+        if (cut == at)
+            cut = at + limit;
         out += line.substr(at, cut - at) + "\r\n ";
         at = cut;
         limit = 74;

@@ -464,6 +464,11 @@ int Export(FaxPhonebookModel &model, const Options &o) {
     vl::ExportResult r =
         vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
                             *model.getAddrsByType(kFaxRecordGroup), format->second, o.withSecrets);
+    if (!r.refused.empty()) {
+        for (const std::string &l : r.refused)
+            std::cerr << "not exported: " << l << "\n";
+        return Refuse("nothing written: change those entries or export as vCard or LDIF");
+    }
     if (!vl::WriteFileAtomically(o.args[0], r.bytes))
         return Refuse("cannot write " + o.args[0]);
     for (const std::string &l : r.leftOut)
