@@ -227,11 +227,25 @@ TEST(HostileInput, ValuesTheBookFileCannotHoldAreRefusedBeforeWriting) {
 
 TEST(HostileInput, AReadingCutByAnOlderBookEndsBetweenCharacters) {
     // 7 kana (21 bytes) in the file: the field keeps 20, and the reading read is 6 whole kana.
-    std::string book = kHeader + "\x01" "1\x03" "Sato\x03" "1\x03\x03\x03" "0\x03"
-                       "202601020304\x03" "あいうえおかき\x03" "0\x03\x03\x03\x03" "0\x03"
-                       "0\x03\x03\x03" "0\x03\x03" "0\x03\x03\x03\x04"
-                       "\x02" "G1\x03" "G\x03" "202601020304\x03" "1\x03" "1\x03"
-                       "あいうえおかき\x03\x04";
+    std::string book = kHeader + "\x01"
+                                 "1\x03"
+                                 "Sato\x03"
+                                 "1\x03\x03\x03"
+                                 "0\x03"
+                                 "202601020304\x03"
+                                 "あいうえおかき\x03"
+                                 "0\x03\x03\x03\x03"
+                                 "0\x03"
+                                 "0\x03\x03\x03"
+                                 "0\x03\x03"
+                                 "0\x03\x03\x03\x04"
+                                 "\x02"
+                                 "G1\x03"
+                                 "G\x03"
+                                 "202601020304\x03"
+                                 "1\x03"
+                                 "1\x03"
+                                 "あいうえおかき\x03\x04";
     DataSet ds(ABIFData_Create());
     ASSERT_EQ(ReadGAP(book, ds.get()), 0);
     FaxPhonebookModel model;
