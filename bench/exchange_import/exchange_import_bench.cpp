@@ -1,12 +1,14 @@
 // vCard and LDIF import of large files, as `vlphonebook import --dry-run` runs it: reading,
 // checking every card and building the book, nothing saved.
 //
-//   exchange_import_bench make vcard|ldif MB FILE   writes a file of about MB megabytes
+//   exchange_import_bench make vcard|ldif MB FILE [repeat]
+//                                                   writes a file of about MB megabytes
 //   exchange_import_bench import FILE               imports it once into an empty book and prints
 //                                                   the time and the process's peak memory
 //
-// The file is the shape that costs a reader most for its size: 9000 contacts (within the book's
-// limit) of many short lines each, and a group naming the first contact 2000 times.
+// The file: 9000 contacts (within the book's limit) of many short lines each, and a group
+// naming the first contact 2000 times; with "repeat", one contact that repeats a value the
+// book keeps once (a NOTE, a description) on every line, each repeat a note of the report.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,16 @@
 namespace {
 
 constexpr int kContacts = 9000;
+
+std::string MakeRepeat(bool vcard, double megabytes) {
+    const size_t target = static_cast<size_t>(megabytes * 1024 * 1024);
+    std::string out = vcard ? "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL;TYPE=FAX:1\r\n"
+                            : "dn: uid=a\ncn: A\nfacsimileTelephoneNumber: 1\n";
+    const std::string line = vcard ? "NOTE:x\r\n" : "description: x\n";
+    while (out.size() + line.size() < target)
+        out += line;
+    return out + (vcard ? "END:VCARD\r\n" : "");
+}
 
 std::string Make(bool vcard, double megabytes) {
     const size_t target = static_cast<size_t>(megabytes * 1024 * 1024);
@@ -51,9 +63,11 @@ std::string Make(bool vcard, double megabytes) {
 
 int main(int argc, char **argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "make" && argc == 5) {
+    if (mode == "make" && (argc == 5 || argc == 6)) {
+        bool vcard = std::string(argv[2]) == "vcard";
+        double mb = std::atof(argv[3]);
         std::ofstream(argv[4], std::ios::binary)
-            << Make(std::string(argv[2]) == "vcard", std::atof(argv[3]));
+            << (argc == 6 ? MakeRepeat(vcard, mb) : Make(vcard, mb));
         return 0;
     }
     if (mode != "import" || argc != 3) {

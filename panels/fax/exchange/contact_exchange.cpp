@@ -305,7 +305,8 @@ struct Planner {
                 return;
             }
             std::string id = book.addFaxRecordsToPBByType(std::move(e), kFaxRecordIndividual);
-            existing[DuplicateKey(*book.getMyFaxRecordByID(id))] = id;
+            // The entry just appended (a look-up by Id would walk the book for every number).
+            existing[DuplicateKey(book.getAddrsByType(kFaxRecordIndividual)->back())] = id;
             ids.push_back(id);
             ++report.added;
             item(ImportReport::Outcome::added, c, who, kind + address + " as Id " + id);

@@ -6,6 +6,7 @@
 // parsing.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "panels/common/pde_text.h"
@@ -28,31 +29,40 @@ struct Line {
 };
 
 // Records of logical lines, one record at a time: folded lines joined, comments dropped, split
-// at blank lines. Only the record at hand is kept beside the bytes.
+// at blank lines. A line is handed on as soon as it is whole, so only the line at hand is kept;
+// a copy taken before `next` reads the same record again.
 class Records {
   public:
     explicit Records(std::string_view bytes) : bytes_(bytes) {}
 
-    bool next(std::vector<Line> &record) {
-        record.clear();
+    // Calls fn with each line of the next record; false when no record is left.
+    template <class Fn> bool next(Fn &&fn) {
+        std::optional<Line> pending; // the last line, until no continuation follows
         std::string_view text;
         while (physical(text)) {
             if (text.empty()) {
-                if (!record.empty())
+                if (pending) {
+                    fn(*pending);
                     return true;
+                }
                 inComment_ = false;
                 continue;
             }
-            if (text[0] == ' ' && (inComment_ || !record.empty())) { // continues the line before
+            if (text[0] == ' ' && (inComment_ || pending)) { // continues the line before
                 if (!inComment_)
-                    record.back().text += text.substr(1);
+                    pending->text += text.substr(1);
                 continue;
             }
             inComment_ = text[0] == '#';
-            if (!inComment_)
-                record.push_back({std::string(text), number_});
+            if (!inComment_) {
+                if (pending)
+                    fn(*pending);
+                pending = Line{std::string(text), number_};
+            }
         }
-        return !record.empty();
+        if (pending)
+            fn(*pending);
+        return pending.has_value();
     }
 
   private:
@@ -121,61 +131,72 @@ ExchangeFile ReadLdif(std::string_view bytes) {
     ExchangeFile file;
     bool first = true;
     Records records(bytes);
-    for (std::vector<Line> record; records.next(record);) {
-        if (first && Lower(record.front().text.substr(0, 8)) == "version:") {
-            record.erase(record.begin());
-            if (record.empty())
-                continue;
-        }
-        first = false;
-        std::vector<Value> values;
-        for (const Line &l : record)
-            values.push_back(ParseLine(l));
-        const int line = record.front().number;
-        if (values.front().name != "dn") {
-            file.error = "line " + std::to_string(line) + ": a record must begin with dn:";
-            return file;
-        }
-        for (size_t i = 0; i < values.size(); ++i)
-            if (values[i].name == "changetype" || values[i].name == "control") {
-                file.error = "line " + std::to_string(record[i].number) +
-                             ": change records are not imported (" + values[i].name + ": " +
-                             values[i].text + "); export the entries as content records";
-                return file;
-            }
+    for (Records start = records;; start = records) {
+        // First pass: the record's DN and kind, or why the file cannot be read.
+        bool skipVersion = false, any = false;
+        int index = 0;
         ExchangeCard card;
-        card.line = line;
-        card.ref = values.front().text;
-        for (const Value &v : values)
+        std::string error;
+        auto shape = [&](const Line &l) {
+            if (index++ == 0 && first && Lower(l.text.substr(0, 8)) == "version:") {
+                skipVersion = true;
+                return;
+            }
+            Value v = ParseLine(l);
+            if (!any) {
+                any = true;
+                card.line = l.number;
+                card.ref = v.text;
+                if (v.name != "dn" && error.empty())
+                    error = "line " + std::to_string(l.number) + ": a record must begin with dn:";
+            }
+            if ((v.name == "changetype" || v.name == "control") && error.empty())
+                error = "line " + std::to_string(l.number) + ": change records are not imported (" +
+                        v.name + ": " + v.text + "); export the entries as content records";
             if (v.name == "objectclass" &&
                 (Lower(v.text) == "groupofnames" || Lower(v.text) == "groupofuniquenames"))
                 card.group = true;
+        };
+        if (!records.next(shape))
+            break;
+        if (!any) // the version line alone
+            continue;
+        first = false;
+        if (!error.empty()) {
+            file.error = error;
+            return file;
+        }
+        // Second pass: the values, read again from the file.
         std::string given, surname;
         std::set<std::string> unknown;
-        for (size_t i = 1; i < values.size(); ++i) {
-            const Value &v = values[i];
+        index = 0;
+        auto values = [&](const Line &l) {
+            if (index++ < (skipVersion ? 2 : 1))
+                return; // the version line and the DN
+            Value v = ParseLine(l);
             if (!v.error.empty()) {
                 if (card.error.empty())
                     card.error = v.error;
-                continue;
+                return;
             }
             if (v.name == "objectclass" || v.name == "uid")
-                continue;
+                return;
             if (v.name == "givenname" || v.name == "sn") {
                 (v.name == "sn" ? surname : given) = v.text;
-                continue;
+                return;
             }
             const ExchangeField *f = FindLdifField(v.name, card.group);
             if (!f) {
                 unknown.insert(v.name);
-                continue;
+                return;
             }
             std::string text = v.text;
             if (std::string_view(f->key) == Memo_Key) // a memo is one line
                 std::replace_if(
                     text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
             AddExchangeValue(card, *f, std::move(text));
-        }
+        };
+        start.next(values);
         const char *nameKey = card.group ? GroupName_Key : Name_Key;
         if (!card.fields.has(nameKey) && !(given + surname).empty())
             card.fields.set(nameKey, given.empty() || surname.empty() ? given + surname

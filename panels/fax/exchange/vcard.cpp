@@ -255,40 +255,70 @@ std::string JoinNonEmpty(const std::vector<std::string> &parts) {
     return out;
 }
 
-void Finish(ExchangeCard &card, const std::vector<Property> &props) {
+// The properties of one card, read again from the file for each pass over them: a card of a
+// million lines costs its bytes, not a million parsed properties.
+class CardProperties {
+  public:
+    explicit CardProperties(const LogicalLines &afterBegin) : start_(afterBegin) {}
+
+    // Calls fn with each property of the card, up to its END (embedded cards left out).
+    template <class Fn> void forEach(Fn &&fn) const {
+        LogicalLines lines = start_;
+        int nested = 0;
+        for (Line l; lines.next(l);) {
+            if (l.text.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            auto p = ParseProperty(l);
+            if (p && p->name == "BEGIN" && Upper(p->value) == "VCARD") {
+                ++nested;
+            } else if (p && p->name == "END" && Upper(p->value) == "VCARD") {
+                if (nested-- == 0)
+                    return;
+            } else if (nested == 0 && p) {
+                fn(*p);
+            }
+        }
+    }
+
+  private:
+    LogicalLines start_;
+};
+
+void Finish(ExchangeCard &card, const CardProperties &props) {
     std::string version, nameFromN;
     std::set<std::string> unknown;
-    for (const Property &p : props)
+    props.forEach([&](const Property &p) {
         if (p.name == "VERSION")
             version = p.value;
         else if ((p.name == "KIND" || p.name == "X-ADDRESSBOOKSERVER-KIND") &&
                  Lower(p.value) == "group")
             card.group = true;
+    });
     if (version != "2.1" && version != "3.0" && version != "4.0") {
         card.error = version.empty() ? "no VERSION" : "vCard version " + version + " is not read";
         return;
     }
-    for (const Property &p : props) {
+    props.forEach([&](const Property &p) {
         static const std::set<std::string> kStructural = {
             "BEGIN", "END", "VERSION", "PRODID", "KIND", "X-ADDRESSBOOKSERVER-KIND", "REV"};
         if (kStructural.count(p.name))
-            continue;
+            return;
         if (p.name != "UID" && p.name != "N" && p.name != "TEL" && p.name != "IMPP" &&
             !FindVCardField(p.name, p.types, card.group)) {
             unknown.insert(p.name);
-            continue;
+            return;
         }
         std::string error;
         auto decoded = DecodeValue(p, error);
         if (!decoded) {
             if (card.error.empty())
                 card.error = "line " + std::to_string(p.line) + ": " + error;
-            continue;
+            return;
         }
         std::string v = *decoded;
         if (p.name == "UID") {
             card.ref = v;
-            continue;
+            return;
         }
         if (p.name == "N") {
             // family; given; additional; prefixes; suffixes, read as prefix given additional
@@ -296,7 +326,7 @@ void Finish(ExchangeCard &card, const std::vector<Property> &props) {
             auto n = SplitUnescaped(v, ';');
             n.resize(5);
             nameFromN = JoinNonEmpty({n[3], n[1], n[2], n[0], n[4]});
-            continue;
+            return;
         }
         const ExchangeField *f = nullptr;
         if (p.name == "TEL" || p.name == "IMPP") {
@@ -311,30 +341,30 @@ void Finish(ExchangeCard &card, const std::vector<Property> &props) {
                                         : FindVCardField(p.name, p.types, card.group);
             if (!f) {
                 AddExchangeNote(card, p.name + " " + v + " not kept (not a fax address)");
-                continue;
+                return;
             }
         } else {
             f = FindVCardField(p.name, p.types, card.group);
         }
         if (!f) {
             unknown.insert(p.name);
-            continue;
+            return;
         }
         if (f->kind == ExchangeKind::list) {
             for (std::string &item : SplitUnescaped(v, ','))
                 AddExchangeValue(card, *f, std::move(item));
-            continue;
+            return;
         }
         if (f->kind == ExchangeKind::members || f->kind == ExchangeKind::secret) {
             AddExchangeValue(card, *f, v);
-            continue;
+            return;
         }
         std::string text = p.name == "ORG" ? JoinNonEmpty(SplitUnescaped(v, ';')) : Unescape(v);
         if (std::string_view(f->key) == Memo_Key) // a memo is one line
             std::replace_if(
                 text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         AddExchangeValue(card, *f, std::move(text));
-    }
+    });
     const char *nameKey = card.group ? GroupName_Key : Name_Key;
     if (!card.fields.has(nameKey) && !nameFromN.empty())
         card.fields.set(nameKey, nameFromN);
@@ -353,9 +383,9 @@ ExchangeFile ReadVCards(std::string_view bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         bytes.remove_prefix(3);
     std::optional<ExchangeCard> card;
-    std::vector<Property> props;
     int nested = 0;
     LogicalLines lines(bytes);
+    LogicalLines cardStart = lines;
     for (Line l; lines.next(l);) {
         if (l.text.find_first_not_of(" \t") == std::string::npos)
             continue;
@@ -369,7 +399,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
             }
             card.emplace();
             card->line = l.number;
-            props.clear();
+            cardStart = lines;
             continue;
         }
         if (begin) { // an embedded card (2.1 AGENT): not a contact of its own
@@ -384,7 +414,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
         if (nested > 0)
             continue;
         if (end) {
-            Finish(*card, props);
+            Finish(*card, CardProperties(cardStart));
             file.cards.push_back(std::move(*card));
             card.reset();
             continue;
@@ -392,9 +422,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
         if (!p) {
             if (card->error.empty())
                 card->error = "line " + std::to_string(l.number) + ": not a property line";
-            continue;
         }
-        props.push_back(std::move(*p));
     }
     if (card) {
         card->error = "no END:VCARD";
