@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!r.accepted())
             vl::fuzz::Fail(std::string(name) + " import refused its own export:\n" + r.text() +
                            out.bytes);
-        vl::fuzz::RequireSameBook(saved, back, name);
+        vl::fuzz::RequireSameBook(saved, back, name, out.bytes);
     }
     CheckCsv(saved, vl::ExportPhonebook(people, groups, vl::ExchangeFormat::ewsCsv, false));
     return 0;

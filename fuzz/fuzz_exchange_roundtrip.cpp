@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!second.accepted())
                 vl::fuzz::Fail(std::string(name) + " import refused its own export:\n" +
                                second.text() + out.bytes);
-            vl::fuzz::RequireSameBook(saved, again, name);
+            vl::fuzz::RequireSameBook(saved, again, name, out.bytes);
         }
     }
     return 0;

@@ -36,14 +36,16 @@ inline void RequireSameEntry(const Record &a, const Record &b, const std::string
     }
 }
 
-inline void RequireSameBook(FaxPhonebookModel &a, FaxPhonebookModel &b, const std::string &where) {
+// `file`: what went between the two books, shown when they differ.
+inline void RequireSameBook(FaxPhonebookModel &a, FaxPhonebookModel &b, const std::string &where,
+                            const std::string &file = {}) {
     for (int type : {kFaxRecordIndividual, kFaxRecordGroup}) {
         const std::vector<Record> &x = *a.getAddrsByType(type), &y = *b.getAddrsByType(type);
         if (x.size() != y.size())
             Fail(where + ": " + std::to_string(x.size()) + " entries became " +
-                 std::to_string(y.size()));
+                 std::to_string(y.size()) + "\n" + file);
         for (size_t i = 0; i < x.size(); ++i)
-            RequireSameEntry(x[i], y[i], where + " entry " + std::to_string(i + 1));
+            RequireSameEntry(x[i], y[i], where + " entry " + std::to_string(i + 1) + "\n" + file);
     }
 }
 
