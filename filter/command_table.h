@@ -168,6 +168,8 @@ void PrintTypeOutputVPJLCommandFromFilter();
 void JBAOutputVPJLCommandFromFilter();
 void FeaturesOutputVPJLCommandFromFilter();
 void SpecialPageInializeDescriptionTable();
+// The job's user (argument 2): only a file of this user is taken as the special page.
+void SpecialPageSetJobUser(const char *user);
 // Sends the special-page command file ahead of everything else.
 void InjectVPIFCommandSP();
 // The fax rows, the recipient lines and the closing IEXT line.

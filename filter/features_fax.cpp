@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,9 +104,14 @@ constexpr FmtTableEntry kDFaxSettingFmtTable[] = {
 static_assert(std::size(kFeaturesFmtTable) == 15 && RowsAreWellFormed(kFeaturesFmtTable));
 static_assert(std::size(kDFaxSettingFmtTable) == 19 && RowsAreWellFormed(kDFaxSettingFmtTable));
 
+// The job's user, whose files alone the job may take from the spool folder.
+std::string gSpecialPageOwner;
+
 // Opens the special-page file only when it is a regular file (not a link)
-// directly inside the configured spool folder; answers the folder's handle
-// and the file's name in it for the deletion.
+// directly inside the configured spool folder, made by the job's own user and
+// with no other name: the folder is shared, and a job must not send and
+// delete another user's file by naming it. Answers the folder's handle and
+// the file's name in it for the deletion.
 int OpenSpecialPageFile(const char *path, int &folder, std::string &name) {
     std::string_view text(path);
     size_t slash = text.rfind('/');
@@ -128,7 +134,9 @@ int OpenSpecialPageFile(const char *path, int &folder, std::string &name) {
     int fd =
         openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    const struct passwd *owner = getpwnam(gSpecialPageOwner.c_str());
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !owner ||
+                    st.st_uid != owner->pw_uid)) {
         close(fd);
         fd = -1;
     }
@@ -146,6 +154,10 @@ const std::span<const FmtTableEntry> DFaxSettingFmtTable = kDFaxSettingFmtTable;
 
 void FeaturesOutputVPJLCommandFromFilter() {
     OutputVPJLCommandFromArray(FeaturesFmtTable);
+}
+
+void SpecialPageSetJobUser(const char *user) {
+    gSpecialPageOwner = user ? user : "";
 }
 
 void SpecialPageInializeDescriptionTable() {

@@ -203,6 +203,7 @@ int vl::RunFilterJob(int argc, char **argv) {
     // Room 255: at most 254 bytes of name.
     ConvertUTF8ToEncoding(argv[2], StdUserName, sizeof StdUserName - 1);
     LeaveOutBreakouts(StdUserName);
+    SpecialPageSetJobUser(argv[2]);
     std::memset(StdJBAUserName, 0, sizeof StdJBAUserName);
     std::memcpy(StdJBAUserName, StdUserName, sizeof StdJBAUserName - 1);
     std::memset(StdNUpInfo, 0, sizeof StdNUpInfo);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -566,13 +567,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Special page and job copy -----------------------------------------------------
 
+// The name of the user running the test, who owns the files it makes.
+std::string OwnUser() {
+    const struct passwd *pw = getpwuid(geteuid());
+    return pw ? pw->pw_name : "";
+}
+
 TEST_F(JobStream, SpecialPageFromTheSpoolFolderGoesFirstAndIsDeleted) {
     const std::string commands = "\x1b%-12345X@PJL COMMENT special\r\n";
     dir.write("spool/sp.cmd", commands);
-    FilterRun run = Run(
+    FilterCall call = Call(
         kFaxTicket + " " P "VPIFCommandFileNameTicket=" + SlashDecimal(dir.file("spool/sp.cmd")));
+    call.user = OwnUser();
+    FilterRun run = RunFilter(call);
     EXPECT_TRUE(run.out.starts_with(commands + kHead)) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("spool/sp.cmd")));
+}
+
+TEST_F(JobStream, SpecialPageOfAnotherUserIsSkippedAndKept) {
+    // The spool folder is shared: a job names a file, but takes it only when its own user made
+    // it, and never through a second name (a hard link) of it.
+    dir.write("spool/theirs.cmd", "@PJL COMMENT theirs\r\n");
+    dir.write("spool/mine.cmd", "@PJL COMMENT mine\r\n");
+    std::filesystem::create_hard_link(dir.file("spool/mine.cmd"), dir.file("spool/again.cmd"));
+    struct Case {
+        const char *file;
+        std::string user;
+    } cases[] = {
+        {"theirs.cmd", "nobody"}, {"theirs.cmd", "no-such-user"}, {"again.cmd", OwnUser()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " for " + c.user);
+        FilterCall call = Call(kFaxTicket + " " P "VPIFCommandFileNameTicket=" +
+                               SlashDecimal(dir.file(std::string("spool/") + c.file)));
+        call.user = c.user;
+        FilterRun run = RunFilter(call);
+        EXPECT_EQ(run.out.find("@PJL COMMENT"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("DEBUG: Special page command file skipped"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("spool/") + c.file)));
+    }
 }
 
 TEST_F(JobStream, SpecialPageElsewhereIsSkippedAndKept) {

@@ -199,8 +199,10 @@ void CFieldDataCheckWithFileFormat::ResetMemberValue() {
 
 int32_t CFieldDataCheckWithFileFormat::CheckFieldDataWithDataFormat(const CSVRecord &record) {
     for (const csvFileInfo &row : kEWSRules)
-        if (int32_t status = CheckField(row, record.Get(row.column)))
+        if (int32_t status = CheckField(row, record.Get(row.column))) {
+            m_failedColumn = row.column;
             return status;
+        }
     return kABIF_NoErr;
 }
 
@@ -343,9 +345,11 @@ bool CFieldDataCheckWithFileFormat::CheckDigitOfName(std::string_view text) {
     return CheckShiftJISName(text, 18);
 }
 
+// 18 characters, which the record keeps in 54 bytes: a longer name would be cut there inside a
+// character, so it is refused.
 bool CFieldDataCheckWithFileFormat6::CheckDigitOfName(std::string_view text) {
-    return vl::IsValidUTF8(text) && vl::UTF8CharacterCount(text) <= 18 &&
-           !HasControlCharacter(text);
+    return vl::IsValidUTF8(text) && vl::UTF8CharacterCount(text) <= kEwsNameCharacters &&
+           text.size() <= kEwsNameBytes && !HasControlCharacter(text);
 }
 
 bool CFieldDataCheckWithFileFormat::CheckDigit(std::string_view text, size_t length, bool exact) {
@@ -739,11 +743,43 @@ int32_t ImportVSABF(CSVReader &reader, ABIFDATA *ds, int32_t *kind, int32_t &rec
 
 } // namespace
 
+bool StartsLikeFormula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos;
+}
+
+bool IsPlainNumberCell(std::string_view cell) {
+    if (!StartsLikeFormula(cell))
+        return true;
+    return (cell[0] == '+' || cell[0] == '-') &&
+           cell.find_first_not_of("0123456789 ()-.#*+") == std::string_view::npos;
+}
+
+namespace {
+
+// An apostrophe the writer adds: before a formula start or before another apostrophe.
+bool QuotePrefixed(std::string_view cell) {
+    return cell.size() > 1 && cell[0] == '\'' &&
+           (StartsLikeFormula(cell.substr(1)) || cell[1] == '\'');
+}
+
+} // namespace
+
+std::string EwsTextCell(std::string_view text) {
+    bool quote = StartsLikeFormula(text) || QuotePrefixed(text);
+    return (quote ? "'" : "") + std::string(text);
+}
+
+std::string_view EwsTextFromCell(std::string_view cell) {
+    return QuotePrefixed(cell) ? cell.substr(1) : cell;
+}
+
 int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDATA *ds,
-                    int32_t *dataFormat, int32_t *kind, int32_t *records) {
+                    int32_t *dataFormat, int32_t *kind, int32_t *records, std::string *fault) {
     int32_t ignored = 0;
     int32_t &taken = records ? *records : ignored;
     taken = 0;
+    if (fault)
+        fault->clear();
     if (mode != kAbifImportMode_CSV)
         return kABIF_NoErr;
     if (!path)
@@ -804,8 +840,15 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
     else
         checker = std::make_unique<CFieldDataCheckWithFileFormat2>(version);
 
+    int recordNumber = 0; // of the data records, 1 for the first
     CSVRecord record{{}, &positions};
+    auto name = positions.find("MFCN");
     while (reader.ReadLine(record.fields) && !CheckIsLastLine(record.fields)) {
+        // A name written as text for spreadsheets loses its apostrophe before any check.
+        if (name != positions.end() && name->second >= 1 && name->second <= record.fields.size()) {
+            std::string &cell = record.fields[name->second - 1];
+            cell = std::string(EwsTextFromCell(cell));
+        }
         if (format == 3 && version == 5 && !CheckMTID(record.Get("MFMTID")))
             return kABIF_CSVBadDataFormat;
         if (format != 3 && !CheckENCSTR(record))
@@ -814,10 +857,15 @@ int32_t Abif_Import(const void * /*unused*/, const char *path, int mode, ABIFDAT
             return kABIF_CSVBadRecord;
         checker->ResetMemberValue();
         int32_t status = checker->CheckFieldDataWithDataFormat(record);
+        ++recordNumber;
         if (status == kABIF_CSVSkipRecord)
             continue;
-        if (status != kABIF_NoErr)
+        if (status != kABIF_NoErr) {
+            if (fault)
+                *fault = "record " + std::to_string(recordNumber) + ", column " +
+                         std::string(checker->FailedColumn());
             return status;
+        }
         ABIF_EWSCVS stored;
         GetRecordForUI(record, stored);
         ++taken;

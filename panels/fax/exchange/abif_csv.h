@@ -20,9 +20,11 @@ enum : int32_t {
 
 // Reads a CSV address book into the data set; `dataFormat` receives the EWS data format
 // (0 for VSABF), `kind` 1 for a VSABF CSV and 0 for an EWS CSV, `records` how many records
-// passed, also those beyond what the data set holds. Modes other than 2 read nothing.
+// passed, also those beyond what the data set holds, `fault` where a refused record failed
+// ("record 3, column MFCN"). Modes other than 2 read nothing.
 [[nodiscard]] int32_t Abif_Import(const void *unused, const char *path, int mode, ABIFDATA *ds,
-                                  int32_t *dataFormat, int32_t *kind, int32_t *records = nullptr);
+                                  int32_t *dataFormat, int32_t *kind, int32_t *records = nullptr,
+                                  std::string *fault = nullptr);
 
 // ---- CSV syntax ---------------------------------------------------------------------------------
 
@@ -50,6 +52,23 @@ struct CSVRecord {
     std::string_view Get(std::string_view name) const;
     size_t Count() const { return fields.size(); }
 };
+
+// ---- Cells a spreadsheet would run -------------------------------------------------------------
+
+// The EWS name column: 18 characters, stored in 54 bytes.
+inline constexpr size_t kEwsNameCharacters = 18;
+inline constexpr size_t kEwsNameBytes = 54;
+
+// A cell a spreadsheet reads as a formula begins with "=", "+", "-", "@", a tab or a CR.
+bool StartsLikeFormula(std::string_view cell);
+// A number the device reads as it stands: no formula start, or a sign followed by nothing but
+// digits, spaces and "()-.#*+" (a spreadsheet takes "+81 3 1234" as a number, and a formula of
+// those characters calls nothing).
+bool IsPlainNumberCell(std::string_view cell);
+// Text cells: one apostrophe before a formula start (and before an apostrophe that precedes one,
+// or another apostrophe), which spreadsheets show as text and the import takes away again.
+std::string EwsTextCell(std::string_view text);
+std::string_view EwsTextFromCell(std::string_view cell);
 
 // ---- Field checks -------------------------------------------------------------------------------
 
@@ -145,6 +164,8 @@ class CFieldDataCheckWithFileFormat {
     virtual bool CheckIPFAXMailBoxPassword(const csvFileInfo &row, std::string_view text);
 
     int AddressType() const { return m_adrType; }
+    // The column whose rule refused the last record checked.
+    std::string_view FailedColumn() const { return m_failedColumn; }
 
   protected:
     virtual size_t AddressTypeMaxLength() const { return 6; }
@@ -161,6 +182,7 @@ class CFieldDataCheckWithFileFormat {
     int m_secure = 0;
     int m_relay = 0;
     int m_dataVersion;
+    std::string_view m_failedColumn;
 };
 
 // Fax-only data.

@@ -37,6 +37,7 @@ constexpr ExchangeField kExchangeFields[] = {
     {MailBoxPassword_Key, ExchangeKind::secret,   false, "X-VL-MAILBOXPASSWORD",nullptr,   "vlFaxMailBoxPassword"},
     {Rlyprn_Key,          ExchangeKind::text,     false, "X-VL-RELAYPRINT",     nullptr,   "vlFaxRelayPrint"},
     {RlyID_Key,           ExchangeKind::text,     false, "X-VL-RELAYSTATION",   nullptr,   "vlFaxRelayStation"},
+    {RlyNum_Key,          ExchangeKind::text,     false, "X-VL-RELAYCOUNT",     nullptr,   "vlFaxRelayCount"},
     {RlyDestList_Key,     ExchangeKind::list,     false, "X-VL-RELAYDEST",      nullptr,   "vlFaxRelayDestination"},
     {FCode_Key,           ExchangeKind::text,     false, "X-VL-FCODE",          nullptr,   "vlFaxFCode"},
     {FCodePassword_Key,   ExchangeKind::secret,   false, "X-VL-FCODEPASSWORD",  nullptr,   "vlFaxFCodePassword"},
@@ -121,14 +122,21 @@ void AddExchangeValue(ExchangeCard &card, const ExchangeField &field, std::strin
     case ExchangeKind::text:
     case ExchangeKind::secret:
         if (card.fields.has(field.key)) {
-            card.notes.push_back(std::string("another ") +
-                                 (field.vcard ? field.vcard : field.ldif) + " value \"" + value +
-                                 "\" not kept (one " + field.key + " per entry)");
+            AddExchangeNote(card, std::string("another ") +
+                                      (field.vcard ? field.vcard : field.ldif) + " value \"" +
+                                      value + "\" not kept (one " + field.key + " per entry)");
             return;
         }
         card.fields.set(field.key, std::move(value));
         return;
     }
+}
+
+void AddExchangeNote(ExchangeCard &card, std::string note) {
+    if (card.notes.size() < kMaxCardNotes)
+        card.notes.push_back(std::move(note));
+    else
+        ++card.notesLeftOut;
 }
 
 namespace exchange_detail {
@@ -309,6 +317,9 @@ struct Planner {
             one(f, "4");
         for (const std::string &n : c.notes)
             item(ImportReport::Outcome::note, c, who, n);
+        if (c.notesLeftOut)
+            item(ImportReport::Outcome::note, c, who,
+                 std::to_string(c.notesLeftOut) + " more values not kept");
     }
 
     void group(const ExchangeCard &c) {
@@ -316,6 +327,7 @@ struct Planner {
         if (!c.error.empty())
             return refuse(c, who, c.error);
         Record::List members;
+        std::unordered_set<std::string> seen; // a member named again costs a look-up, no walk
         for (const std::string &ref : c.members) {
             auto it = idsByRef.find(NormalRef(ref));
             if (it == idsByRef.end() || it->second.empty()) {
@@ -326,7 +338,7 @@ struct Planner {
                 continue;
             }
             for (const std::string &id : it->second)
-                if (std::find(members.begin(), members.end(), id) == members.end())
+                if (seen.insert(id).second)
                     members.push_back(id);
         }
         if (!c.members.empty() && members.empty()) {
@@ -340,8 +352,9 @@ struct Planner {
             Record::List merged =
                 same->list(EntryList_Key) ? *same->list(EntryList_Key) : Record::List{};
             size_t before = merged.size();
+            std::unordered_set<std::string> in(merged.begin(), merged.end());
             for (const std::string &id : members)
-                if (std::find(merged.begin(), merged.end(), id) == merged.end())
+                if (in.insert(id).second)
                     merged.push_back(id);
             if (merged.size() == before) {
                 ++report.duplicates;
@@ -493,8 +506,9 @@ ExchangeFile ReadCsvCards(const std::string &path) {
     file.secretsEncrypted = false;
     ABIFDataPtr ds(ABIFData_Create());
     int32_t dataFormat = 0, kind = 0, records = 0;
+    std::string fault;
     int32_t status = Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat,
-                                 &kind, &records);
+                                 &kind, &records, &fault);
     if (status != kABIF_NoErr) {
         file.error = path + ": " +
                      (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
@@ -504,8 +518,10 @@ ExchangeFile ReadCsvCards(const std::string &path) {
                             "or an integrity check)"
                       : status == kABIF_CSVBadDataVersion
                           ? "the data version of the CSV file is not supported"
-                      : status == kABIF_CSVBadRecord ? "a record of the CSV file breaks its format"
-                                                     : ABIFStatusText(status));
+                      : status == kABIF_CSVBadRecord
+                          ? "a record of the CSV file breaks its format" +
+                                (fault.empty() ? "" : " (" + fault + ")")
+                          : ABIFStatusText(status));
         return file;
     }
     auto add = [&](const Record &e) {
@@ -549,7 +565,7 @@ namespace {
 
 // EWS CSV of data format 6 (UTF-8 names), which the device loads and our CSV import reads.
 std::string WriteEwsCsv(const std::vector<Record> &people, const std::vector<Record> &groups,
-                        std::vector<std::string> &leftOut);
+                        std::vector<std::string> &leftOut, std::vector<std::string> &refused);
 
 std::string CountOf(size_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -562,7 +578,7 @@ ExportResult ExportPhonebook(const std::vector<Record> &individuals,
                              bool withSecrets) {
     ExportResult r;
     if (format == ExchangeFormat::ewsCsv) {
-        r.bytes = WriteEwsCsv(individuals, groups, r.leftOut);
+        r.bytes = WriteEwsCsv(individuals, groups, r.leftOut, r.refused);
         return r;
     }
     r.bytes = format == ExchangeFormat::vCard ? WriteVCards(individuals, groups, withSecrets)
@@ -589,19 +605,8 @@ std::string EwsField(const std::string &text) {
     return out + "\"";
 }
 
-// The first n characters of UTF-8 text.
-std::string FirstCharacters(const std::string &text, size_t n) {
-    size_t at = 0;
-    for (size_t count = 0; at < text.size() && count < n; ++count) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return text.substr(0, at);
-}
-
 std::string WriteEwsCsv(const std::vector<Record> &people, const std::vector<Record> &groups,
-                        std::vector<std::string> &leftOut) {
+                        std::vector<std::string> &leftOut, std::vector<std::string> &refused) {
     static const CFieldDataCheckWithFileFormat5x columns;
     const auto &names = columns.ColumnNames();
     std::string csv = "*VLPB,vlphonebook,6,5,UTF-8\r\n";
@@ -614,12 +619,31 @@ std::string WriteEwsCsv(const std::vector<Record> &people, const std::vector<Rec
         std::map<std::string, std::string, std::less<>> row;
         const bool ip = e.text(AddressType_Key) == "4";
         const std::string p = ip ? "MFIPFAX" : "MF"; // column prefix of the address type
-        std::string name = e.text(Name_Key);
-        if (vl::UTF8CharacterCount(name) > 18) {
-            name = FirstCharacters(name, 18);
+        auto refuse = [&](const std::string &why) {
+            refused.push_back("Id " + e.text(Id_Key) + " \"" + e.text(Name_Key) + "\": " + why);
+        };
+        // The column holds 18 characters in 54 bytes; the cut is made here, between
+        // characters, and reported, so that what the file holds is what comes back.
+        std::string name = FirstUTF8Characters(e.text(Name_Key), kEwsNameCharacters, kEwsNameBytes);
+        if (name != e.text(Name_Key)) {
+            Record asCut = e;
+            asCut.set(Name_Key, name);
+            if (std::string why =
+                    FaxPhonebookModel::describeEntryFault(asCut, kFaxRecordIndividual);
+                !why.empty()) {
+                refuse("name (MFCN): cut to the 18 characters the column holds, " + why);
+                continue;
+            }
             cut.push_back(e.text(Id_Key));
         }
-        row["MFCN"] = name;
+        if (!IsPlainNumberCell(e.text(Address_Key))) {
+            refuse(std::string(ip ? "IP fax address (MFIPFAX)" : "fax number (MFFAX)") +
+                   ": begins with " + e.text(Address_Key).substr(0, 1) +
+                   " and holds more than a number: a spreadsheet would run it as a formula, and "
+                   "the device reads the column as it stands");
+            continue;
+        }
+        row["MFCN"] = EwsTextCell(name);
         row["MFADDRT"] = ip ? "IPFAX" : "FAX";
         row[ip ? "MFIPFAX" : "MFFAX"] = e.text(Address_Key);
         // The CSV's communication modes 1 and 2 are the book's 2 and 1; line type 1 is "2".
@@ -684,7 +708,7 @@ std::string WriteEwsCsv(const std::vector<Record> &people, const std::vector<Rec
         std::string ids;
         for (const std::string &id : cut)
             ids += (ids.empty() ? "" : ", ") + id;
-        leftOut.push_back("names cut to 18 characters: Ids " + ids);
+        leftOut.push_back("names cut to 18 characters (54 bytes): Ids " + ids);
     }
     return csv;
 }

@@ -67,6 +67,7 @@ struct ExchangeCard {
     std::vector<std::string> ipFaxes; // in file order
     std::vector<std::string> members; // a group's member references
     std::vector<std::string> notes;   // what the file holds that the phone book does not keep
+    size_t notesLeftOut = 0;          // notes beyond kMaxCardNotes, counted only
     std::string error;                // why the card cannot be taken; empty when it can
 };
 
@@ -93,6 +94,10 @@ ExchangeFile AddressBookCards(const ABIFDATA *ds);
 
 // Applies the table's value to a card, so that both readers treat a value alike.
 void AddExchangeValue(ExchangeCard &card, const ExchangeField &field, std::string value);
+// Notes a card keeps word for word; beyond them a count, so that a card repeating a value
+// many times costs memory for its values, not for a sentence about each.
+inline constexpr size_t kMaxCardNotes = 20;
+void AddExchangeNote(ExchangeCard &card, std::string note);
 
 struct ImportReport {
     enum class Outcome { added, merged, duplicate, skipped, refused, note };
@@ -125,6 +130,9 @@ ImportReport ImportContactsFile(FaxPhonebookModel &model, const std::string &pat
 struct ExportResult {
     std::string bytes;
     std::vector<std::string> leftOut; // what the file does not carry, for people
+    // Entries the format cannot carry as they are, each with its Id and the field: they are not
+    // in `bytes`, and a tool writes nothing when there are any.
+    std::vector<std::string> refused;
 };
 
 ExportResult ExportPhonebook(const std::vector<Record> &individuals,

@@ -1,12 +1,15 @@
 // The device's files as cards for the import: address-book files ("fad") and the rows of its
 // CSV exports.
+#include <cstdint>
 #include <unordered_set>
 
 #include "panels/common/pde_text.h"
 #include "panels/fax/exchange/abif_csv.h"
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_text.h"
 #include "platform/dates.h"
 #include "platform/text_encoding.h"
 
@@ -105,7 +108,10 @@ ExchangeFile AddressBookCards(const ABIFDATA *ds) {
         c.fields.set(Memo_Key, Text(r.Memo, std::size(r.Memo)));
         c.fields.set(CommMode_Key, std::to_string(r.CommMode));
         c.fields.set(TimeStamp_Key, TimeText(r.Time));
-        c.fields.set(Furigana_Key, Text(r.Furigana, std::size(r.Furigana)));
+        // The file holds readings of up to 101 units; the book keeps 20 bytes, cut here between
+        // characters so that the reading taken is the one saved.
+        c.fields.set(Furigana_Key, vl::FirstUTF8Characters(Text(r.Furigana, std::size(r.Furigana)),
+                                                           SIZE_MAX, kMaxFuriganaBytes));
         c.faxes.push_back(Text(r.Address, std::size(r.Address)));
         file.cards.push_back(std::move(c));
     }

@@ -6,6 +6,7 @@
 // parsing.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "panels/common/pde_text.h"
@@ -27,38 +28,63 @@ struct Line {
     int number;
 };
 
-// Records of logical lines: folded lines joined, comments dropped, split at blank lines.
-std::vector<std::vector<Line>> Records(std::string_view bytes) {
-    std::vector<Line> logical;
-    int number = 0;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string text(bytes.substr(at, end - at));
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        ++number;
-        at = end + 1;
-        if (!text.empty() && text[0] == ' ' && !logical.empty() && !logical.back().text.empty())
-            logical.back().text += text.substr(1);
-        else
-            logical.push_back({text, number});
-    }
-    std::vector<std::vector<Line>> records(1);
-    for (Line &l : logical) {
-        if (l.text.empty()) {
-            if (!records.back().empty())
-                records.emplace_back();
-        } else if (l.text[0] != '#') {
-            records.back().push_back(std::move(l));
+// Records of logical lines, one record at a time: folded lines joined, comments dropped, split
+// at blank lines. A line is handed on as soon as it is whole, so only the line at hand is kept;
+// a copy taken before `next` reads the same record again.
+class Records {
+  public:
+    explicit Records(std::string_view bytes) : bytes_(bytes) {}
+
+    // Calls fn with each line of the next record; false when no record is left.
+    template <class Fn> bool next(Fn &&fn) {
+        std::optional<Line> pending; // the last line, until no continuation follows
+        std::string_view text;
+        while (physical(text)) {
+            if (text.empty()) {
+                if (pending) {
+                    fn(*pending);
+                    return true;
+                }
+                inComment_ = false;
+                continue;
+            }
+            if (text[0] == ' ' && (inComment_ || pending)) { // continues the line before
+                if (!inComment_)
+                    pending->text += text.substr(1);
+                continue;
+            }
+            inComment_ = text[0] == '#';
+            if (!inComment_) {
+                if (pending)
+                    fn(*pending);
+                pending = Line{std::string(text), number_};
+            }
         }
+        if (pending)
+            fn(*pending);
+        return pending.has_value();
     }
-    if (records.back().empty())
-        records.pop_back();
-    return records;
-}
+
+  private:
+    bool physical(std::string_view &line) {
+        if (at_ >= bytes_.size())
+            return false;
+        size_t end = bytes_.find('\n', at_);
+        if (end == std::string_view::npos)
+            end = bytes_.size();
+        line = bytes_.substr(at_, end - at_);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number_;
+        at_ = end + 1;
+        return true;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    int number_ = 0;
+    bool inComment_ = false;
+};
 
 struct Value {
     std::string name; // lower case, without options
@@ -104,61 +130,73 @@ Value ParseLine(const Line &l) {
 ExchangeFile ReadLdif(std::string_view bytes) {
     ExchangeFile file;
     bool first = true;
-    for (std::vector<Line> &record : Records(bytes)) {
-        if (first && Lower(record.front().text.substr(0, 8)) == "version:") {
-            record.erase(record.begin());
-            if (record.empty())
-                continue;
-        }
-        first = false;
-        std::vector<Value> values;
-        for (const Line &l : record)
-            values.push_back(ParseLine(l));
-        const int line = record.front().number;
-        if (values.front().name != "dn") {
-            file.error = "line " + std::to_string(line) + ": a record must begin with dn:";
-            return file;
-        }
-        for (size_t i = 0; i < values.size(); ++i)
-            if (values[i].name == "changetype" || values[i].name == "control") {
-                file.error = "line " + std::to_string(record[i].number) +
-                             ": change records are not imported (" + values[i].name + ": " +
-                             values[i].text + "); export the entries as content records";
-                return file;
-            }
+    Records records(bytes);
+    for (Records start = records;; start = records) {
+        // First pass: the record's DN and kind, or why the file cannot be read.
+        bool skipVersion = false, any = false;
+        int index = 0;
         ExchangeCard card;
-        card.line = line;
-        card.ref = values.front().text;
-        for (const Value &v : values)
+        std::string error;
+        auto shape = [&](const Line &l) {
+            if (index++ == 0 && first && Lower(l.text.substr(0, 8)) == "version:") {
+                skipVersion = true;
+                return;
+            }
+            Value v = ParseLine(l);
+            if (!any) {
+                any = true;
+                card.line = l.number;
+                card.ref = v.text;
+                if (v.name != "dn" && error.empty())
+                    error = "line " + std::to_string(l.number) + ": a record must begin with dn:";
+            }
+            if ((v.name == "changetype" || v.name == "control") && error.empty())
+                error = "line " + std::to_string(l.number) + ": change records are not imported (" +
+                        v.name + ": " + v.text + "); export the entries as content records";
             if (v.name == "objectclass" &&
                 (Lower(v.text) == "groupofnames" || Lower(v.text) == "groupofuniquenames"))
                 card.group = true;
+        };
+        if (!records.next(shape))
+            break;
+        if (!any) // the version line alone
+            continue;
+        first = false;
+        if (!error.empty()) {
+            file.error = error;
+            return file;
+        }
+        // Second pass: the values, read again from the file.
         std::string given, surname;
         std::set<std::string> unknown;
-        for (size_t i = 1; i < values.size(); ++i) {
-            const Value &v = values[i];
+        index = 0;
+        auto values = [&](const Line &l) {
+            if (index++ < (skipVersion ? 2 : 1))
+                return; // the version line and the DN
+            Value v = ParseLine(l);
             if (!v.error.empty()) {
                 if (card.error.empty())
                     card.error = v.error;
-                continue;
+                return;
             }
             if (v.name == "objectclass" || v.name == "uid")
-                continue;
+                return;
             if (v.name == "givenname" || v.name == "sn") {
                 (v.name == "sn" ? surname : given) = v.text;
-                continue;
+                return;
             }
             const ExchangeField *f = FindLdifField(v.name, card.group);
             if (!f) {
                 unknown.insert(v.name);
-                continue;
+                return;
             }
             std::string text = v.text;
             if (std::string_view(f->key) == Memo_Key) // a memo is one line
                 std::replace_if(
                     text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
             AddExchangeValue(card, *f, std::move(text));
-        }
+        };
+        start.next(values);
         const char *nameKey = card.group ? GroupName_Key : Name_Key;
         if (!card.fields.has(nameKey) && !(given + surname).empty())
             card.fields.set(nameKey, given.empty() || surname.empty() ? given + surname
@@ -236,7 +274,7 @@ std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<
         "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
         "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
         "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
-        "# vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
+        "# vlFaxRelayCount, vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
         "# encrypted with the phone book's key).\n";
     for (const Record &e : individuals) {
         out += "\n";

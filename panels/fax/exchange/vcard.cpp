@@ -40,45 +40,62 @@ struct Line {
     int number;
 };
 
-// Physical lines to logical ones: folded lines are joined, and so are quoted-printable values
-// that end in a soft line break.
-std::vector<Line> LogicalLines(std::string_view bytes) {
-    std::vector<Line> physical;
-    int number = 0;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        physical.push_back({std::string(bytes.substr(at, end - at)), ++number});
-        at = end;
-        if (at < bytes.size() && bytes[at] == '\r')
-            ++at;
-        if (at < bytes.size() && bytes[at] == '\n')
-            ++at;
-    }
-    std::vector<Line> logical;
-    for (size_t i = 0; i < physical.size(); ++i) {
-        Line l = physical[i];
+// Physical lines to logical ones, one at a time: folded lines are joined, and so are
+// quoted-printable values that end in a soft line break. Only the line at hand is kept, so a
+// reader holds one property, not the file, beside the bytes.
+class LogicalLines {
+  public:
+    explicit LogicalLines(std::string_view bytes) : bytes_(bytes) {}
+
+    bool next(Line &l) {
+        std::string_view first;
+        if (!physical(first))
+            return false;
+        l.number = number_;
+        l.text.assign(first);
         size_t colon = l.text.find(':');
         bool qp = colon != std::string::npos &&
                   Upper(l.text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-        while (i + 1 < physical.size()) {
-            const std::string &next = physical[i + 1].text;
+        std::string_view more;
+        for (size_t mark = at_; at_ < bytes_.size(); mark = at_) {
+            int number = number_;
+            if (!physical(more))
+                break;
             if (qp && !l.text.empty() && l.text.back() == '=') {
                 l.text.pop_back();
-                l.text += next;
-            } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-                l.text += next.substr(1);
+                l.text += more;
+            } else if (!more.empty() && (more[0] == ' ' || more[0] == '\t')) {
+                l.text += more.substr(1);
             } else {
+                at_ = mark; // not a continuation: the next logical line begins here
+                number_ = number;
                 break;
             }
-            ++i;
         }
-        logical.push_back(std::move(l));
+        return true;
     }
-    return logical;
-}
+
+  private:
+    bool physical(std::string_view &line) {
+        if (at_ >= bytes_.size())
+            return false;
+        size_t end = bytes_.find_first_of("\r\n", at_);
+        if (end == std::string_view::npos)
+            end = bytes_.size();
+        line = bytes_.substr(at_, end - at_);
+        ++number_;
+        at_ = end;
+        if (at_ < bytes_.size() && bytes_[at_] == '\r')
+            ++at_;
+        if (at_ < bytes_.size() && bytes_[at_] == '\n')
+            ++at_;
+        return true;
+    }
+
+    std::string_view bytes_;
+    size_t at_ = 0;
+    int number_ = 0;
+};
 
 struct Property {
     std::string name;               // upper case, without its group prefix
@@ -238,40 +255,70 @@ std::string JoinNonEmpty(const std::vector<std::string> &parts) {
     return out;
 }
 
-void Finish(ExchangeCard &card, const std::vector<Property> &props) {
+// The properties of one card, read again from the file for each pass over them: a card of a
+// million lines costs its bytes, not a million parsed properties.
+class CardProperties {
+  public:
+    explicit CardProperties(const LogicalLines &afterBegin) : start_(afterBegin) {}
+
+    // Calls fn with each property of the card, up to its END (embedded cards left out).
+    template <class Fn> void forEach(Fn &&fn) const {
+        LogicalLines lines = start_;
+        int nested = 0;
+        for (Line l; lines.next(l);) {
+            if (l.text.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            auto p = ParseProperty(l);
+            if (p && p->name == "BEGIN" && Upper(p->value) == "VCARD") {
+                ++nested;
+            } else if (p && p->name == "END" && Upper(p->value) == "VCARD") {
+                if (nested-- == 0)
+                    return;
+            } else if (nested == 0 && p) {
+                fn(*p);
+            }
+        }
+    }
+
+  private:
+    LogicalLines start_;
+};
+
+void Finish(ExchangeCard &card, const CardProperties &props) {
     std::string version, nameFromN;
     std::set<std::string> unknown;
-    for (const Property &p : props)
+    props.forEach([&](const Property &p) {
         if (p.name == "VERSION")
             version = p.value;
         else if ((p.name == "KIND" || p.name == "X-ADDRESSBOOKSERVER-KIND") &&
                  Lower(p.value) == "group")
             card.group = true;
+    });
     if (version != "2.1" && version != "3.0" && version != "4.0") {
         card.error = version.empty() ? "no VERSION" : "vCard version " + version + " is not read";
         return;
     }
-    for (const Property &p : props) {
+    props.forEach([&](const Property &p) {
         static const std::set<std::string> kStructural = {
             "BEGIN", "END", "VERSION", "PRODID", "KIND", "X-ADDRESSBOOKSERVER-KIND", "REV"};
         if (kStructural.count(p.name))
-            continue;
+            return;
         if (p.name != "UID" && p.name != "N" && p.name != "TEL" && p.name != "IMPP" &&
             !FindVCardField(p.name, p.types, card.group)) {
             unknown.insert(p.name);
-            continue;
+            return;
         }
         std::string error;
         auto decoded = DecodeValue(p, error);
         if (!decoded) {
             if (card.error.empty())
                 card.error = "line " + std::to_string(p.line) + ": " + error;
-            continue;
+            return;
         }
         std::string v = *decoded;
         if (p.name == "UID") {
             card.ref = v;
-            continue;
+            return;
         }
         if (p.name == "N") {
             // family; given; additional; prefixes; suffixes, read as prefix given additional
@@ -279,43 +326,45 @@ void Finish(ExchangeCard &card, const std::vector<Property> &props) {
             auto n = SplitUnescaped(v, ';');
             n.resize(5);
             nameFromN = JoinNonEmpty({n[3], n[1], n[2], n[0], n[4]});
-            continue;
+            return;
         }
         const ExchangeField *f = nullptr;
         if (p.name == "TEL" || p.name == "IMPP") {
-            if (StartsWithNoCase(v, "tel:"))
+            // What a TEL is comes from its TYPE alone: a voice number stays a telephone number
+            // and a fax number a fax number, whatever they look like. A "tel:" is the URI's
+            // scheme only when the value is declared a URI; in a text value it is part of the
+            // number. A SIP IMPP is an IP fax address.
+            if (p.name == "TEL" && p.valueKind == "uri" && StartsWithNoCase(v, "tel:"))
                 v.erase(0, 4);
             bool sip = StartsWithNoCase(v, "sip:") || StartsWithNoCase(v, "sips:");
-            if (sip && std::find(p.types.begin(), p.types.end(), "x-ipfax") == p.types.end())
-                f = FindVCardField("IMPP", {"x-ipfax"}, card.group);
-            else
-                f = FindVCardField(p.name, p.types, card.group);
+            f = p.name == "IMPP" && sip ? FindVCardField("IMPP", {"x-ipfax"}, card.group)
+                                        : FindVCardField(p.name, p.types, card.group);
             if (!f) {
-                card.notes.push_back(p.name + " " + v + " not kept (not a fax address)");
-                continue;
+                AddExchangeNote(card, p.name + " " + v + " not kept (not a fax address)");
+                return;
             }
         } else {
             f = FindVCardField(p.name, p.types, card.group);
         }
         if (!f) {
             unknown.insert(p.name);
-            continue;
+            return;
         }
         if (f->kind == ExchangeKind::list) {
             for (std::string &item : SplitUnescaped(v, ','))
                 AddExchangeValue(card, *f, std::move(item));
-            continue;
+            return;
         }
         if (f->kind == ExchangeKind::members || f->kind == ExchangeKind::secret) {
             AddExchangeValue(card, *f, v);
-            continue;
+            return;
         }
         std::string text = p.name == "ORG" ? JoinNonEmpty(SplitUnescaped(v, ';')) : Unescape(v);
         if (std::string_view(f->key) == Memo_Key) // a memo is one line
             std::replace_if(
                 text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         AddExchangeValue(card, *f, std::move(text));
-    }
+    });
     const char *nameKey = card.group ? GroupName_Key : Name_Key;
     if (!card.fields.has(nameKey) && !nameFromN.empty())
         card.fields.set(nameKey, nameFromN);
@@ -334,9 +383,10 @@ ExchangeFile ReadVCards(std::string_view bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         bytes.remove_prefix(3);
     std::optional<ExchangeCard> card;
-    std::vector<Property> props;
     int nested = 0;
-    for (const Line &l : LogicalLines(bytes)) {
+    LogicalLines lines(bytes);
+    LogicalLines cardStart = lines;
+    for (Line l; lines.next(l);) {
         if (l.text.find_first_not_of(" \t") == std::string::npos)
             continue;
         auto p = ParseProperty(l);
@@ -349,7 +399,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
             }
             card.emplace();
             card->line = l.number;
-            props.clear();
+            cardStart = lines;
             continue;
         }
         if (begin) { // an embedded card (2.1 AGENT): not a contact of its own
@@ -358,13 +408,13 @@ ExchangeFile ReadVCards(std::string_view bytes) {
         }
         if (end && nested > 0) {
             if (--nested == 0)
-                card->notes.push_back("an embedded vCard not imported");
+                AddExchangeNote(*card, "an embedded vCard not imported");
             continue;
         }
         if (nested > 0)
             continue;
         if (end) {
-            Finish(*card, props);
+            Finish(*card, CardProperties(cardStart));
             file.cards.push_back(std::move(*card));
             card.reset();
             continue;
@@ -372,9 +422,7 @@ ExchangeFile ReadVCards(std::string_view bytes) {
         if (!p) {
             if (card->error.empty())
                 card->error = "line " + std::to_string(l.number) + ": not a property line";
-            continue;
         }
-        props.push_back(std::move(*p));
     }
     if (card) {
         card->error = "no END:VCARD";
@@ -400,13 +448,16 @@ std::string Escape(const std::string &text) {
     return out;
 }
 
-// Content lines fold after 75 octets, never inside a UTF-8 sequence.
+// Content lines fold after 75 octets, never inside a UTF-8 sequence. A run of continuation
+// bytes longer than a line (not UTF-8 at all) is folded at the width, so the loop always moves.
 void Emit(std::string &out, const std::string &line) {
     size_t at = 0, limit = 75;
     while (line.size() - at > limit) {
         size_t cut = at + limit;
         while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
             --cut;
+        if (cut == at)
+            cut = at + limit;
         out += line.substr(at, cut - at) + "\r\n ";
         at = cut;
         limit = 74;

@@ -561,7 +561,9 @@ std::optional<std::string> AbifGAPFile_GetFileDirectory() {
     std::string vendor = vl::JoinPath(library, "Vantorel");
     if (CreateFolder(library, u"Vantorel") != 0)
         return std::nullopt;
-    chmod(vendor.c_str(), 0775);
+    // The phone books hold people's numbers and passcodes: the folder is its owner's alone
+    // (one made group-writable before is closed again).
+    chmod(vendor.c_str(), 0700);
     std::string product = vl::JoinPath(vendor, "VL");
     if (CreateFolder(vendor, u"VL") != 0 || CreateFolder(product, u"MFP_D-FAX") != 0)
         return std::nullopt;

@@ -26,6 +26,7 @@ const TextIniData relayStationIDIniData = {.minLength = 0, .maxLength = 2};
 const TextIniData fCodeIniData = {.minLength = 0, .maxLength = 20};
 const TextIniData passwordIniData = {.minLength = 0, .maxLength = 20};
 const TextIniData groupNameEditIniData = {.minLength = 1, .maxLength = 40};
+const TextIniData furiganaIniData = {.minLength = 0, .maxLength = 20};
 
 const TextEditFilterData nameFltrData = {.characterFilter = kNameChars,
                                          .messageKey = "Warning_Invalid_Input_Name_ID"};

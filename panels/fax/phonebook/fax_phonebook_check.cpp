@@ -73,6 +73,17 @@ std::string NameFault(const Record &e) {
     return {};
 }
 
+// A reading is checked as a name is (UTF-8, no control characters) and must fit the file's
+// field whole: a cut there would land inside a character.
+std::string FuriganaFault(const Record &e) {
+    const std::string &reading = e.text(Furigana_Key);
+    if (reading.size() > kMaxFuriganaBytes)
+        return "reading (Furigana) is longer than " + std::to_string(kMaxFuriganaBytes) + " bytes";
+    if (!FaxPhonebookModel::checkStrIsValidate(reading, furiganaIniData, nameutf8FltrData))
+        return "reading (Furigana) is not valid";
+    return {};
+}
+
 std::string AddressFault(const Record &e) {
     const std::string &type = e.text(AddressType_Key);
     const std::string &address = e.text(Address_Key);
@@ -101,8 +112,8 @@ std::string ContactFault(const Record &e) {
 std::string SettingsFault(const Record &e) {
     if (!IsOneDigitAtMost(e.text(CommMode_Key), '2'))
         return "communication mode (CommMode) is not one digit 0 to 2";
-    if (e.text(TimeStamp_Key).size() != 12)
-        return "time stamp is not 12 characters";
+    if (e.text(TimeStamp_Key).size() != 12 || !vl::IsAllDigits(e.text(TimeStamp_Key)))
+        return "time stamp is not 12 digits";
     if (!IsOneDigitAtMost(e.text(LineType_Key), '1'))
         return "line type (LineType) is not one digit 0 or 1";
     if (!IsOneDigitAtMost(e.text(SecureorRelay_Key), '2'))
@@ -156,6 +167,9 @@ std::string RelayFault(const Record &e) {
         for (const std::string &d : *dests)
             if (d.empty() || d.find_first_not_of("0123456789#*") != std::string::npos)
                 return "relay destination is not valid";
+            else if (d.size() > kMaxRelayDestinationLength)
+                return "relay destination " + d + " is longer than " +
+                       std::to_string(kMaxRelayDestinationLength) + " characters";
     }
     return {};
 }
@@ -171,8 +185,9 @@ std::string FCodeFault(const Record &e) {
 // Why an individual fails, or empty: the first step that finds a fault answers.
 std::string IndividualFault(const Record &e) {
     using Step = std::string (*)(const Record &);
-    static constexpr Step steps[] = {FieldEndFault, NameFault,    AddressFault, ContactFault,
-                                     SettingsFault, MailboxFault, RelayFault,   FCodeFault};
+    static constexpr Step steps[] = {FieldEndFault, NameFault,    FuriganaFault,
+                                     AddressFault,  ContactFault, SettingsFault,
+                                     MailboxFault,  RelayFault,   FCodeFault};
     for (Step step : steps)
         if (std::string why = step(e); !why.empty())
             return why;
@@ -186,8 +201,10 @@ std::string GroupFault(const Record &g) {
     if (IsBlank(name) ||
         !FaxPhonebookModel::checkStrIsValidate(name, groupNameEditIniData, groupNameEditFltrData))
         return "group name is empty or not valid";
-    if (g.text(TimeStamp_Key).size() != 12)
-        return "time stamp is not 12 characters";
+    if (std::string why = FuriganaFault(g); !why.empty())
+        return why;
+    if (g.text(TimeStamp_Key).size() != 12 || !vl::IsAllDigits(g.text(TimeStamp_Key)))
+        return "time stamp is not 12 digits";
     const std::string &count = g.text(EntryNum_Key);
     int64_t n = vl::LeadingNumber(count);
     if (count.empty() || n > kMaxPhonebookGroupMembers)

@@ -308,7 +308,7 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         e.set(Email_Key, text(vl::ABIFText(r.Email)));
         e.set(FCode_Key, text(vl::ABIFText(r.FCode)));
         e.set(FCodePassword_Key, text(vl::ABIFText(r.FCodePassword)));
-        e.set(Furigana_Key, text(vl::ABIFText(r.Furigana)));
+        e.set(Furigana_Key, vl::WithoutCutCharacter(vl::ABIFText(r.Furigana)));
         e.set(Id_Key, text(vl::ABIFText(r.Id)));
         e.set(LineType_Key, text(vl::ABIFText(r.LineType)));
         e.set(MailBoxId_Key, text(vl::ABIFText(r.MailBoxId)));
@@ -343,7 +343,7 @@ void FaxPhonebookModel::addMyFaxRecordsFrom(const ABIFDATA *ds) {
         e.set(TimeStamp_Key, std::string(vl::ABIFText(g.TimeStamp)));
         e.set(EntryNum_Key, std::string(vl::ABIFText(g.EntryNum)));
         e.setList(EntryList_Key, std::move(list));
-        e.set(Furigana_Key, std::string(vl::ABIFText(g.Furigana)));
+        e.set(Furigana_Key, vl::WithoutCutCharacter(vl::ABIFText(g.Furigana)));
         m_DFaxGroups.push_back(std::move(e));
     }
 }

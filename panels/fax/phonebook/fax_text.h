@@ -26,4 +26,11 @@ std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);
 // Number of characters of well-formed UTF-8 text.
 size_t UTF8CharacterCount(std::string_view utf8);
 
+// The longest start of UTF-8 text with at most `maxCharacters` characters in at most `maxBytes`
+// bytes, never ending inside a character: a format's own cut, made where a person sees it.
+std::string FirstUTF8Characters(std::string_view utf8, size_t maxCharacters, size_t maxBytes);
+// A text a file cut to its field's width, without the start of a character the cut left at its
+// end (a longer reading in an older book file): the cut then falls between characters.
+std::string WithoutCutCharacter(std::string_view utf8);
+
 } // namespace vl

@@ -1,8 +1,8 @@
 // vCard and LDIF import and export, EWS CSV export, and the import report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
-
 #include <sys/wait.h>
 
 #include "panels/fax/exchange/contact_exchange.h"
@@ -92,6 +92,21 @@ TEST(ContactExchange, VCardReadingTable) {
          Email_Key, "a@b.jp"},
         {"a SIP address becomes an IP fax", Card("4.0", "FN:A\r\nIMPP:sip:fax@example.org\r\n"),
          AddressType_Key, "4"},
+        // A TEL is what its TYPE says, whatever its value looks like.
+        {"a voice number that looks like SIP stays a telephone number",
+         Card("4.0", "FN:Bob\r\nTEL;TYPE=fax:0355\r\nTEL;TYPE=voice:sip:boss@example.com\r\n"),
+         nullptr, "added Bob: fax 0355 as Id 1\n"},
+        {"a fax number that looks like SIP stays a fax number",
+         Card("4.0", "FN:A\r\nTEL;TYPE=fax:sip:1@example.com\r\n"), AddressType_Key, "0"},
+        {"tel: in a text value is part of the number",
+         Card("4.0", "FN:A\r\nTEL;TYPE=fax:tel:555\r\n"), Address_Key, "tel:555"},
+        {"a relay destination too long for the book",
+         Card("4.0", "FN:A\r\nTEL;TYPE=fax:1\r\nX-VL-SECUREORRELAY:2\r\nX-VL-RELAYSTATION:5\r\n"
+                     "X-VL-RELAYDEST:12345678\r\n"),
+         nullptr, "refused A: fax 1: relay destination 12345678 is longer than 4 characters\n"},
+        {"a reading too long for the book",
+         Card("4.0", "FN:A\r\nX-VL-FURIGANA:" + std::string(21, 'k') + "\r\nTEL;TYPE=fax:1\r\n"),
+         nullptr, "refused A: fax 1: reading (Furigana) is longer than 20 bytes\n"},
         {"no fax number", Card("3.0", "FN:Nobody\r\nTEL:0300\r\nADR:;;Street;;;;\r\n"), nullptr,
          "skipped Nobody: no fax number\n"},
         {"several fax numbers",
@@ -171,6 +186,28 @@ TEST(ContactExchange, GroupsArriveWithTheirMembers) {
                                      Card("4.0", "KIND:group\r\nFN:Team\r\nMEMBER:c\r\n"));
     EXPECT_EQ(merge.merged, 1) << merge.text();
     EXPECT_EQ(*book.groups()[0].list(EntryList_Key), (Record::List{"1", "2", "3"}));
+}
+
+TEST(ContactExchange, AMemberNamedManyTimesIsOneMember) {
+    // Each naming is a look-up: 20000 namings of a contact of three numbers give three members.
+    Book book;
+    ImportReport r = book.import(
+        Card("4.0", "UID:a\r\nFN:A\r\nTEL;TYPE=fax:1\r\nTEL;TYPE=fax:2\r\nTEL;TYPE=fax:3\r\n") +
+            Card("4.0", "KIND:group\r\nFN:Team\r\n" + Repeat("MEMBER:a\r\n", 20000)),
+        true);
+    EXPECT_NE(r.text().find("added: as G1 with 3 members"), std::string::npos) << r.text();
+}
+
+TEST(ContactExchange, VCardLinesFoldWhateverTheBytes) {
+    // Not UTF-8 (the book refuses it), yet the writer must still end: 80 continuation bytes.
+    Record e = FaxPhonebookModel::initFax();
+    e.set(Id_Key, "1");
+    e.set(Name_Key, std::string(80, '\x80'));
+    std::string out = vl::WriteVCards({e}, {}, false);
+    size_t at = 0;
+    for (size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+        EXPECT_LE(end - at, 75u);
+    EXPECT_NE(out.find("END:VCARD"), std::string::npos);
 }
 
 TEST(ContactExchange, LdifReadingTable) {
@@ -258,9 +295,11 @@ void FillRichBook(Book &b) {
            {MailBoxPassword_Key, "1234"},
            {FCode_Key, "12#"},
            {FCodePassword_Key, "99"}});
+    // A telephone number that looks like an IP fax address, a fax number in URI form.
+    b.people().back().set(Tel_Key, "sip:boss@example.com");
     std::string gone = b.add({{Name_Key, "gone"}, {Address_Key, "1"}});
     b.add({{Name_Key, "佐藤 花子"},
-           {Address_Key, "0322223333"},
+           {Address_Key, "tel:0322223333"},
            {Company_Key, "株式会社"},
            {SecureorRelay_Key, "2"},
            {RlyID_Key, "5"},
@@ -271,6 +310,8 @@ void FillRichBook(Book &b) {
            {Address_Key, "sip:fax@example.org"},
            {AddressType_Key, "4"},
            {CommMode_Key, "1"}});
+    // A name a spreadsheet would run, a number in international form.
+    b.add({{Name_Key, "=HYPERLINK(\"x\")"}, {Address_Key, "+81 3 5555 6789"}});
     Record g = FaxPhonebookModel::initFaxGroup();
     g.set(GroupName_Key, "Team");
     g.set(EntryNum_Key, "3");
@@ -361,8 +402,12 @@ TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
                        "passwords (the format would carry them unencrypted): 1 entry\n"
                        "reading: 1 entry\n"
                        "telephone: 1 entry\n"
-                       "time stamp: 3 entries\n"
+                       "time stamp: 4 entries\n"
                        "groups: 2 groups (the format has no groups)\n");
+
+    // A name a spreadsheet would run is text; a number in international form stays a number.
+    EXPECT_NE(out.bytes.find(",\"'=HYPERLINK(\"\"x\"\")\","), std::string::npos) << out.bytes;
+    EXPECT_NE(out.bytes.find(",+81 3 5555 6789,"), std::string::npos) << out.bytes;
 
     b.model.clearPhonebookData();
     ASSERT_TRUE(b.model.resaveFaxPhonebookData());
@@ -384,6 +429,67 @@ TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
             EXPECT_EQ(b.people()[i].text(CommMode_Key), source[i].text(CommMode_Key));
         }
     }
+}
+
+// What the EWS CSV cannot carry as it is: cut by the column's own rule and reported, written as
+// text for spreadsheets, or refused with the entry and the field.
+TEST(ContactExchange, CsvExportCutsQuotesOrRefuses) {
+    const std::string emoji = "\xf0\x9f\x98\x80"; // 4 bytes
+    struct Case {
+        const char *name;
+        std::string entryName, number;
+        std::string cell;    // as the file holds the name; empty when refused
+        std::string back;    // the name an import reads
+        const char *refusal; // the start of the refusal, or nullptr
+    } cases[] = {
+        {"formula name", "=1+2", "1", "'=1+2", "=1+2", nullptr},
+        {"at sign", "@SUM(A1)", "1", "'@SUM(A1)", "@SUM(A1)", nullptr},
+        {"apostrophe before a formula", "'=1", "1", "''=1", "'=1", nullptr},
+        {"plain apostrophe", "'a", "1", "'a", "'a", nullptr},
+        {"18 emoji: the 54 bytes hold 13", Repeat(emoji, 18), "1", Repeat(emoji, 13),
+         Repeat(emoji, 13), nullptr},
+        {"18 spaces then a name", std::string(18, ' ') + "Smith", "1", "", "",
+         "Id 1 \"                  Smith\": name (MFCN): cut to the 18 characters"},
+        {"number that is a formula", "A", "-1+cmd|' /C calc'!A0", "", "",
+         "Id 1 \"A\": fax number (MFFAX): begins with -"},
+        {"number with a sign", "A", "-0311", "A", "A", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Book b;
+        b.add({{Name_Key, c.entryName}, {Address_Key, c.number}});
+        ASSERT_EQ(b.model.describeFirstFault(), "");
+        vl::ExportResult out =
+            vl::ExportPhonebook(b.people(), b.groups(), vl::ExchangeFormat::ewsCsv, false);
+        if (c.refusal) {
+            ASSERT_EQ(out.refused.size(), 1u);
+            EXPECT_TRUE(out.refused[0].starts_with(c.refusal)) << out.refused[0];
+            EXPECT_TRUE(out.bytes.ends_with("\r\n*\r\n") &&
+                        std::count(out.bytes.begin(), out.bytes.end(), '\n') == 3)
+                << out.bytes; // header, column names, end: no row
+            continue;
+        }
+        EXPECT_TRUE(out.refused.empty());
+        EXPECT_NE(out.bytes.find("," + c.cell + ","), std::string::npos) << out.bytes;
+        Book again;
+        ImportReport r = again.import(out.bytes);
+        ASSERT_TRUE(r.written) << r.text();
+        ASSERT_EQ(again.people().size(), 1u);
+        EXPECT_EQ(again.people()[0].text(Name_Key), c.back);
+        EXPECT_EQ(again.people()[0].text(Address_Key), c.number);
+    }
+}
+
+TEST(ContactExchange, CsvNameLongerThanItsColumnIsRefusedByName) {
+    // 18 characters the format allows, in 72 bytes where the record keeps 54: a cut there
+    // would land inside a character.
+    Book b;
+    ImportReport r = b.import(EwsCsv(6, 5, {FaxRow(Repeat("\xf0\x9f\x98\x80", 18), "1")}), true);
+    EXPECT_FALSE(r.accepted());
+    EXPECT_NE(
+        r.fileError.find("a record of the CSV file breaks its format (record 1, column MFCN)"),
+        std::string::npos)
+        << r.fileError;
 }
 
 TEST(ContactExchange, ToolImportsWithDryRunAndExports) {

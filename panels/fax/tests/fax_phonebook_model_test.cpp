@@ -1,6 +1,8 @@
 // Phone book model: persistence, Ids, deletion, the book check, imports.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
@@ -55,6 +57,22 @@ TEST(FaxPhonebookModel, FirstStartCreatesPreferencesAndEmptyBook) {
     EXPECT_EQ(model.getMyFaxFileNameFromConfig(), "/tmp/other.gap");
     std::filesystem::remove(folders.prefsFile());
     EXPECT_FALSE(model.setMyFaxFileNameToPreferenceFile("/tmp/other.gap"));
+}
+
+TEST(FaxPhonebookModel, DataFolderIsItsOwnersAlone) {
+    // Made fresh, and one made group-writable before: both end 0700.
+    for (bool existing : {false, true}) {
+        UserFolders folders;
+        std::string vendor = folders.dir().file("data/Vantorel");
+        if (existing) {
+            std::filesystem::create_directories(vendor);
+            ASSERT_EQ(chmod(vendor.c_str(), 0775), 0);
+        }
+        ASSERT_EQ(AbifGAPFile_GetFileDirectory(), folders.bookFolder());
+        struct stat st;
+        ASSERT_EQ(stat(vendor.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << existing;
+    }
 }
 
 TEST(FaxPhonebookModel, UnreadableDefaultBookIsNotReplaced) {
@@ -207,7 +225,20 @@ TEST(FaxPhonebookModel, BookCheck) {
          "company is not valid"},
         {"telephone of 47", with({{Tel_Key, std::string(47, '1')}}), "telephone is not valid"},
         {"comm mode 3", with({{CommMode_Key, "3"}}), "(CommMode) is not one digit"},
-        {"time stamp", with({{TimeStamp_Key, "2026"}}), "time stamp is not 12 characters"},
+        {"time stamp", with({{TimeStamp_Key, "2026"}}), "time stamp is not 12 digits"},
+        {"time stamp of line ends", with({{TimeStamp_Key, std::string(12, '\r')}}),
+         "time stamp is not 12 digits"},
+        // Readings: the file keeps 20 bytes; control characters and broken UTF-8 as in names.
+        {"reading of 20 bytes", with({{Furigana_Key, std::string(20, 'k')}}), ""},
+        {"reading of 21 bytes", with({{Furigana_Key, std::string(21, 'k')}}),
+         "reading (Furigana) is longer than 20 bytes"},
+        {"reading of 7 kana (21 bytes)",
+         with({{Furigana_Key, "\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2\xe3\x82"
+                              "\xa2\xe3\x82\xa2\xe3\x82\xa2"}}),
+         "reading (Furigana) is longer than 20 bytes"},
+        {"reading with a tab", with({{Furigana_Key, "a\tb"}}), "reading (Furigana) is not valid"},
+        {"reading not UTF-8", with({{Furigana_Key, "\xe3\x82"}}),
+         "reading (Furigana) is not valid"},
         {"secure without mailbox", with({{SecureorRelay_Key, "1"}}),
          "secure send without mailbox number"},
         {"mailbox 1000", with({{MailBoxId_Key, "1000"}}), "mailbox number is not 1 to 999"},
@@ -239,6 +270,15 @@ TEST(FaxPhonebookModel, BookCheck) {
              return e;
          }(),
          "relay destination is not valid"},
+        {"relay destination of 5 (the file keeps 4)",
+         [] {
+             Record e = Individual("Name", "1");
+             e.set(Id_Key, "1");
+             e.set(RlyNum_Key, "1");
+             e.setList(RlyDestList_Key, {"12345"});
+             return e;
+         }(),
+         "relay destination 12345 is longer than 4 characters"},
         {"relay count 21", with({{RlyNum_Key, "21"}}), "relay destination count is not valid"},
         {"F-code letter", with({{FCode_Key, "1a"}}), "F-code is not valid"},
         {"F-code password letter", with({{FCodePassword_Key, "1a"}}),

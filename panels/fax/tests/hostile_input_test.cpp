@@ -184,6 +184,9 @@ TEST(HostileInput, ValuesTheBookFileCannotHoldAreRefusedBeforeWriting) {
         {"LineType 01", false, LineType_Key, "01", "LineType"},
         {"SecureorRelay 00", false, SecureorRelay_Key, "00", "SecureorRelay"},
         {"Rlyprn 01", false, Rlyprn_Key, "01", "Rlyprn"},
+        // The file keeps 20 bytes of a reading: a 21st would be cut, here inside a character.
+        {"reading of 7 kana", false, Furigana_Key, "あいうえおかき", "reading (Furigana)"},
+        {"group's reading of 7 kana", true, Furigana_Key, "あいうえおかき", "reading (Furigana)"},
     };
     fax_test::UserFolders folders;
     vl::ScriptedDriver driver;
@@ -221,6 +224,36 @@ TEST(HostileInput, ValuesTheBookFileCannotHoldAreRefusedBeforeWriting) {
         EXPECT_TRUE(reread.readMyFaxFile(folders.defaultBook())) << c.name;
         EXPECT_TRUE(reread.checkGAPIsValidate()) << c.name;
     }
+}
+
+TEST(HostileInput, AReadingCutByAnOlderBookEndsBetweenCharacters) {
+    // 7 kana (21 bytes) in the file: the field keeps 20, and the reading read is 6 whole kana.
+    std::string book = kHeader + "\x01"
+                                 "1\x03"
+                                 "Sato\x03"
+                                 "1\x03\x03\x03"
+                                 "0\x03"
+                                 "202601020304\x03"
+                                 "あいうえおかき\x03"
+                                 "0\x03\x03\x03\x03"
+                                 "0\x03"
+                                 "0\x03\x03\x03"
+                                 "0\x03\x03"
+                                 "0\x03\x03\x03\x04"
+                                 "\x02"
+                                 "G1\x03"
+                                 "G\x03"
+                                 "202601020304\x03"
+                                 "1\x03"
+                                 "1\x03"
+                                 "あいうえおかき\x03\x04";
+    DataSet ds(ABIFData_Create());
+    ASSERT_EQ(ReadGAP(book, ds.get()), 0);
+    FaxPhonebookModel model;
+    model.addMyFaxRecordsFrom(ds.get());
+    EXPECT_EQ(model.describeFirstFault(), "");
+    EXPECT_EQ((*model.getAddrsByType(kFaxRecordIndividual))[0].text(Furigana_Key), "あいうえおか");
+    EXPECT_EQ((*model.getAddrsByType(kFaxRecordGroup))[0].text(Furigana_Key), "あいうえおか");
 }
 
 // Counts the steps of every file write, to show that a refused import writes nothing.

@@ -57,7 +57,7 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
     ASSERT_EQ(Tool(folders, "add Name=Sato Address=0311112222").status, 0);
     std::string before = ReadFile(folders.defaultBook());
     struct Case {
-        const char *args;
+        std::string args;
         const char *reason;
     } cases[] = {
         {"add Name=Sato Address=0311112222",
@@ -66,6 +66,14 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
         {"add Nmae=X", "unknown or malformed value"},
         {"add --group GroupName=G EntryList=1 Furigana=g\x03", "Furigana holds the byte 0x03"},
         {"add Name=Ip AddressType=04 Address=sip:x@y", "AddressType: must be 0 (fax) or 4"},
+        // Readings: the file keeps 20 bytes, whole characters, no control characters.
+        {"add Name=K Address=1 Furigana=" + std::string(21, 'k'),
+         "individual 2 (Id \"2\"): reading (Furigana) is longer than 20 bytes"},
+        {"add --group GroupName=G EntryList=1 Furigana=\xe3\x82",
+         "reading (Furigana) is not valid"},
+        {"add Name=K Address=1 'Furigana=a\tb'", "reading (Furigana) is not valid"},
+        {"add Name=R Address=1 SecureorRelay=2 RlyID=5 RlyNum=1 RlyDestList=12345678",
+         "relay destination 12345678 is longer than 4 characters"},
         {"add Name=Z Address=1 CommMode=01", "(CommMode) is not one digit"},
         {"add --group GroupName=G EntryList=7", "EntryList: no individual with Id 7"},
         {"add --group GroupName=G EntryList=1,1", "EntryList: Id 1 is listed twice"},

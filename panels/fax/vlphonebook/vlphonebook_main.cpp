@@ -391,6 +391,11 @@ int Export(FaxPhonebookModel &model, const Options &o) {
     vl::ExportResult r =
         vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
                             *model.getAddrsByType(kFaxRecordGroup), format->second, o.withSecrets);
+    if (!r.refused.empty()) {
+        for (const std::string &l : r.refused)
+            std::cerr << "not exported: " << l << "\n";
+        return Refuse("nothing written: change those entries or export as vCard or LDIF");
+    }
     // Passwords make the export private to its owner.
     if (!(o.withSecrets ? vl::WritePrivateFileAtomically(o.args[0], r.bytes)
                         : vl::WriteFileAtomically(o.args[0], r.bytes)))

@@ -79,10 +79,12 @@ FaxPBCommunicationSettingsWindowsClass::FaxPBCommunicationSettingsWindowsClass(v
     AddControl(std::make_unique<CSButton>(w(kCSRemoveDestinationButton),
                                           "Fax Phonebook Communication Settings Window Remove Ctrl",
                                           [this] { OnRemoveDestinations(); }));
-    for (auto [tag, type] : {std::pair{kCSSendNoneRadio, 0}, std::pair{kCSSendSecureRadio, 1},
-                             std::pair{kCSSendRelayRadio, 2}})
-        if (vl::Widget *radio = w(tag))
-            radio->setAction([this, type](vl::Widget &) { SetSendType(type); });
+    // A plain pair, not a structured binding: clang before 16 cannot capture those.
+    for (std::pair<ControlTag, int> radio :
+         {std::pair{kCSSendNoneRadio, 0}, std::pair{kCSSendSecureRadio, 1},
+          std::pair{kCSSendRelayRadio, 2}})
+        if (vl::Widget *widget = w(radio.first))
+            widget->setAction([this, type = radio.second](vl::Widget &) { SetSendType(type); });
 }
 
 // ---- Helpers ---------------------------------------------------------------------------------
