@@ -18,6 +18,7 @@
 #include "panels/fax/phonebook/fax_phonebook_entry_rules.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/phonebook/fax_text.h"
+#include "panels/fax/windows/fax_directory_section.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/nib.h"
@@ -180,6 +181,12 @@ FaxRecipientWindowsClass::FaxRecipientWindowsClass(vl::Nib &nib)
     }));
     if (vl::Widget *list = w(kDFRecipientList))
         list->setAction([this](vl::Widget &) { ApplyRestriction(); });
+    directory_ = std::make_unique<FaxDirectorySection>(
+        window,
+        DirectorySectionTags{kDFDirectoryTitle, kDFDirectorySearch, kDFDirectoryStatus,
+                             kDFDirectoryResults, kDFDirectoryAddToList,
+                             kDFDirectoryAddToPhonebook},
+        [this](const FaxDirectorySection::People &people) { OnAddDirectoryPeople(people); });
 
     recipientInfo_ = AddWindow(std::make_unique<FaxRecipientInfoWindowsClass>(
         nib.window(kRecipientInfoWindowName), *this));
@@ -294,6 +301,11 @@ void FaxRecipientWindowsClass::StartJob() {
     category_->GetValueFromUI();
     OnCategoryChanged();
     RefreshRecipientList();
+    directory_->Start(GetPDEBundleRef(), LocalizeTableName.value_or(""));
+    if (!choices.typing)
+        for (ControlTag tag : {kDFDirectorySearch, kDFDirectoryAddToList})
+            if (vl::Widget *w = windowRef->findWidget(tag))
+                w->setEnabled(false);
 }
 
 int FaxRecipientWindowsClass::ReActivateWindow() {
@@ -372,6 +384,33 @@ void FaxRecipientWindowsClass::OnAdd() {
                      [this](const RecipientRefusal &why) { return Answer(why); })) {
         for (TextEditCtrl *field : {static_cast<TextEditCtrl *>(faxNumber_), speedDial_, name_})
             field->CorrectCtrlUI();
+    }
+    RefreshRecipientList();
+}
+
+void FaxRecipientWindowsClass::OnAddDirectoryPeople(
+    const std::vector<vl::DirectoryPerson> &people) {
+    const RecipientContext context = Context();
+    for (const vl::DirectoryPerson &p : people) {
+        // The name as its field would take it; the number as if typed.
+        const std::string name = FitRecipientName(p.name);
+        std::optional<RecipientRefusal> refusal = CheckCategoryOffered(context, kFaxCategoryFax);
+        if (!refusal)
+            refusal = CheckFieldsTake(kFaxCategoryFax, name, p.fax);
+        TypedRecipientCheck checked;
+        if (!refusal)
+            refusal = (checked = CheckTypedRecipient(context, faxPBRecipientData, kFaxCategoryFax,
+                                                     name, p.fax))
+                          .refusal;
+        if (refusal) {
+            Answer(*refusal);
+            break;
+        }
+        if (!ConfirmNumber(p.fax, kFaxCategoryFax))
+            break;
+        if (!AddRecipient(faxPBRecipientData, checked.record,
+                          [this](const RecipientRefusal &why) { return Answer(why); }))
+            continue;
     }
     RefreshRecipientList();
 }

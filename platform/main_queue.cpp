@@ -1,0 +1,52 @@
+#include "platform/main_queue.h"
+
+#include <deque>
+#include <mutex>
+
+namespace vl {
+
+namespace {
+
+std::mutex &Lock() {
+    static std::mutex lock;
+    return lock;
+}
+std::deque<std::function<void()>> &Tasks() {
+    static std::deque<std::function<void()>> tasks;
+    return tasks;
+}
+std::function<void()> &Waker() {
+    static std::function<void()> waker;
+    return waker;
+}
+
+} // namespace
+
+void PostToMainThread(std::function<void()> task) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        Tasks().push_back(std::move(task));
+        wake = Waker();
+    }
+    if (wake)
+        wake();
+}
+
+int RunPostedTasks() {
+    std::deque<std::function<void()>> ready;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        ready.swap(Tasks());
+    }
+    for (auto &task : ready)
+        task();
+    return int(ready.size());
+}
+
+void SetMainThreadWaker(std::function<void()> waker) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Waker() = std::move(waker);
+}
+
+} // namespace vl
