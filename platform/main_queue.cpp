@@ -7,17 +7,18 @@ namespace vl {
 
 namespace {
 
+// Never destroyed: a worker may still post while the process exits.
 std::mutex &Lock() {
-    static std::mutex lock;
-    return lock;
+    static auto *lock = new std::mutex;
+    return *lock;
 }
 std::deque<std::function<void()>> &Tasks() {
-    static std::deque<std::function<void()>> tasks;
-    return tasks;
+    static auto *tasks = new std::deque<std::function<void()>>;
+    return *tasks;
 }
 std::function<void()> &Waker() {
-    static std::function<void()> waker;
-    return waker;
+    static auto *waker = new std::function<void()>;
+    return *waker;
 }
 
 } // namespace

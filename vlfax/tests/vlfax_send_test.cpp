@@ -624,12 +624,15 @@ TEST_F(VlfaxTest, TheOneMatchOfTheOfficeDirectory) {
     if (!server.ok())
         GTEST_SKIP() << server.why();
     server.writeSettings(dir.file("config"), "office");
-    // One person: added as the typed number would be; "+81" and the name as the field takes them.
+    // One person: added as the typed number would be, "+81" kept; the recipient name
+    // field takes no kanji, so Hanako's name is her display name.
     VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki", "--directory",
                           "花子", "--to", "0312345678"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("ItemKeyTicket0=FAEN=0355550101{"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ItemKeyTicket1=FAEN=+81312345678{"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ItemKeyTicket1=FAEN=+81312345678{20}{30}{7SGFuYWtvIFNhdG8=}"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("ListCountTicket=3\n"), std::string::npos) << run.out;
     // On a queue that asks for numbers twice, --confirm repeats the one found.
     run = Vlfax({"--ppd", PPD({{"VLReEnter", "On"}}), "--dry-run", "--directory", "Suzuki",

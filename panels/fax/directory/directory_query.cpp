@@ -20,36 +20,37 @@ struct DirectoryQuery::State {
     std::string latest;
     bool alive = true;
     bool awaiting = false;
-    std::thread worker;
 };
 
 DirectoryQuery::DirectoryQuery(std::vector<DirectorySettings> directories, Answered answered)
     : state_(std::make_shared<State>()) {
     state_->directories = std::move(directories);
     state_->answered = std::move(answered);
-    // A posted answer may run after the query is gone: it holds the state
-    // weakly and checks `alive`.
-    state_->worker = std::thread([s = state_.get(), shared = std::weak_ptr<State>(state_)] {
+    // The worker owns the state with the query: a query that goes away
+    // leaves its last search to end on its own (within the time limit)
+    // instead of making the window wait for it.
+    std::thread([s = state_] {
         for (;;) {
             std::string text;
             {
                 std::unique_lock<std::mutex> hold(s->lock);
-                s->wake.wait(hold, [s] { return s->stop || s->waiting; });
+                s->wake.wait(hold, [&s] { return s->stop || s->waiting; });
                 if (s->stop)
                     return;
                 text = std::move(*s->waiting);
                 s->waiting.reset();
             }
             DirectoryAnswer answer = SearchDirectories(s->directories, text);
-            PostToMainThread([shared, text, answer = std::move(answer)] {
-                auto state = shared.lock();
+            // It may run after the query is gone: the state held weakly, `alive` checked.
+            PostToMainThread([weak = std::weak_ptr<State>(s), text, answer = std::move(answer)] {
+                auto state = weak.lock();
                 if (!state || !state->alive || text != state->latest)
                     return;
                 state->awaiting = false;
                 state->answered(text, answer);
             });
         }
-    });
+    }).detach();
 }
 
 DirectoryQuery::~DirectoryQuery() {
@@ -59,7 +60,6 @@ DirectoryQuery::~DirectoryQuery() {
         state_->stop = true;
     }
     state_->wake.notify_one();
-    state_->worker.join();
 }
 
 void DirectoryQuery::search(const std::string &text) {

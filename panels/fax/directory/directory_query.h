@@ -2,8 +2,9 @@
 // thread runs the searches; a new text replaces one still waiting (the
 // worker always takes the latest), and an answer for a text that is no
 // longer the latest is dropped. Answers reach the windows' thread through
-// PostToMainThread (platform/main_queue.h). No search outlives the query by
-// more than the directories' time limit: the destructor waits for it.
+// PostToMainThread (platform/main_queue.h). The query never waits for a
+// search: one still running when it goes away ends on its own within the
+// directories' time limit, and its answer is dropped.
 #pragma once
 
 #include <functional>

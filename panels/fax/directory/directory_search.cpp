@@ -96,9 +96,13 @@ PeopleFromEntry(const DirectorySettings &settings,
     };
     DirectoryPerson person;
     person.directory = settings.name;
-    for (const std::string &a : settings.nameAttributes)
-        if ((person.name = first(a)).size())
-            break;
+    for (const std::string &a : settings.nameAttributes) {
+        std::string name = first(a);
+        if (person.name.empty())
+            person.name = name;
+        else if (!name.empty() && name != person.name)
+            person.otherNames.push_back(name);
+    }
     person.company = first(settings.companyAttribute);
     person.mail = first(settings.mailAttribute);
     person.phone = first(settings.phoneAttribute);

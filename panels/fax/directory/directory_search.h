@@ -15,7 +15,8 @@ namespace vl {
 
 struct DirectoryPerson {
     std::string name, company, fax, mail, phone;
-    std::string directory; // the settings' name it came from
+    std::vector<std::string> otherNames; // the later name attributes' values, in order
+    std::string directory;               // the settings' name it came from
 };
 
 struct DirectoryAnswer {

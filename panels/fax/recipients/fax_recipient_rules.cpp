@@ -500,6 +500,8 @@ std::optional<RecipientRefusal> CheckListForSending(const std::vector<Record> &l
 
 // ---- The office directory ---------------------------------------------------------------
 
+namespace {
+
 std::string FitRecipientName(const std::string &name) {
     std::string fitted = name;
     while (uint32_t(GetStringLength(fitted)) > recipientNameIniData.maxLength) {
@@ -510,6 +512,19 @@ std::string FitRecipientName(const std::string &name) {
             fitted.pop_back();
     }
     return fitted;
+}
+
+} // namespace
+
+std::string RecipientNameFor(const vl::DirectoryPerson &person) {
+    std::vector<std::string> names{person.name};
+    names.insert(names.end(), person.otherNames.begin(), person.otherNames.end());
+    for (const std::string &name : names) {
+        std::string fitted = FitRecipientName(name);
+        if (!fitted.empty() && validateInput(fitted, &nameFltrData))
+            return fitted;
+    }
+    return {};
 }
 
 DirectoryRecipient FindDirectoryRecipient(const std::string &text) {
@@ -538,7 +553,7 @@ DirectoryRecipient FindDirectoryRecipient(const std::string &text) {
     }
     RequestedRecipient r;
     r.category = kFaxCategoryFax;
-    r.name = FitRecipientName(answer.people.front().name);
+    r.name = RecipientNameFor(answer.people.front());
     r.number = answer.people.front().fax;
     return {std::nullopt, r};
 }

@@ -22,6 +22,7 @@ class FaxPhonebookModel;
 namespace vl {
 class Bundle;
 class PlistValue;
+struct DirectoryPerson;
 } // namespace vl
 
 // Fax categories: list value 0 fax, 1 speed dial, 2 IP fax.
@@ -220,9 +221,10 @@ RequestResult AddRequestedRecipients(const RecipientContext &context, FaxPBRecip
 
 // ---- The office directory ---------------------------------------------------------------
 
-// A directory person's name as the recipient name field takes it: cut to the
-// field's width, whole characters kept.
-std::string FitRecipientName(const std::string &name);
+// A directory person's name as the recipient name field takes it: the first
+// of the person's names (cut to the field's width, whole characters kept)
+// whose characters the field takes; empty when none (the number alone).
+std::string RecipientNameFor(const vl::DirectoryPerson &person);
 // The one person the text finds in the configured office directories, as a
 // typed fax recipient; a refusal (its detail in English) when none is set
 // up, the directory fails, or no one or several people match (listed).

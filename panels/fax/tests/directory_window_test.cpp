@@ -15,9 +15,9 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-vl::ScriptAction WaitForStatus(const std::string &part) {
-    return waitUntil([part](vl::Window &w) {
-        return w.findWidget(kDFDirectoryStatus)->title().find(part) != std::string::npos;
+vl::ScriptAction WaitForStatus(const std::string &part, int tag = kDFDirectoryStatus) {
+    return waitUntil([part, tag](vl::Window &w) {
+        return w.findWidget(tag)->title().find(part) != std::string::npos;
     });
 }
 
@@ -112,4 +112,32 @@ TEST_F(FaxPanelsTest, WithoutADirectoryTheSectionIsHidden) {
          press(kDFCancelButton)});
     Print();
     EXPECT_EQ(driver.problems(), "");
+}
+
+TEST_F(FaxPanelsTest, ThePhonebookWindowTakesDirectoryResultsIntoItsPicksAndTheBook) {
+    PrivateSlapd server;
+    if (!server.ok())
+        GTEST_SKIP() << server.why();
+    server.writeSettings(folders.dir().file("config"), "office");
+    std::filesystem::create_directories(folders.bookFolder());
+    ASSERT_TRUE(FaxPhonebookModel::createEmptyFaxPhoneBook(folders.defaultBook()));
+    Open();
+    driver.onWindow(kRecipientWindowName, {press(kDFLookUpButton), press(kDFOkButton)});
+    driver.onWindow(kPhonebookWindowName,
+                    {type(kPBDirectorySearch, "Suzuki"),
+                     WaitForStatus("1 from the directory", kPBDirectoryStatus),
+                     select(kPBDirectoryResults, {0}), press(kPBDirectoryAddToList),
+                     press(kPBDirectoryAddToPhonebook), check([](vl::Window &w) {
+                         EXPECT_EQ(w.findWidget(kPBPickedList)->rows().size(), 1u);
+                         const auto &rows = w.findWidget(kPBBookList)->rows();
+                         ASSERT_EQ(rows.size(), 1u);
+                         EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), "Ichiro Suzuki"),
+                                   rows[0].end());
+                     }),
+                     press(kPBOkButton)});
+    driver.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
+    EXPECT_TRUE(Print());
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Ticket("DFRecipientListCountTicket"), "1");
+    EXPECT_NE(Ticket("DFRecipientListItemKeyTicket0").find("0355550101{"), std::string::npos);
 }

@@ -7,8 +7,10 @@
 #include "platform/widgets.h"
 
 FaxDirectorySection::FaxDirectorySection(vl::Window *window, const DirectorySectionTags &tags,
-                                         std::function<void(const People &)> addToList)
-    : window_(window), tags_(tags), addToList_(std::move(addToList)) {
+                                         std::function<void(const People &)> addToList,
+                                         std::function<void()> bookChanged)
+    : window_(window), tags_(tags), addToList_(std::move(addToList)),
+      bookChanged_(std::move(bookChanged)) {
     if (!window_)
         return;
     if (vl::Widget *search = window_->findWidget(tags_.search))
@@ -20,8 +22,10 @@ FaxDirectorySection::FaxDirectorySection(vl::Window *window, const DirectorySect
         });
     if (vl::Widget *add = window_->findWidget(tags_.addToPhonebook))
         add->setAction([this](vl::Widget &) {
-            if (People people = Selected(); !people.empty())
-                AddDirectoryPeopleToBook(people, bundle_, table_);
+            if (People people = Selected(); !people.empty() &&
+                                            AddDirectoryPeopleToBook(people, bundle_, table_) &&
+                                            bookChanged_)
+                bookChanged_();
         });
 }
 
@@ -105,7 +109,7 @@ FaxDirectorySection::People FaxDirectorySection::Selected() const {
     return people;
 }
 
-void AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
+bool AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
                               const vl::Bundle *bundle, const std::string &table) {
     FaxPhonebookModel book;
     book.initialFaxPhoneBook();
@@ -114,7 +118,7 @@ void AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
     if (!path || !vl::FileExists(*path) || !book.readMyFaxFile(*path, &valid) || !valid) {
         vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
                               "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
-        return;
+        return false;
     }
     bool changed = false;
     for (const vl::DirectoryPerson &p : people) {
@@ -137,4 +141,5 @@ void AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
     }
     if (changed)
         book.postFaxPhonebookChanged(DFaxPhonebookModelChangedNotification);
+    return changed;
 }

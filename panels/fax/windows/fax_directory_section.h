@@ -29,8 +29,10 @@ struct DirectorySectionTags {
 class FaxDirectorySection {
   public:
     using People = std::vector<vl::DirectoryPerson>;
+    // bookChanged: after Add to Phone Book wrote the book (may be empty).
     FaxDirectorySection(vl::Window *window, const DirectorySectionTags &tags,
-                        std::function<void(const People &)> addToList);
+                        std::function<void(const People &)> addToList,
+                        std::function<void()> bookChanged = {});
     ~FaxDirectorySection();
 
     // Reads the settings afresh (each showing of the window) and empties
@@ -48,6 +50,7 @@ class FaxDirectorySection {
     vl::Window *window_;
     DirectorySectionTags tags_;
     std::function<void(const People &)> addToList_;
+    std::function<void()> bookChanged_;
     const vl::Bundle *bundle_ = nullptr;
     std::string table_;
     std::unique_ptr<vl::DirectoryQuery> query_;
@@ -58,5 +61,6 @@ class FaxDirectorySection {
 // entry of the current book through the entry window's OK rules; a refusal
 // (a number or name the book does not take, a duplicate) is shown with its
 // reason and that person is left out.
-void AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
+// Answers whether the book was written.
+bool AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
                               const vl::Bundle *bundle, const std::string &table);

@@ -186,7 +186,10 @@ FaxRecipientWindowsClass::FaxRecipientWindowsClass(vl::Nib &nib)
         DirectorySectionTags{kDFDirectoryTitle, kDFDirectorySearch, kDFDirectoryStatus,
                              kDFDirectoryResults, kDFDirectoryAddToList,
                              kDFDirectoryAddToPhonebook},
-        [this](const FaxDirectorySection::People &people) { OnAddDirectoryPeople(people); });
+        [this](const FaxDirectorySection::People &people) {
+            AddDirectoryPeople(faxPBRecipientData, people);
+            RefreshRecipientList();
+        });
 
     recipientInfo_ = AddWindow(std::make_unique<FaxRecipientInfoWindowsClass>(
         nib.window(kRecipientInfoWindowName), *this));
@@ -388,19 +391,18 @@ void FaxRecipientWindowsClass::OnAdd() {
     RefreshRecipientList();
 }
 
-void FaxRecipientWindowsClass::OnAddDirectoryPeople(
-    const std::vector<vl::DirectoryPerson> &people) {
+void FaxRecipientWindowsClass::AddDirectoryPeople(FaxPBRecipientModel &list,
+                                                  const std::vector<vl::DirectoryPerson> &people) {
     const RecipientContext context = Context();
     for (const vl::DirectoryPerson &p : people) {
-        // The name as its field would take it; the number as if typed.
-        const std::string name = FitRecipientName(p.name);
+        // A name the field takes; the number as if typed.
+        const std::string name = RecipientNameFor(p);
         std::optional<RecipientRefusal> refusal = CheckCategoryOffered(context, kFaxCategoryFax);
         if (!refusal)
             refusal = CheckFieldsTake(kFaxCategoryFax, name, p.fax);
         TypedRecipientCheck checked;
         if (!refusal)
-            refusal = (checked = CheckTypedRecipient(context, faxPBRecipientData, kFaxCategoryFax,
-                                                     name, p.fax))
+            refusal = (checked = CheckTypedRecipient(context, list, kFaxCategoryFax, name, p.fax))
                           .refusal;
         if (refusal) {
             Answer(*refusal);
@@ -408,11 +410,9 @@ void FaxRecipientWindowsClass::OnAddDirectoryPeople(
         }
         if (!ConfirmNumber(p.fax, kFaxCategoryFax))
             break;
-        if (!AddRecipient(faxPBRecipientData, checked.record,
-                          [this](const RecipientRefusal &why) { return Answer(why); }))
-            continue;
+        AddRecipient(list, checked.record,
+                     [this](const RecipientRefusal &why) { return Answer(why); });
     }
-    RefreshRecipientList();
 }
 
 // ---- List buttons ----------------------------------------------------------------------

@@ -206,6 +206,11 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // Re-entry of a typed number in its window when "VLReEnter" is on; YES
     // when confirmed or not needed.
     bool ConfirmNumber(const std::string &number, int category);
+    // Add to List of office directory results (this window's or the phone
+    // book window's) into `list`: each person through the rules of a typed
+    // fax number, its re-entry included; the first refusal shown ends it.
+    void AddDirectoryPeople(FaxPBRecipientModel &list,
+                            const std::vector<vl::DirectoryPerson> &people);
     // Shows a refusal as this window's alert (ShowRecipientRefusal).
     bool Answer(const RecipientRefusal &refusal);
     // Shows an alert of this window (title "Warning_Add_Recipient_to_List_Win_Title_ID").
@@ -226,9 +231,6 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // excepted); a duplicate entry is replaced when the person agrees.
     void OnAddToPhonebook();
     void OnCategoryChanged();
-    // Add to List of directory results: each through the rules of a typed
-    // fax number (its re-entry included), the first refusal shown ends it.
-    void OnAddDirectoryPeople(const std::vector<vl::DirectoryPerson> &people);
     void ApplyRestriction();
     void ReadDeviceOptions();
     // ActivateWindow up to showing: the list emptied, the device options
