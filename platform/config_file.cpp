@@ -17,8 +17,12 @@ std::string Trim(const std::string &s) {
 } // namespace
 
 std::map<std::string, std::string> ReadConfigFile(const std::string &path) {
+    return ParseConfigText(ReadWholeFile(path).value_or(std::string()));
+}
+
+std::map<std::string, std::string> ParseConfigText(const std::string &text) {
     std::map<std::string, std::string> settings;
-    std::istringstream lines(ReadWholeFile(path).value_or(std::string()));
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         line = Trim(line);
         const size_t eq = line.find('=');

@@ -8,6 +8,9 @@
 
 namespace vl {
 
+// The settings of a file's text.
+std::map<std::string, std::string> ParseConfigText(const std::string &text);
+
 // The settings of one file; empty when the file is missing or unreadable.
 std::map<std::string, std::string> ReadConfigFile(const std::string &path);
 

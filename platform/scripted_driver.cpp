@@ -2,9 +2,12 @@
 #include "platform/scripted_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 
 namespace vl {
 
@@ -47,6 +50,9 @@ std::string ScriptAction::describe() const {
         break;
     case K::check:
         s << "check()";
+        break;
+    case K::waitUntil:
+        s << "waitUntil(" << index << " ms)";
         break;
     }
     return s.str();
@@ -104,6 +110,12 @@ ScriptAction close() {
 ScriptAction check(std::function<void(Window &)> fn) {
     ScriptAction a = Make(ScriptAction::Kind::check);
     a.check = std::move(fn);
+    return a;
+}
+ScriptAction waitUntil(std::function<bool(Window &)> ready, int timeoutMs) {
+    ScriptAction a = Make(ScriptAction::Kind::waitUntil);
+    a.ready = std::move(ready);
+    a.index = timeoutMs;
     return a;
 }
 } // namespace script
@@ -210,6 +222,7 @@ bool ActsOn(K kind, WidgetKind w) {
         return w == WidgetKind::timePicker;
     case K::close:
     case K::check:
+    case K::waitUntil:
         return false;
     }
     return false;
@@ -272,6 +285,18 @@ std::string SelectRows(Widget &w, const ScriptAction &action) {
 } // namespace
 
 void ScriptedDriver::play(Window &window, const ScriptAction &action) {
+    if (action.kind == K::waitUntil) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(action.index);
+        for (;;) {
+            RunPostedTasks();
+            if (action.ready && action.ready(window))
+                return;
+            if (std::chrono::steady_clock::now() > end)
+                return note(action.describe() + " in window \"" + window.name() +
+                            "\": still not ready");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     if (action.kind == K::check) {
         if (action.check)
             action.check(window);
@@ -315,6 +340,7 @@ void ScriptedDriver::play(Window &window, const ScriptAction &action) {
         break;
     case K::close:
     case K::check:
+    case K::waitUntil:
         break;
     }
     if (!problem.empty())

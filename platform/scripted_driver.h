@@ -41,7 +41,8 @@ struct ScriptAction {
         doubleClick,
         setDate,
         close,
-        check
+        check,
+        waitUntil
     };
     Kind kind = Kind::check;
     int tag = 0;
@@ -50,6 +51,7 @@ struct ScriptAction {
     std::vector<int> rows;
     Date date;
     std::function<void(Window &)> check;
+    std::function<bool(Window &)> ready;
     std::string describe() const; // e.g. "press(1)", for problem notes
 };
 
@@ -80,6 +82,10 @@ ScriptAction setDate(int tag, Date date);
 ScriptAction close();
 // Runs a check on the window at this point of the script.
 ScriptAction check(std::function<void(Window &)> fn);
+// Lets time pass as a person waiting would: runs the work worker threads
+// post (platform/main_queue.h) until ready(window) holds; noted as a problem
+// when it does not within the time.
+ScriptAction waitUntil(std::function<bool(Window &)> ready, int timeoutMs = 10000);
 } // namespace script
 
 class ScriptedDriver : public UIDriver {

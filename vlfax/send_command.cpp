@@ -84,6 +84,10 @@ PlistValue RecipientRequestItem(const SendRequest &req) {
         PlistValue one = PlistValue::dict();
         if (r.category == kFromPhonebook) {
             one.set(kRequestEntryKey, r.entry);
+        } else if (r.category == kFromDirectory) {
+            one.set(kRequestDirectoryKey, r.entry);
+            if (r.confirm)
+                one.set(kRequestAgainKey, *r.confirm);
         } else {
             one.set(kRequestCategoryKey, r.category);
             one.set(kRequestNameKey, r.name);

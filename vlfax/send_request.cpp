@@ -16,6 +16,8 @@ const char *const kUsage =
     "  --ipfax ADDRESS | --ipfax \"NAME <ADDRESS>\" an IP fax address\n"
     "  --speed-dial NUMBER                     a speed-dial number of the device\n"
     "  --book ID-OR-NAME                       an individual or group of the phone book\n"
+    "  --directory TEXT                        the one person with a fax number the office\n"
+    "                                          directory finds by TEXT (name, company or number)\n"
     "  --phonebook FILE                        the phone book to pick from; like Open in\n"
     "                                          the phone book window, it becomes current\n"
     "  --confirm NUMBER                        the preceding number typed again, for\n"
@@ -102,8 +104,9 @@ template <typename Table> auto Lookup(const Table &table, const std::string &opt
 }
 
 bool IsValueOption(const std::string &a) {
-    static const char *const kOthers[] = {"--book",   "--confirm", "--resolution",  "--report",
-                                          "--header", "--delay",   "--delay-print", "--print-type"};
+    static const char *const kOthers[] = {"--book",       "--directory",   "--confirm",
+                                          "--resolution", "--report",      "--header",
+                                          "--delay",      "--delay-print", "--print-type"};
     return Lookup(kTextOptions, a) || Lookup(kOptionalTextOptions, a) ||
            Lookup(kRecipientOptions, a) ||
            std::find(std::begin(kOthers), std::end(kOthers), a) != std::end(kOthers);
@@ -122,10 +125,16 @@ std::string ParseValueOption(const std::string &a, const std::string &v, SendReq
         r.category = kFromPhonebook;
         r.entry = v;
         req.recipients.push_back(r);
+    } else if (a == "--directory") {
+        SendRecipient r;
+        r.category = kFromDirectory;
+        r.entry = v;
+        req.recipients.push_back(r);
     } else if (a == "--confirm") {
         if (req.recipients.empty() || req.recipients.back().confirm ||
             req.recipients.back().category == kFromPhonebook)
-            return "--confirm repeats the number of the --to, --ipfax or --speed-dial before it";
+            return "--confirm repeats the number of the --to, --ipfax, --speed-dial or --directory "
+                   "before it";
         req.recipients.back().confirm = v;
     } else if (a == "--resolution") {
         static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
@@ -195,7 +204,7 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
 
 std::string CheckForCommandLine(const SendRequest &req) {
     if (req.recipients.empty())
-        return "no recipient: give --to, --ipfax, --speed-dial or --book";
+        return "no recipient: give --to, --ipfax, --speed-dial, --book or --directory";
     if (req.queue.empty() == req.ppd.empty())
         return "give either --printer QUEUE or --ppd FILE";
     return {};

@@ -12,10 +12,12 @@
 namespace vl {
 
 inline constexpr int kFromPhonebook = -1; // a recipient's category: a phone book entry
+inline constexpr int kFromDirectory = -2; // a recipient's category: found in the office directory
 
 struct SendRecipient {
-    int category = 0; // kFaxCategoryFax, kFaxCategoryIPFax, kFaxCategorySpeedDial or kFromPhonebook
-    std::string entry; // a phone book entry's Id or name
+    // kFaxCategoryFax, kFaxCategoryIPFax, kFaxCategorySpeedDial, kFromPhonebook or kFromDirectory
+    int category = 0;
+    std::string entry; // a phone book entry's Id or name, or the text to search the directory for
     std::string name, number;
     std::optional<std::string> confirm; // the number typed a second time
 };

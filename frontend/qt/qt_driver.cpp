@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "frontend/qt/qt_window.h"
+#include "platform/main_queue.h"
 #include "platform/status.h"
 
 namespace vl {
@@ -46,6 +47,11 @@ QtDriver::QtDriver() {
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp,
                          [this] { checkStop(); });
+    // Work from worker threads (directory searches) runs on this thread.
+    vl::SetMainThreadWaker([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { vl::RunPostedTasks(); }, Qt::QueuedConnection);
+    });
     // Quitting the application closes every running modal window.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         for (Session &s : sessions_)
@@ -54,6 +60,7 @@ QtDriver::QtDriver() {
 }
 
 QtDriver::~QtDriver() {
+    vl::SetMainThreadWaker({});
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         QObject::disconnect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, nullptr);
     QObject::disconnect(qApp, &QCoreApplication::aboutToQuit, qApp, nullptr);

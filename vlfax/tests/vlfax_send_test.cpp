@@ -20,6 +20,7 @@
 #include "platform/preferences.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/private_keyring.h"
+#include "tests/support/private_slapd.h"
 #include "tests/support/recipient_cases.h"
 #include "tests/support/test_support.h"
 
@@ -777,3 +778,52 @@ TEST_F(VlfaxTest, AccountingDetailsFromStandardInputAndThePromptAnswered) {
 }
 
 } // namespace
+
+TEST_F(VlfaxTest, TheOneMatchOfTheOfficeDirectory) {
+    PrivateSlapd server;
+    if (!server.ok())
+        GTEST_SKIP() << server.why();
+    server.writeSettings(dir.file("config"), "office");
+    // One person: added as the typed number would be, "+81" kept; the recipient name
+    // field takes no kanji, so Hanako's name is her display name.
+    VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki", "--directory",
+                          "花子", "--to", "0312345678"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ItemKeyTicket0=FAEN=0355550101{"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ItemKeyTicket1=FAEN=+81312345678{20}{30}{7SGFuYWtvIFNhdG8=}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("ListCountTicket=3\n"), std::string::npos) << run.out;
+    // On a queue that asks for numbers twice, --confirm repeats the one found.
+    run = Vlfax({"--ppd", PPD({{"VLReEnter", "On"}}), "--dry-run", "--directory", "Suzuki",
+                 "--confirm", "0355550101"});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const struct {
+        const char *text;
+        std::vector<const char *> said;
+    } refused[] = {
+        {"Tanaka",
+         {"2 fax numbers in the office directory match \"Tanaka\"",
+          "Jiro Tanaka (Example Trading) <0311112222>",
+          "Jiro Tanaka (Example Trading) <0333334444>"}},
+        {"Yamada", {"no one with a fax number in the office directory matches \"Yamada\""}},
+        {"*)(uid=*", {"no one with a fax number"}}};
+    for (const auto &c : refused) {
+        run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", c.text});
+        EXPECT_EQ(run.status, 1) << c.text;
+        EXPECT_EQ(run.out.find("ListCountTicket"), std::string::npos) << run.out;
+        for (const char *part : c.said)
+            EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    }
+
+    SilentServer silent;
+    vl::test::WriteFile(dir.file("config/vantorel/directories/office.conf"),
+                        "uri = " + silent.uri() + "\nbase = dc=x\ntime_limit = 1\n");
+    run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("did not answer within 1 s"), std::string::npos) << run.err;
+    std::filesystem::remove(dir.file("config/vantorel/directories/office.conf"));
+    run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki"});
+    EXPECT_NE(run.err.find("no office directory is set up"), std::string::npos) << run.err;
+}

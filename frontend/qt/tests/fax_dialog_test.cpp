@@ -33,6 +33,7 @@
 #include "platform/bundle.h"
 #include "platform/scripted_driver.h"
 #include "tests/support/private_cupsd.h"
+#include "tests/support/private_slapd.h"
 #include "vlfax/agent.h"
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_dialog.h"
@@ -187,6 +188,69 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                             "com.vantorel.kqd.printsettings.DFRecipientListCountTicket", "2")),
               scripted.end());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FaxDialogTest, TheRecipientWindowSearchesTheOfficeDirectoryAsOneTypes) {
+    PrivateSlapd server;
+    if (!server.ok())
+        GTEST_SKIP() << server.why();
+    vl::test::TempDir config;
+    vl::test::ScopedEnv env("XDG_CONFIG_HOME", config.path());
+    server.writeSettings(config.path(), "office");
+    vl::ScopedUIDriver use(driver);
+    vl::FaxDialog dialog(driver);
+    std::string error;
+    ASSERT_TRUE(dialog.open({.file = document, .ppd = ppd, .dryRun = true}, &error)) << error;
+    dialog.show();
+    auto bundle = vl::Bundle::Open(VL_PLUGIN_BUILD_DIR "/fax_panels.plugin");
+    ASSERT_TRUE(bundle);
+    vl::LayoutRules rules{vl::LocalisationKeys(*bundle), true};
+    auto text = [&](int tag) {
+        auto *label = qobject_cast<QLabel *>(driver.currentWindow()->viewForTag(tag));
+        return label ? label->text().toStdString() : std::string("(no label)");
+    };
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name == "alert") {
+                QTest::keyClick(&window, Qt::Key_Return);
+            } else if (name == kRecipientWindowName) {
+                // Every key searches; the window answers at once and the list follows.
+                typeInto(kDFDirectorySearch, "Example Trading");
+                EXPECT_EQ(text(kDFDirectoryStatus), "Searching the directory...");
+                for (int i = 0; i < 400 && text(kDFDirectoryStatus) == "Searching the directory...";
+                     ++i)
+                    QTest::qWait(25);
+                EXPECT_EQ(text(kDFDirectoryStatus), "3 from the directory");
+                auto *table = qobject_cast<QTableView *>(
+                    driver.currentWindow()->viewForTag(kDFDirectoryResults));
+                ASSERT_TRUE(table);
+                ASSERT_EQ(table->model()->rowCount(), 3);
+                QRect first = table->visualRect(table->model()->index(0, 0));
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
+                click(kDFDirectoryAddToList);
+                EXPECT_EQ(vl::CheckLayout(*driver.currentWindow(), rules),
+                          std::vector<std::string>{});
+                vl::SavePicture(*driver.currentWindow(), "fax-recipients-directory");
+                click(kDFOkButton);
+            } else if (name == kJobConfirmationWindowName) {
+                click(kJCOkButton);
+            } else {
+                ADD_FAILURE() << "unexpected " << name;
+                static_cast<QWidget &>(window).close();
+            }
+        });
+    });
+    QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+    auto options = dialog.sentOptions();
+    auto value = [&](const std::string &key) {
+        for (const auto &[k, v] : options)
+            if (k == "com.vantorel.kqd.printsettings." + key)
+                return v;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(value("DFRecipientListCountTicket"), "1");
+    EXPECT_NE(value("DFRecipientListItemKeyTicket0").find("0355550101{"), std::string::npos)
+        << value("DFRecipientListItemKeyTicket0");
 }
 
 TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {

@@ -12,7 +12,10 @@
 //   "Recipients"  array of dictionaries, in order, each either
 //                 "Category" (0 fax, 1 speed dial, 2 IP fax), "Name", "Number"
 //                 and, for queues that ask for every number twice, "Again";
-//                 or "Entry": a phone book entry's Id or name.
+//                 or "Entry": a phone book entry's Id or name;
+//                 or "Directory": a text searched in the office directories
+//                 (the one person found is added as a typed fax number,
+//                 with "Again" when the queue asks for it twice).
 inline constexpr char kRecipientRequestItem[] = "com.vantorel.m7.pde.DirectFax.RecipientRequest";
 inline constexpr char kRequestPhonebookKey[] = "Phonebook";
 inline constexpr char kRequestRecipientsKey[] = "Recipients";
@@ -21,6 +24,7 @@ inline constexpr char kRequestNameKey[] = "Name";
 inline constexpr char kRequestNumberKey[] = "Number";
 inline constexpr char kRequestAgainKey[] = "Again";
 inline constexpr char kRequestEntryKey[] = "Entry";
+inline constexpr char kRequestDirectoryKey[] = "Directory";
 
 // A print that shows the phone book selection window alone (any value): the
 // person works on the phone book under the queue's rules, and the print

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "panels/common/pde_text.h"
+#include "panels/fax/directory/directory_search.h"
 #include "panels/fax/phonebook/fax_field_tables.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/phonebook/fax_text.h"
@@ -496,6 +497,66 @@ std::optional<RecipientRefusal> CheckListForSending(const std::vector<Record> &l
                             .argsAreKeys = true};
 }
 
+// ---- The office directory ---------------------------------------------------------------
+
+namespace {
+
+std::string FitRecipientName(const std::string &name) {
+    std::string fitted = name;
+    while (uint32_t(GetStringLength(fitted)) > recipientNameIniData.maxLength) {
+        fitted.pop_back();
+        while (!fitted.empty() && (static_cast<unsigned char>(fitted.back()) & 0xc0) == 0x80)
+            fitted.pop_back();
+        if (!fitted.empty() && static_cast<unsigned char>(fitted.back()) >= 0xc0)
+            fitted.pop_back();
+    }
+    return fitted;
+}
+
+} // namespace
+
+std::string RecipientNameFor(const vl::DirectoryPerson &person) {
+    std::vector<std::string> names{person.name};
+    names.insert(names.end(), person.otherNames.begin(), person.otherNames.end());
+    for (const std::string &name : names) {
+        std::string fitted = FitRecipientName(name);
+        if (!fitted.empty() && validateInput(fitted, &nameFltrData))
+            return fitted;
+    }
+    return {};
+}
+
+DirectoryRecipient FindDirectoryRecipient(const std::string &text) {
+    std::string problems;
+    std::vector<vl::DirectorySettings> directories = vl::ConfiguredDirectories(&problems);
+    if (directories.empty())
+        return {Unoffered("no office directory is set up" +
+                          (problems.empty() ? std::string() : ": " + problems)),
+                {}};
+    vl::DirectoryAnswer answer = vl::SearchDirectories(directories, text);
+    if (answer.status != vl::DirectoryAnswer::Status::ok && answer.people.empty())
+        return {Unoffered(answer.message), {}};
+    if (answer.people.empty())
+        return {
+            Unoffered("no one with a fax number in the office directory matches \"" + text + "\""),
+            {}};
+    if (answer.people.size() > 1) {
+        std::string list;
+        for (const vl::DirectoryPerson &p : answer.people)
+            list += "\n  " + vl::DirectoryPersonLine(p);
+        return {Unoffered(std::to_string(answer.people.size()) +
+                          (answer.truncated ? " or more" : "") +
+                          " fax numbers in the office directory match \"" + text +
+                          "\": give more of the name or the number" + list),
+                {}};
+    }
+    RequestedRecipient r;
+    r.category = kFaxCategoryFax;
+    r.name = RecipientNameFor(answer.people.front());
+    r.number = answer.people.front().fax;
+    return {std::nullopt, r};
+}
+
 // ---- Requests ------------------------------------------------------------------------------
 
 std::optional<RecipientRequest> RecipientRequestFrom(const vl::PlistValue &item,
@@ -514,6 +575,11 @@ std::optional<RecipientRequest> RecipientRequestFrom(const vl::PlistValue &item,
         if (!one.isDict())
             return fail("a requested recipient is not a dictionary");
         RequestedRecipient r;
+        if ((r.directory = one.stringFor(kRequestDirectoryKey))) {
+            r.again = one.stringFor(kRequestAgainKey);
+            request.recipients.push_back(std::move(r));
+            continue;
+        }
         if ((r.entry = one.stringFor(kRequestEntryKey))) {
             request.recipients.push_back(std::move(r));
             continue;
@@ -572,6 +638,15 @@ RequestResult AddRequestedRecipients(const RecipientContext &context, FaxPBRecip
     std::optional<FaxPhonebookModel> book;
     RequestResult result;
     for (const RequestedRecipient &r : request.recipients) {
+        if (r.directory) {
+            DirectoryRecipient found = FindDirectoryRecipient(*r.directory);
+            if ((result.refusal = found.refusal))
+                return result;
+            found.recipient.again = r.again;
+            if ((result.refusal = AddTyped(context, list, found.recipient)))
+                return result;
+            continue;
+        }
         if (!r.entry) {
             if ((result.refusal = AddTyped(context, list, r)))
                 return result;

@@ -22,6 +22,7 @@ class FaxPhonebookModel;
 namespace vl {
 class Bundle;
 class PlistValue;
+struct DirectoryPerson;
 } // namespace vl
 
 // Fax categories: list value 0 fax, 1 speed dial, 2 IP fax.
@@ -196,8 +197,9 @@ std::optional<RecipientRefusal> CheckListForSending(const std::vector<Record> &l
 struct RequestedRecipient {
     int category = kFaxCategoryFax;
     std::string name, number;
-    std::optional<std::string> again; // the number given a second time
-    std::optional<std::string> entry; // a phone book entry's Id or name instead
+    std::optional<std::string> again;     // the number given a second time
+    std::optional<std::string> entry;     // a phone book entry's Id or name instead
+    std::optional<std::string> directory; // or a text the office directory finds one person by
 };
 struct RecipientRequest {
     std::string phonebook; // a phone book file to open first (empty: the current book)
@@ -216,3 +218,18 @@ struct RequestResult {
 };
 RequestResult AddRequestedRecipients(const RecipientContext &context, FaxPBRecipientModel &list,
                                      const RecipientRequest &request);
+
+// ---- The office directory ---------------------------------------------------------------
+
+// A directory person's name as the recipient name field takes it: the first
+// of the person's names (cut to the field's width, whole characters kept)
+// whose characters the field takes; empty when none (the number alone).
+std::string RecipientNameFor(const vl::DirectoryPerson &person);
+// The one person the text finds in the configured office directories, as a
+// typed fax recipient; a refusal (its detail in English) when none is set
+// up, the directory fails, or no one or several people match (listed).
+struct DirectoryRecipient {
+    std::optional<RecipientRefusal> refusal;
+    RequestedRecipient recipient;
+};
+DirectoryRecipient FindDirectoryRecipient(const std::string &text);

@@ -10,6 +10,8 @@
 //   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
+//   vlphonebook directory search [--uri URI --base DN] TEXT [--json]
+//       (the office directories of the settings, or the one named; directory_settings.h)
 //
 // Without --book the user's current phone book is used. Every refusal prints its reason on
 // standard error and exits with status 1, leaving the book unchanged; usage errors exit with 2.
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/fax/directory/directory_search.h"
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/phonebook/fax_phonebook_entry_rules.h"
@@ -44,6 +47,7 @@ constexpr const char *kUsage =
     "       vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE\n"
     "       vlphonebook check [--book FILE]\n"
     "       vlphonebook new FILE\n"
+    "       vlphonebook directory search [--uri URI --base DN] TEXT [--json]\n"
     "Keys of an individual: Name Address AddressType (0 fax, 4 IP fax) Company Memo Tel Email\n"
     "  Furigana CommMode LineType SecureorRelay MailBoxId MailBoxPassword Rlyprn RlyID RlyNum\n"
     "  RlyDestList (comma-separated) FCode FCodePassword. Keys of a group (--group): GroupName\n"
@@ -72,6 +76,7 @@ struct Options {
     bool dryRun = false;
     bool withSecrets = false;
     std::optional<std::string> format;
+    std::optional<std::string> uri, base;
     std::vector<std::string> args;
 };
 
@@ -94,6 +99,10 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.withSecrets = true;
         else if (a == "--format" && i + 1 < argc)
             o.format = argv[++i];
+        else if (a == "--uri" && i + 1 < argc)
+            o.uri = argv[++i];
+        else if (a == "--base" && i + 1 < argc)
+            o.base = argv[++i];
         else if (a.rfind("--", 0) == 0)
             return std::nullopt;
         else
@@ -407,6 +416,47 @@ int Export(FaxPhonebookModel &model, const Options &o) {
     return 0;
 }
 
+// "directory search TEXT": the people with a fax number, one a line or as JSON.
+int DirectorySearch(const Options &o) {
+    std::vector<vl::DirectorySettings> directories;
+    if (o.uri) {
+        std::string error;
+        auto one =
+            vl::DirectoryFromSettings({{"uri", *o.uri}, {"base", *o.base}}, "command line", &error);
+        if (!one)
+            return Refuse(error);
+        directories.push_back(std::move(*one));
+    } else {
+        std::string problems;
+        directories = vl::ConfiguredDirectories(&problems);
+        std::cerr << problems;
+        if (directories.empty())
+            return Refuse("no office directory is set up: give --uri and --base, or see "
+                          "vantorel/directories/ in the settings folders");
+    }
+    vl::DirectoryAnswer answer = vl::SearchDirectories(directories, o.args[1]);
+    if (o.json) {
+        std::cout << "[";
+        for (size_t i = 0; i < answer.people.size(); ++i) {
+            const vl::DirectoryPerson &p = answer.people[i];
+            std::cout << (i ? ",\n  " : "\n  ") << "{\"name\": " << JsonString(p.name)
+                      << ", \"company\": " << JsonString(p.company)
+                      << ", \"fax\": " << JsonString(p.fax) << ", \"mail\": " << JsonString(p.mail)
+                      << ", \"phone\": " << JsonString(p.phone)
+                      << ", \"directory\": " << JsonString(p.directory) << "}";
+        }
+        std::cout << (answer.people.empty() ? "]\n" : "\n]\n");
+    } else {
+        for (const vl::DirectoryPerson &p : answer.people)
+            std::cout << p.name << "\t" << p.company << "\t" << p.fax << "\n";
+    }
+    if (answer.truncated)
+        std::cerr << "more people match than the directory's limit: type more of the name\n";
+    if (answer.status != vl::DirectoryAnswer::Status::ok)
+        return Refuse(answer.message);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -427,6 +477,18 @@ int main(int argc, char **argv) {
         if (!FaxPhonebookModel::createEmptyFaxPhoneBook(o.args[0]))
             return Refuse("cannot write " + o.args[0]);
         return 0;
+    }
+    if (o.command == "directory") {
+        if (o.args.size() != 2 || o.args[0] != "search" || o.book || o.group || o.dryRun ||
+            o.format || o.withSecrets || o.uri.has_value() != o.base.has_value()) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        return DirectorySearch(o);
+    }
+    if (o.uri || o.base) {
+        std::cerr << kUsage;
+        return 2;
     }
     bool known = o.command == "list" || o.command == "add" || o.command == "edit" ||
                  o.command == "delete" || o.command == "import" || o.command == "check" ||

@@ -13,6 +13,7 @@
 #include "panels/common/pde_utils.h"
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_text.h"
+#include "panels/fax/windows/fax_directory_section.h"
 #include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/folders.h"
@@ -131,6 +132,19 @@ FaxPhonebookSelectWindowsClass::FaxPhonebookSelectWindowsClass(vl::Window *windo
     button(kPBOkButton, "OK Button Ctrl", &FaxPhonebookSelectWindowsClass::OnOK);
     if (vl::Widget *search = w(kPBSearchField))
         search->setAction([this](vl::Widget &) { OnSearch(); });
+    // Office directory results join the picks as typed numbers, or the book.
+    directory_ = std::make_unique<FaxDirectorySection>(
+        window,
+        DirectorySectionTags{kPBDirectoryTitle, kPBDirectorySearch, kPBDirectoryStatus,
+                             kPBDirectoryResults, kPBDirectoryAddToList,
+                             kPBDirectoryAddToPhonebook},
+        [this](const FaxDirectorySection::People &people) {
+            owner_.AddDirectoryPeople(picks_, people);
+            ShowPicked();
+            picks_.postFaxPBRecipientChanged(
+                DFaxPhonebookSelectedRecipientModelChangedNotification);
+        },
+        [this] { PostBookChanged(true); });
 }
 
 FaxPhonebookSelectWindowsClass::~FaxPhonebookSelectWindowsClass() = default;
@@ -213,6 +227,7 @@ bool FaxPhonebookSelectWindowsClass::Select() {
     picks_.setMaxRecipientNum(owner_.getFaxPBRecipientModelPtr()->getMaxRecipientNum());
     PostBookChanged(!read);
     ShowPicked();
+    directory_->Start(GetPDEBundleRef(), LocalizeTableName.value_or(""));
     exitState = false;
     windowRef->runModal();
     return getWinExitState();

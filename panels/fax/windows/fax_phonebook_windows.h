@@ -29,6 +29,7 @@ struct ImportReport;
 class FaxRecipientWindowsClass;
 class FaxPhonebookEntryWindows;
 class PopupControl;
+class FaxDirectorySection;
 
 // The nibs, and their windows, of those names.
 inline constexpr const char *kPhonebookWindowName = "Phonebook_Default00";
@@ -54,6 +55,12 @@ enum : ControlTag {
     kPBDeleteFromListButton = 3016,
     kPBHelpButton = 3017,
     kPBBookTitle = 3018,
+    kPBDirectoryTitle = 3030,
+    kPBDirectorySearch = 3031,
+    kPBDirectoryStatus = 3032,
+    kPBDirectoryResults = 3033,
+    kPBDirectoryAddToList = 3034,
+    kPBDirectoryAddToPhonebook = 3035,
     // import window
     kIMDataTypeTitle = 3051,
     kIMDataTypePopup = 3052,
@@ -145,4 +152,5 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     FaxPhonebookImportWindowsClass *import_ = nullptr;
     std::unique_ptr<vl::Nib> entryNib_;
     std::unique_ptr<FaxPhonebookEntryWindows> entries_;
+    std::unique_ptr<FaxDirectorySection> directory_;
 };

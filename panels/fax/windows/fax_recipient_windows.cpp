@@ -18,6 +18,7 @@
 #include "panels/fax/phonebook/fax_phonebook_entry_rules.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/phonebook/fax_text.h"
+#include "panels/fax/windows/fax_directory_section.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/nib.h"
@@ -180,6 +181,15 @@ FaxRecipientWindowsClass::FaxRecipientWindowsClass(vl::Nib &nib)
     }));
     if (vl::Widget *list = w(kDFRecipientList))
         list->setAction([this](vl::Widget &) { ApplyRestriction(); });
+    directory_ = std::make_unique<FaxDirectorySection>(
+        window,
+        DirectorySectionTags{kDFDirectoryTitle, kDFDirectorySearch, kDFDirectoryStatus,
+                             kDFDirectoryResults, kDFDirectoryAddToList,
+                             kDFDirectoryAddToPhonebook},
+        [this](const FaxDirectorySection::People &people) {
+            AddDirectoryPeople(faxPBRecipientData, people);
+            RefreshRecipientList();
+        });
 
     recipientInfo_ = AddWindow(std::make_unique<FaxRecipientInfoWindowsClass>(
         nib.window(kRecipientInfoWindowName), *this));
@@ -286,6 +296,11 @@ void FaxRecipientWindowsClass::StartJob() {
     category_->GetValueFromUI();
     OnCategoryChanged();
     RefreshRecipientList();
+    directory_->Start(GetPDEBundleRef(), LocalizeTableName.value_or(""));
+    if (!choices.typing)
+        for (ControlTag tag : {kDFDirectorySearch, kDFDirectoryAddToList})
+            if (vl::Widget *w = windowRef->findWidget(tag))
+                w->setEnabled(false);
 }
 
 int FaxRecipientWindowsClass::ReActivateWindow() {
@@ -366,6 +381,30 @@ void FaxRecipientWindowsClass::OnAdd() {
             field->CorrectCtrlUI();
     }
     RefreshRecipientList();
+}
+
+void FaxRecipientWindowsClass::AddDirectoryPeople(FaxPBRecipientModel &list,
+                                                  const std::vector<vl::DirectoryPerson> &people) {
+    const RecipientContext context = Context();
+    for (const vl::DirectoryPerson &p : people) {
+        // A name the field takes; the number as if typed.
+        const std::string name = RecipientNameFor(p);
+        std::optional<RecipientRefusal> refusal = CheckCategoryOffered(context, kFaxCategoryFax);
+        if (!refusal)
+            refusal = CheckFieldsTake(kFaxCategoryFax, name, p.fax);
+        TypedRecipientCheck checked;
+        if (!refusal)
+            refusal = (checked = CheckTypedRecipient(context, list, kFaxCategoryFax, name, p.fax))
+                          .refusal;
+        if (refusal) {
+            Answer(*refusal);
+            break;
+        }
+        if (!ConfirmNumber(p.fax, kFaxCategoryFax))
+            break;
+        AddRecipient(list, checked.record,
+                     [this](const RecipientRefusal &why) { return Answer(why); });
+    }
 }
 
 // ---- List buttons ----------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "panels/common/controls_popup.h"
 #include "panels/common/controls_text.h"
 #include "panels/common/panel_framework.h"
+#include "panels/fax/directory/directory_search.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "panels/fax/recipients/fax_pb_recipient_model.h"
 #include "panels/fax/recipients/fax_recipient_rules.h"
@@ -65,6 +66,12 @@ enum : ControlTag {
     kDFOkButton = 2019,
     kDFCancelButton = 2020,
     kDFHelpButton = 2021,
+    kDFDirectoryTitle = 2030,
+    kDFDirectorySearch = 2031,
+    kDFDirectoryStatus = 2032,
+    kDFDirectoryResults = 2033,
+    kDFDirectoryAddToList = 2034,
+    kDFDirectoryAddToPhonebook = 2035,
     // recipient information window
     kRINameEdit = 2101,
     kRICategoryPopup = 2102,
@@ -149,6 +156,7 @@ class FaxRecipientInfoWindowsClass;
 class FaxPBCommunicationSettingsWindowsClass;
 using FaxPBCommSettingWindowsClass = FaxPBCommunicationSettingsWindowsClass;
 class FaxPhonebookSelectWindowsClass;
+class FaxDirectorySection;
 
 class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
   public:
@@ -187,6 +195,8 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     FaxPBCommSettingWindowsClass *getCommSettingWindow() const { return commSetting_; }
     const std::string &getOutlineNumber() const { return curOutlineNumber; }
     const std::string &getInlineNumber() const { return curInlineNumber; }
+    // The office directory section (directory results shown, for tests).
+    FaxDirectorySection *getDirectorySection() const { return directory_.get(); }
     // The phone book selection window, loaded from its nib on first need;
     // nullptr when the bundle has none.
     FaxPhonebookSelectWindowsClass *loadPhonebookWins();
@@ -194,6 +204,11 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // Re-entry of a typed number in its window when "VLReEnter" is on; YES
     // when confirmed or not needed.
     bool ConfirmNumber(const std::string &number, int category);
+    // Add to List of office directory results (this window's or the phone
+    // book window's) into `list`: each person through the rules of a typed
+    // fax number, its re-entry included; the first refusal shown ends it.
+    void AddDirectoryPeople(FaxPBRecipientModel &list,
+                            const std::vector<vl::DirectoryPerson> &people);
     // Shows a refusal as this window's alert (ShowRecipientRefusal).
     bool Answer(const RecipientRefusal &refusal);
     // Shows an alert of this window (title "Warning_Add_Recipient_to_List_Win_Title_ID").
@@ -242,6 +257,7 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     FaxPBCommSettingWindowsClass *commSetting_ = nullptr;
     std::unique_ptr<vl::Nib> phonebookNib_;
     FaxPhonebookSelectWindowsClass *phonebook_ = nullptr;
+    std::unique_ptr<FaxDirectorySection> directory_;
 };
 
 // Shows the number just typed and asks for it again.
