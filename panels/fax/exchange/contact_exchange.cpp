@@ -510,18 +510,18 @@ ExchangeFile ReadCsvCards(const std::string &path) {
     int32_t status = Abif_Import(nullptr, path.c_str(), kAbifImportMode_CSV, ds.get(), &dataFormat,
                                  &kind, &records, &fault);
     if (status != kABIF_NoErr) {
-        file.error = path + ": " +
-                     (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
-                                                     "number of fields"
-                      : status == kABIF_CSVBadDataFormat
-                          ? "the CSV file is not of a known data format (header, column names "
-                            "or an integrity check)"
-                      : status == kABIF_CSVBadDataVersion
-                          ? "the data version of the CSV file is not supported"
-                      : status == kABIF_CSVBadRecord
-                          ? "a record of the CSV file breaks its format" +
-                                (fault.empty() ? "" : " (" + fault + ")")
-                          : ABIFStatusText(status));
+        file.error =
+            path + ": " +
+            (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
+                                            "number of fields"
+             : status == kABIF_CSVBadDataFormat
+                 ? "the CSV file is not of a known data format (header, column names "
+                   "or an integrity check)"
+             : status == kABIF_CSVBadDataVersion
+                 ? "the data version of the CSV file is not supported"
+             : status == kABIF_CSVBadRecord ? "a record of the CSV file breaks its format" +
+                                                  (fault.empty() ? "" : " (" + fault + ")")
+                                            : ABIFStatusText(status));
         return file;
     }
     auto add = [&](const Record &e) {
