@@ -10,6 +10,7 @@
 
 #include "panels/fax/directory/directory_query.h"
 #include "panels/fax/directory/directory_search.h"
+#include "panels/fax/tests/vlphonebook_tool.h"
 #include "platform/main_queue.h"
 #include "tests/support/phonebook_fixtures.h"
 #include "tests/support/private_slapd.h"
@@ -39,18 +40,6 @@ std::vector<std::string> Lines(const DirectoryAnswer &a) {
     for (const auto &p : a.people)
         lines.push_back(vl::DirectoryPersonLine(p));
     return lines;
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun Tool(const UserFolders &folders, const std::string &args) {
-    std::string out = folders.dir().file("out.txt"), err = folders.dir().file("err.txt");
-    std::string cmd = std::string(VLPHONEBOOK_PATH) + " " + args + " >" + out + " 2>" + err;
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
 }
 
 } // namespace

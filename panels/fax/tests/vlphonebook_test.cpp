@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "panels/fax/phonebook/abif_file.h"
+#include "panels/fax/tests/vlphonebook_tool.h"
 #include "tests/support/phonebook_fixtures.h"
 
 using namespace fax_test;
@@ -11,19 +12,6 @@ using namespace fax_test;
 namespace {
 
 const std::string kFixtures = std::string(VL_SOURCE_DIR) + "/tests/fixtures/phonebook/";
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs the tool with the test's user folders in its environment.
-ToolRun Tool(const UserFolders &folders, const std::string &args) {
-    std::string out = folders.dir().file("out.txt"), err = folders.dir().file("err.txt");
-    std::string cmd = std::string(VLPHONEBOOK_PATH) + " " + args + " >" + out + " 2>" + err;
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
-}
 
 } // namespace
 
