@@ -40,13 +40,10 @@ void Sleep(int ms) {
 // Whether the user lp, as cupsd runs its filters (group lp alone), may
 // access(2) `path` with `mode`: every folder above it, a noexec mount and
 // ACLs included.
-bool LpMay(const std::string &path, int mode) {
-    const passwd *user = getpwnam("lp");
-    const group *lpGroup = getgrnam("lp");
-    if (!user || !lpGroup || geteuid() != 0)
+// Whether that user and group may reach `path` with `mode` (access(2) in a child).
+bool MayAs(uid_t uid, gid_t gid, const std::string &path, int mode) {
+    if (geteuid() != 0)
         return false;
-    uid_t uid = user->pw_uid;
-    gid_t gid = lpGroup->gr_gid;
     pid_t pid = fork();
     if (pid == 0)
         _exit(setgroups(1, &gid) == 0 && setgid(gid) == 0 && setuid(uid) == 0 &&
@@ -56,6 +53,12 @@ bool LpMay(const std::string &path, int mode) {
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+bool LpMay(const std::string &path, int mode) {
+    const passwd *user = getpwnam("lp");
+    const group *lpGroup = getgrnam("lp");
+    return user && lpGroup && MayAs(user->pw_uid, lpGroup->gr_gid, path, mode);
 }
 
 // The first temporary folder lp can enter (TMPDIR may lie in a private
@@ -267,6 +270,15 @@ void PrivateCupsd::holdFilterInput(bool on) const {
         fs::remove(dir.file("run/hold-filter"));
 }
 
+std::string PrivateCupsd::shared(const std::string &file) const {
+    const std::string to = dir.file("share/" + fs::path(file).filename().string());
+    fs::create_directories(dir.file("share"));
+    fs::permissions(dir.file("share"), fs::perms(0755));
+    fs::copy_file(file, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms(0644));
+    return to;
+}
+
 int PrivateCupsd::run(const std::vector<std::string> &argv, std::string *out) const {
     std::string outFile = dir.file("run/command.out");
     std::vector<char *> list;
@@ -295,6 +307,10 @@ int PrivateCupsd::runAs(const std::string &user, const std::vector<std::string> 
     std::vector<std::string> all = {"setsid", "-w", "runuser", "-u", user, "--"};
     all.insert(all.end(), argv.begin(), argv.end());
     return run(all, out);
+}
+
+bool ThrowawayUser::may(const std::string &path, int mode) const {
+    return ok_ && MayAs(uid_, gid_, path, mode);
 }
 
 ThrowawayUser::ThrowawayUser(const std::string &stem) : name_(stem + std::to_string(getpid())) {

@@ -42,6 +42,9 @@ class PrivateCupsd {
     // password), CUPS_SERVER still this scheduler's socket.
     int runAs(const std::string &user, const std::vector<std::string> &argv,
               std::string *out = nullptr) const;
+    // A copy of `file` in its own tree that every local user may read: what
+    // another user prints cannot come from a checkout only its owner enters.
+    std::string shared(const std::string &file) const;
     // A queue with our PPD and a file device (no hold set up).
     bool addFaxQueue(const std::string &queue);
     // Waits until the job ends or stops. Any end but `expected` (the job
@@ -88,6 +91,9 @@ class ThrowawayUser {
     const std::string &home() const { return home_; }
     uid_t uid() const { return uid_; }
     gid_t gid() const { return gid_; }
+    // Whether this user may reach `path` with `mode` (R_OK, X_OK...): the
+    // checkout may lie in a folder only its owner can enter.
+    bool may(const std::string &path, int mode) const;
 
   private:
     std::string name_, home_, why_;

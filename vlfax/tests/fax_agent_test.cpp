@@ -55,7 +55,7 @@ class FaxAgentTest : public ::testing::Test {
             argv.push_back("-o");
             argv.push_back(o);
         }
-        argv.push_back(vl::test::SourcePath("tests/fixtures/pages/sample.pdf"));
+        argv.push_back(cupsd.shared(vl::test::SourcePath("tests/fixtures/pages/sample.pdf")));
         std::string out;
         EXPECT_EQ(user.empty() ? cupsd.run(argv, &out) : cupsd.runAs(user, argv, &out), 0) << out;
         return LpJobId(out);
@@ -292,6 +292,11 @@ TEST_F(FaxAgentTest, AHeldFaxBelongsToItsSender) {
     EXPECT_EQ(JobValue(job, "job-hold-until"), "indefinite");
     EXPECT_EQ(JobValue(job, "job-originating-user-name"), a);
 
+    // The owner's agent and vlfax run from the build tree.
+    if (!owner.may(VLFAX_PATH, X_OK))
+        GTEST_SKIP() << "the owner's own agent and vlfax send are not run: " << owner.name()
+                     << " cannot run " << VLFAX_PATH << " (the checkout lies in a private folder)";
+
     // The owner's agent sends it.
     int sent = AsUser(owner, cupsd.socket(), [] {
         vl::ScriptedDriver person;
@@ -317,7 +322,7 @@ TEST_F(FaxAgentTest, AHeldFaxBelongsToItsSender) {
                           {"env", "XDG_CONFIG_HOME=" + owner.home() + "/.config",
                            "XDG_DATA_HOME=" + owner.home() + "/.local/share", VLFAX_PATH, "send",
                            "--printer", "fax", "--to", "0698765432",
-                           vl::test::SourcePath("tests/fixtures/pages/sample.pdf")},
+                           cupsd.shared(vl::test::SourcePath("tests/fixtures/pages/sample.pdf"))},
                           &out),
               0)
         << out;

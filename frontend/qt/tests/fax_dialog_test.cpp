@@ -308,7 +308,7 @@ class AgentDialogTest : public FaxDialogTest {
     // A job of this process's user (root), or of that local user: the queue
     // asks who is calling, so "lp -U" makes no one else's job.
     int Lp(const std::string &user = {}) {
-        std::vector<std::string> argv = {"lp", "-d", "fax", "-t", "Report", document};
+        std::vector<std::string> argv = {"lp", "-d", "fax", "-t", "Report", cupsd.shared(document)};
         std::string out;
         EXPECT_EQ(user.empty() ? cupsd.run(argv, &out) : cupsd.runAs(user, argv, &out), 0) << out;
         return LpJobId(out);
