@@ -465,7 +465,11 @@ void Emit(std::string &out, const std::string &line) {
     out += line.substr(at) + "\r\n";
 }
 
-void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets) {
+// A group's members by their cards' UIDs, from the individuals written beside it.
+using UidsById = std::unordered_map<std::string, std::string>;
+
+void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets,
+                const UidsById &uids) {
     std::set<std::pair<std::string, ExchangeKind>> written;
     const bool ip = e.text(AddressType_Key) == "4";
     for (const ExchangeField &f : ExchangeFields()) {
@@ -479,9 +483,11 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
         if (f.kind == ExchangeKind::members) {
             if (const Record::List *members = e.list(f.key))
                 for (const std::string &id : *members) {
+                    auto uid = uids.find(id);
                     Record m;
                     m.set(Id_Key, id);
-                    Emit(out, head + ":" + exchange_detail::VCardUid(m));
+                    Emit(out, head + ":" +
+                                  (uid != uids.end() ? uid->second : exchange_detail::VCardUid(m)));
                 }
             continue;
         }
@@ -512,11 +518,14 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
 std::string WriteVCards(const std::vector<Record> &individuals, const std::vector<Record> &groups,
                         bool withSecrets) {
     std::string out;
+    UidsById uids;
+    for (const Record &e : individuals)
+        uids.emplace(e.text(Id_Key), exchange_detail::VCardUid(e));
     for (const Record &e : individuals) {
         Emit(out, "BEGIN:VCARD");
         Emit(out, "VERSION:4.0");
-        Emit(out, "UID:" + exchange_detail::VCardUid(e));
-        EmitFields(out, e, false, withSecrets);
+        Emit(out, "UID:" + uids[e.text(Id_Key)]);
+        EmitFields(out, e, false, withSecrets, uids);
         Emit(out, "END:VCARD");
     }
     for (const Record &g : groups) {
@@ -524,7 +533,7 @@ std::string WriteVCards(const std::vector<Record> &individuals, const std::vecto
         Emit(out, "VERSION:4.0");
         Emit(out, "KIND:group");
         Emit(out, "UID:" + exchange_detail::VCardUid(g));
-        EmitFields(out, g, true, withSecrets);
+        EmitFields(out, g, true, withSecrets, uids);
         Emit(out, "END:VCARD");
     }
     return out;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -383,6 +385,70 @@ TEST(ContactExchange, RoundTripsGiveTheSameBook) {
             EXPECT_EQ(back, source);
             EXPECT_EQ(groups, sourceGroups);
         }
+}
+
+// The UID and MEMBER values of an export, in order.
+std::vector<std::string> VCardRefs(const std::string &bytes, const std::string &property) {
+    std::vector<std::string> refs;
+    for (size_t at = 0; (at = bytes.find("\r\n" + property + ":", at)) != std::string::npos;) {
+        at += property.size() + 3;
+        refs.push_back(bytes.substr(at, bytes.find("\r\n", at) - at));
+    }
+    return refs;
+}
+
+TEST(ContactExchange, VCardUidsDifferAcrossBooksAndStayForAnEntry) {
+    auto exportOf = [](const std::vector<Record> &people, const std::vector<Record> &groups) {
+        return vl::ExportPhonebook(people, groups, vl::ExchangeFormat::vCard, false).bytes;
+    };
+    std::string fromA, firstIdA, groupIdA;
+    {
+        Book a; // each book in its own folders
+        FillRichBook(a);
+        fromA = exportOf(a.people(), a.groups());
+        firstIdA = a.people().front().text(Id_Key);
+        groupIdA = a.groups().front().text(Id_Key);
+        // The same book again: the same cards.
+        EXPECT_EQ(exportOf(a.people(), a.groups()), fromA);
+    }
+    Book b;
+    b.add({{Name_Key, "Other"}, {Address_Key, "0411"}});
+    b.add({{Name_Key, "Third"}, {Address_Key, "0422"}});
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, "Crew");
+    g.set(EntryNum_Key, "2");
+    g.setList(EntryList_Key, {"1", "2"});
+    b.model.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    ASSERT_EQ(b.people().front().text(Id_Key), firstIdA);
+    ASSERT_EQ(b.groups().front().text(Id_Key), groupIdA);
+    std::string fromB = exportOf(b.people(), b.groups());
+
+    std::vector<std::string> uids = VCardRefs(fromA, "UID"), uidsB = VCardRefs(fromB, "UID");
+    ASSERT_EQ(uids.size(), 6u);
+    uids.insert(uids.end(), uidsB.begin(), uidsB.end());
+    std::set<std::string> distinct(uids.begin(), uids.end());
+    EXPECT_EQ(distinct.size(), uids.size()) << fromA << fromB;
+    for (const std::string &uid : uids)
+        EXPECT_TRUE(
+            std::regex_match(uid, std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-"
+                                             "[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+            << uid;
+    // Members name their individuals' cards in this book.
+    std::vector<std::string> members = VCardRefs(fromB, "MEMBER");
+    EXPECT_EQ(members, std::vector<std::string>(uidsB.begin(), uidsB.begin() + 2));
+
+    // After a save and a reload: the same cards; and an import of the export keeps the group.
+    ASSERT_TRUE(b.model.resaveFaxPhonebookData());
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    EXPECT_EQ(exportOf(*reread.getAddrsByType(kFaxRecordIndividual),
+                       *reread.getAddrsByType(kFaxRecordGroup)),
+              fromB);
+    b.model.clearPhonebookData();
+    ImportReport r = b.import(fromB);
+    ASSERT_TRUE(r.written) << r.text();
+    ASSERT_EQ(b.groups().size(), 1u);
+    EXPECT_EQ(*b.groups().front().list(EntryList_Key), (Record::List{"1", "2"}));
 }
 
 TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
