@@ -648,8 +648,9 @@ ExportResult ExportPhonebook(const std::vector<Record> &individuals,
         r.bytes = WriteEwsCsv(individuals, groups, r.leftOut, r.refused);
         return r;
     }
-    r.bytes = format == ExchangeFormat::vCard ? WriteVCards(individuals, groups, withSecrets)
-                                              : WriteLdif(individuals, groups, withSecrets);
+    r.bytes = format == ExchangeFormat::ldif
+                  ? WriteLdif(individuals, groups, withSecrets)
+                  : WriteVCards(individuals, groups, withSecrets, format == ExchangeFormat::vCard3);
     if (!withSecrets) {
         size_t n = std::count_if(individuals.begin(), individuals.end(), [](const Record &e) {
             return !e.text(MailBoxPassword_Key).empty() || !e.text(FCodePassword_Key).empty();

@@ -27,7 +27,7 @@ class FaxPhonebookModel;
 
 namespace vl {
 
-enum class ExchangeFormat { vCard, ldif, ewsCsv };
+enum class ExchangeFormat { vCard, vCard3, ldif, ewsCsv };
 
 // How a row of the mapping table carries its value.
 enum class ExchangeKind {
@@ -141,7 +141,7 @@ ExportResult ExportPhonebook(const std::vector<Record> &individuals,
 
 // The writers behind ExportPhonebook.
 std::string WriteVCards(const std::vector<Record> &individuals, const std::vector<Record> &groups,
-                        bool withSecrets);
+                        bool withSecrets, bool version3 = false);
 std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<Record> &groups,
                       bool withSecrets);
 

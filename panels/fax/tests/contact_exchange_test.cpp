@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -355,9 +357,12 @@ std::vector<Record> Renumbered(std::vector<Record> people, std::vector<Record> g
 } // namespace
 
 TEST(ContactExchange, RoundTripsGiveTheSameBook) {
-    for (vl::ExchangeFormat format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::ldif})
+    for (vl::ExchangeFormat format :
+         {vl::ExchangeFormat::vCard, vl::ExchangeFormat::vCard3, vl::ExchangeFormat::ldif})
         for (bool secrets : {true, false}) {
-            SCOPED_TRACE(std::string(format == vl::ExchangeFormat::vCard ? "vCard" : "LDIF") +
+            SCOPED_TRACE(std::string(format == vl::ExchangeFormat::vCard    ? "vCard"
+                                     : format == vl::ExchangeFormat::vCard3 ? "vCard 3.0"
+                                                                            : "LDIF") +
                          (secrets ? " with secrets" : ""));
             Book b;
             FillRichBook(b);
@@ -449,6 +454,63 @@ TEST(ContactExchange, VCardUidsDifferAcrossBooksAndStayForAnEntry) {
     ASSERT_TRUE(r.written) << r.text();
     ASSERT_EQ(b.groups().size(), 1u);
     EXPECT_EQ(*b.groups().front().list(EntryList_Key), (Record::List{"1", "2"}));
+}
+
+// Both vCard versions as an independent reader (Debian's python3-vobject) sees them: every
+// card's UID, FN and N family name, its numbers and a group's members.
+TEST(ContactExchange, VCardExportsParseInAnotherReader) {
+    const char *kDump = R"(import sys, vobject
+for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
+    c = card.contents
+    kind = 'group' if ('kind' in c or 'x-addressbookserver-kind' in c) else 'card'
+    n = c['n'][0].value.family if 'n' in c else '-'
+    print(kind, c['uid'][0].value, c['fn'][0].value, n, sep='|')
+    for t in c.get('tel', []):
+        print('tel', ','.join(t.params.get('TYPE', [])).lower(), t.value, sep='|')
+    for t in c.get('impp', []):
+        print('impp', t.value, sep='|')
+    for m in c.get('member', []) + c.get('x-addressbookserver-member', []):
+        print('member', m.value, sep='|')
+)";
+    Book b;
+    FillRichBook(b);
+    std::string script = b.folders.dir().write("dump.py", kDump);
+    for (bool version3 : {false, true}) {
+        SCOPED_TRACE(version3 ? "3.0" : "4.0");
+        std::string expected;
+        std::map<std::string, std::string> uids;
+        for (const Record &e : b.people()) {
+            std::string uid = vl::exchange_detail::VCardUid(e);
+            uids[e.text(Id_Key)] = uid;
+            const std::string &name = e.text(Name_Key);
+            expected += "card|" + uid + "|" + name + "|" + (version3 ? name : "-") + "\n";
+            if (e.text(AddressType_Key) != "4")
+                expected += "tel|fax|" + e.text(Address_Key) + "\n";
+            if (!e.text(Tel_Key).empty())
+                expected += "tel|voice|" + e.text(Tel_Key) + "\n";
+            if (e.text(AddressType_Key) == "4")
+                expected += "impp|" + e.text(Address_Key) + "\n";
+        }
+        for (const Record &g : b.groups()) {
+            const std::string &name = g.text(GroupName_Key);
+            expected += "group|" + vl::exchange_detail::VCardUid(g) + "|" + name + "|" +
+                        (version3 ? name : "-") + "\n";
+            if (const Record::List *members = g.list(EntryList_Key))
+                for (const std::string &id : *members)
+                    expected += "member|" + uids.at(id) + "\n";
+        }
+        std::string file = b.folders.dir().write(
+            "out.vcf", vl::ExportPhonebook(
+                           b.people(), b.groups(),
+                           version3 ? vl::ExchangeFormat::vCard3 : vl::ExchangeFormat::vCard, false)
+                           .bytes);
+        std::string out = b.folders.dir().file("out.txt");
+        ASSERT_EQ(
+            std::system(("/usr/bin/python3 " + script + " " + file + " >" + out + " 2>&1").c_str()),
+            0)
+            << ReadFile(out) << " (python3-vobject is installed by scripts/setup.sh)";
+        EXPECT_EQ(ReadFile(out), expected);
+    }
 }
 
 TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
@@ -596,6 +658,10 @@ TEST(ContactExchange, ToolImportsWithDryRunAndExports) {
     ASSERT_EQ(run("export --book " + book + " --format vcard --with-secrets " + secrets).first, 0);
     EXPECT_EQ(mode(secrets), 0600u);
     EXPECT_EQ(run("export --book " + book + " --format pdf x").first, 1);
+    std::string v3 = folders.dir().file("out.vcf");
+    ASSERT_EQ(run("export --book " + book + " --format vcard3 " + v3).first, 0);
+    EXPECT_NE(ReadFile(v3).find("VERSION:3.0\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(v3).find("TEL;TYPE=FAX:1\r\n"), std::string::npos);
 }
 
 TEST(ContactExchange, CsvImportReportsAndKeepsPlainPasscodes) {

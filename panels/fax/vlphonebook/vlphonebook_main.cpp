@@ -7,7 +7,7 @@
 //   vlphonebook import [--book FILE] [--dry-run] FILE
 //       (vCard, LDIF, EWS or VSABF CSV, or an address-book file: all or nothing, with a report
 //       of every entry, the same import as the phone book window's)
-//   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
+//   vlphonebook export [--book FILE] --format vcard|vcard3|ldif|csv [--with-secrets] FILE
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
 //   vlphonebook directory search [--uri URI --base DN] TEXT [--json]
@@ -44,7 +44,7 @@ constexpr const char *kUsage =
     "       vlphonebook edit [--book FILE] ID KEY=VALUE...\n"
     "       vlphonebook delete [--book FILE] ID...\n"
     "       vlphonebook import [--book FILE] [--dry-run] FILE\n"
-    "       vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE\n"
+    "       vlphonebook export [--book FILE] --format vcard|vcard3|ldif|csv [--with-secrets] FILE\n"
     "       vlphonebook check [--book FILE]\n"
     "       vlphonebook new FILE\n"
     "       vlphonebook directory search [--uri URI --base DN] TEXT [--json]\n"
@@ -386,12 +386,13 @@ int Import(FaxPhonebookModel &model, const Options &o) {
 int Export(FaxPhonebookModel &model, const Options &o) {
     static const std::pair<const char *, vl::ExchangeFormat> kFormats[] = {
         {"vcard", vl::ExchangeFormat::vCard},
+        {"vcard3", vl::ExchangeFormat::vCard3},
         {"ldif", vl::ExchangeFormat::ldif},
         {"csv", vl::ExchangeFormat::ewsCsv}};
     auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
                                [&](const auto &f) { return o.format == f.first; });
     if (format == std::end(kFormats))
-        return Refuse("export needs --format vcard, ldif or csv");
+        return Refuse("export needs --format vcard, vcard3, ldif or csv");
     if (o.args.size() != 1)
         return Refuse("export takes one file");
     if (o.withSecrets && format->second == vl::ExchangeFormat::ewsCsv)
