@@ -218,8 +218,28 @@ std::string VCardUid(const Record &entry) {
     return out;
 }
 
-std::string LdifDn(const Record &entry) {
-    return "uid=fax" + entry.text(Id_Key) + ",ou=phonebook";
+std::string LdifDn(const Record &entry, const std::string &base) {
+    const std::string &id = entry.text(Id_Key);
+    if (id.empty() || id[0] != 'G')
+        return "uid=fax" + id + "," + base;
+    // groupOfNames allows no uid: a group is named by its name, unique in the book.
+    const std::string &name = entry.text(GroupName_Key);
+    std::string rdn;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (std::string_view(",+\"\\<>;=").find(c) != std::string_view::npos ||
+            (i == 0 && (c == ' ' || c == '#')) || (i + 1 == name.size() && c == ' '))
+            rdn += '\\';
+        rdn += c;
+    }
+    return "cn=" + rdn + "," + base;
+}
+
+bool LdifPrintable(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view(" '()+,-./:=?").find(c) != std::string_view::npos;
+    });
 }
 
 std::string SecretForFile(const std::string &plain) {
@@ -642,15 +662,27 @@ std::string CountOf(size_t n, const char *one, const char *many) {
 
 ExportResult ExportPhonebook(const std::vector<Record> &individuals,
                              const std::vector<Record> &groups, ExchangeFormat format,
-                             bool withSecrets) {
+                             bool withSecrets, const LdifOptions &ldif) {
     ExportResult r;
     if (format == ExchangeFormat::ewsCsv) {
         r.bytes = WriteEwsCsv(individuals, groups, r.leftOut, r.refused);
         return r;
     }
     r.bytes = format == ExchangeFormat::ldif
-                  ? WriteLdif(individuals, groups, withSecrets)
+                  ? WriteLdif(individuals, groups, withSecrets, ldif)
                   : WriteVCards(individuals, groups, withSecrets, format == ExchangeFormat::vCard3);
+    if (format == ExchangeFormat::ldif && !ldif.driverFields) {
+        size_t n = std::count_if(individuals.begin(), individuals.end(), [](const Record &e) {
+            return (!e.text(Tel_Key).empty() && !exchange_detail::LdifPrintable(e.text(Tel_Key))) ||
+                   (e.text(AddressType_Key) != "4" &&
+                    !exchange_detail::LdifPrintable(e.text(Address_Key)));
+        });
+        if (n)
+            r.leftOut.push_back("numbers a directory does not take as telephone numbers (such as # "
+                                "or *) of " +
+                                CountOf(n, "entry", "entries") +
+                                " (give --with-driver-fields to keep them)");
+    }
     if (!withSecrets) {
         size_t n = std::count_if(individuals.begin(), individuals.end(), [](const Record &e) {
             return !e.text(MailBoxPassword_Key).empty() || !e.text(FCodePassword_Key).empty();

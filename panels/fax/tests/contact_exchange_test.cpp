@@ -12,6 +12,7 @@
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "tests/support/phonebook_fixtures.h"
+#include "tests/support/private_slapd.h"
 
 using namespace fax_test;
 using vl::ImportReport;
@@ -368,7 +369,9 @@ TEST(ContactExchange, RoundTripsGiveTheSameBook) {
             FillRichBook(b);
             std::vector<Record> groups, sourceGroups;
             std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
-            vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets);
+            // LDIF carries the whole entry with our own fields only.
+            vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets,
+                                                       {.driverFields = true});
             EXPECT_EQ(out.bytes.find("1234"), std::string::npos);
             EXPECT_EQ(out.leftOut.size(), secrets ? 0u : 1u);
 
@@ -511,6 +514,59 @@ for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
             << ReadFile(out) << " (python3-vobject is installed by scripts/setup.sh)";
         EXPECT_EQ(ReadFile(out), expected);
     }
+}
+
+// The default LDIF export loads into a directory with only the standard schemas, and what the
+// directory gives back imports as the same people and groups.
+TEST(ContactExchange, DefaultLdifExportLoadsIntoADirectory) {
+    const std::string base = "ou=phonebook," + std::string(PrivateSlapd::kBase);
+    PrivateSlapd slapd("dn: " + base + "\nobjectClass: organizationalUnit\nou: phonebook\n");
+    if (!slapd.ok())
+        GTEST_SKIP() << slapd.why();
+    Book b;
+    FillRichBook(b);
+    vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), vl::ExchangeFormat::ldif,
+                                               false, {.base = base});
+    EXPECT_EQ(out.bytes.find("vlFax"), std::string::npos);
+    std::string file = b.folders.dir().write("out.ldif", out.bytes);
+    std::string log = b.folders.dir().file("log.txt");
+    const std::string bind = " -x -H " + slapd.uri() + " ";
+    ASSERT_EQ(std::system(("ldapadd" + bind + "-D cn=admin," + PrivateSlapd::kBase +
+                           " -w secret -f " + file + " >" + log + " 2>&1")
+                              .c_str()),
+              0)
+        << ReadFile(log) << out.bytes;
+    std::string found = b.folders.dir().file("found.ldif");
+    ASSERT_EQ(
+        std::system(
+            ("ldapsearch" + bind + "-LLL -b " + base + " -s one >" + found + " 2>" + log).c_str()),
+        0)
+        << ReadFile(log);
+
+    std::vector<Record> people = b.people(), groups = b.groups();
+    b.model.clearPhonebookData();
+    ImportReport r = b.import(ReadFile(found));
+    ASSERT_TRUE(r.written) << r.text();
+    // Every fax number comes back with its name; an IP fax address is one of our own fields.
+    std::vector<std::pair<std::string, std::string>> want, got;
+    for (const Record &e : people)
+        if (e.text(AddressType_Key) != "4")
+            want.emplace_back(e.text(Name_Key), e.text(Address_Key));
+    for (const Record &e : b.people())
+        got.emplace_back(e.text(Name_Key), e.text(Address_Key));
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    std::map<std::string, std::string> names;
+    for (const Record &e : b.people())
+        names[e.text(Id_Key)] = e.text(Name_Key);
+    std::vector<std::string> team;
+    for (const Record &g : b.groups())
+        if (g.text(GroupName_Key) == "Team")
+            for (const std::string &id : *g.list(EntryList_Key))
+                team.push_back(names[id]);
+    std::sort(team.begin(), team.end());
+    EXPECT_EQ(team, (std::vector<std::string>{"Sato, Taro", "佐藤 花子"}));
 }
 
 TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
