@@ -528,6 +528,9 @@ TEST(ContactExchange, DefaultLdifExportLoadsIntoADirectory) {
     vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), vl::ExchangeFormat::ldif,
                                                false, {.base = base});
     EXPECT_EQ(out.bytes.find("vlFax"), std::string::npos);
+    // The telephone number "sip:boss@example.com" is not a telephone number to a directory.
+    ASSERT_FALSE(out.leftOut.empty());
+    EXPECT_EQ(out.leftOut.front().rfind("numbers a directory does not take", 0), 0u);
     std::string file = b.folders.dir().write("out.ldif", out.bytes);
     std::string log = b.folders.dir().file("log.txt");
     const std::string bind = " -x -H " + slapd.uri() + " ";
