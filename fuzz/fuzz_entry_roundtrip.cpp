@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<Record> &groups = *saved.getAddrsByType(kFaxRecordGroup);
     for (auto format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::ldif}) {
         const char *name = format == vl::ExchangeFormat::vCard ? "vCard" : "LDIF";
-        vl::ExportResult out = vl::ExportPhonebook(people, groups, format, true);
+        vl::ExportResult out = vl::ExportPhonebook(people, groups, format, true,
+                                                   {.driverFields = true}); // the whole entry
         FaxPhonebookModel back;
         vl::ImportReport r = vl::AddExchangeCards(back, format == vl::ExchangeFormat::vCard
                                                             ? vl::ReadVCards(out.bytes)

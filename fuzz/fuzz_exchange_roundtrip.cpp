@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         vl::fuzz::RequireSameBook(imported, saved, "save");
         for (auto format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::ldif}) {
             const char *name = format == vl::ExchangeFormat::vCard ? "vCard" : "LDIF";
-            vl::ExportResult out =
-                vl::ExportPhonebook(*saved.getAddrsByType(kFaxRecordIndividual),
-                                    *saved.getAddrsByType(kFaxRecordGroup), format, true);
+            vl::ExportResult out = vl::ExportPhonebook(
+                *saved.getAddrsByType(kFaxRecordIndividual), *saved.getAddrsByType(kFaxRecordGroup),
+                format, true, {.driverFields = true}); // the whole entry
             if (!out.refused.empty())
                 vl::fuzz::Fail(std::string(name) + " refused " + out.refused.front());
             FaxPhonebookModel again;

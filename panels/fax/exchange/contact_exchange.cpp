@@ -2,7 +2,9 @@
 #include "panels/fax/exchange/contact_exchange.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -141,18 +143,103 @@ void AddExchangeNote(ExchangeCard &card, std::string note) {
 
 namespace exchange_detail {
 
-std::string VCardUid(const Record &entry) {
-    // A fixed UUID form around the Id keeps the output the same for the same book.
-    std::string id = entry.text(Id_Key);
-    bool group = !id.empty() && id[0] == 'G';
-    std::string digits = group ? id.substr(1) : id;
-    if (digits.size() < 12)
-        digits.insert(0, 12 - digits.size(), '0');
-    return std::string("urn:uuid:00000000-0000-4000-") + (group ? "9" : "8") + "000-" + digits;
+namespace {
+
+// SHA-1, only for name-based UUIDs (not for anything secret).
+std::array<uint8_t, 20> Sha1(std::string_view data) {
+    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    std::string m(data);
+    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+    m += '\x80';
+    while (m.size() % 64 != 56)
+        m += '\0';
+    for (int i = 7; i >= 0; --i)
+        m += static_cast<char>(bits >> (i * 8));
+    auto rol = [](uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
+    for (size_t at = 0; at < m.size(); at += 64) {
+        uint32_t w[80];
+        for (int i = 0; i < 16; ++i)
+            w[i] = static_cast<uint32_t>(static_cast<uint8_t>(m[at + 4 * i])) << 24 |
+                   static_cast<uint32_t>(static_cast<uint8_t>(m[at + 4 * i + 1])) << 16 |
+                   static_cast<uint32_t>(static_cast<uint8_t>(m[at + 4 * i + 2])) << 8 |
+                   static_cast<uint8_t>(m[at + 4 * i + 3]);
+        for (int i = 16; i < 80; ++i)
+            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            uint32_t f, k;
+            if (i < 20)
+                f = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40)
+                f = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60)
+                f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else
+                f = b ^ c ^ d, k = 0xCA62C1D6;
+            uint32_t t = rol(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = rol(b, 30), b = a, a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    std::array<uint8_t, 20> out;
+    for (int i = 0; i < 20; ++i)
+        out[i] = static_cast<uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    return out;
 }
 
-std::string LdifDn(const Record &entry) {
-    return "uid=fax" + entry.text(Id_Key) + ",ou=phonebook";
+} // namespace
+
+std::string VCardUid(const Record &entry) {
+    // A name-based (version 5) UUID of what identifies the entry in its book and does not change
+    // from one export to the next: kind, Id, name and address. The Id alone is the same in every
+    // book (individual 1 of each), so two books' cards would take each other's place in an
+    // address book keyed by UID; with the name and number they differ unless they are the same
+    // contact. No UID is stored in the book, so the same entry gets the same UID every time.
+    // Namespace 6b1f3c52-9d4e-4a07-b258-1e9370c42d81 (ours); name: kind, then the fields, each
+    // after a NUL.
+    static const uint8_t kNamespace[16] = {0x6b, 0x1f, 0x3c, 0x52, 0x9d, 0x4e, 0x4a, 0x07,
+                                           0xb2, 0x58, 0x1e, 0x93, 0x70, 0xc4, 0x2d, 0x81};
+    std::string id = entry.text(Id_Key);
+    std::string name = std::string(reinterpret_cast<const char *>(kNamespace), 16);
+    name += (!id.empty() && id[0] == 'G') ? "group" : "individual";
+    for (const char *key : {Id_Key, Name_Key, GroupName_Key, Address_Key, AddressType_Key})
+        name += '\0' + entry.text(key);
+    std::array<uint8_t, 20> d = Sha1(name);
+    d[6] = static_cast<uint8_t>((d[6] & 0x0F) | 0x50);
+    d[8] = static_cast<uint8_t>((d[8] & 0x3F) | 0x80);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "urn:uuid:";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        out += kHex[d[i] >> 4];
+        out += kHex[d[i] & 0x0F];
+    }
+    return out;
+}
+
+std::string LdifDn(const Record &entry, const std::string &base) {
+    const std::string &id = entry.text(Id_Key);
+    if (id.empty() || id[0] != 'G')
+        return "uid=fax" + id + "," + base;
+    // groupOfNames allows no uid: a group is named by its name, unique in the book.
+    const std::string &name = entry.text(GroupName_Key);
+    std::string rdn;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (std::string_view(",+\"\\<>;=").find(c) != std::string_view::npos ||
+            (i == 0 && (c == ' ' || c == '#')) || (i + 1 == name.size() && c == ' '))
+            rdn += '\\';
+        rdn += c;
+    }
+    return "cn=" + rdn + "," + base;
+}
+
+bool LdifPrintable(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view(" '()+,-./:=?").find(c) != std::string_view::npos;
+    });
 }
 
 std::string SecretForFile(const std::string &plain) {
@@ -575,14 +662,27 @@ std::string CountOf(size_t n, const char *one, const char *many) {
 
 ExportResult ExportPhonebook(const std::vector<Record> &individuals,
                              const std::vector<Record> &groups, ExchangeFormat format,
-                             bool withSecrets) {
+                             bool withSecrets, const LdifOptions &ldif) {
     ExportResult r;
     if (format == ExchangeFormat::ewsCsv) {
         r.bytes = WriteEwsCsv(individuals, groups, r.leftOut, r.refused);
         return r;
     }
-    r.bytes = format == ExchangeFormat::vCard ? WriteVCards(individuals, groups, withSecrets)
-                                              : WriteLdif(individuals, groups, withSecrets);
+    r.bytes = format == ExchangeFormat::ldif
+                  ? WriteLdif(individuals, groups, withSecrets, ldif)
+                  : WriteVCards(individuals, groups, withSecrets, format == ExchangeFormat::vCard3);
+    if (format == ExchangeFormat::ldif && !ldif.driverFields) {
+        size_t n = std::count_if(individuals.begin(), individuals.end(), [](const Record &e) {
+            return (!e.text(Tel_Key).empty() && !exchange_detail::LdifPrintable(e.text(Tel_Key))) ||
+                   (e.text(AddressType_Key) != "4" &&
+                    !exchange_detail::LdifPrintable(e.text(Address_Key)));
+        });
+        if (n)
+            r.leftOut.push_back("numbers a directory does not take as telephone numbers (such as # "
+                                "or *) of " +
+                                CountOf(n, "entry", "entries") +
+                                " (give --with-driver-fields to keep them)");
+    }
     if (!withSecrets) {
         size_t n = std::count_if(individuals.begin(), individuals.end(), [](const Record &e) {
             return !e.text(MailBoxPassword_Key).empty() || !e.text(FCodePassword_Key).empty();

@@ -27,7 +27,7 @@ class FaxPhonebookModel;
 
 namespace vl {
 
-enum class ExchangeFormat { vCard, ldif, ewsCsv };
+enum class ExchangeFormat { vCard, vCard3, ldif, ewsCsv };
 
 // How a row of the mapping table carries its value.
 enum class ExchangeKind {
@@ -135,21 +135,31 @@ struct ExportResult {
     std::vector<std::string> refused;
 };
 
+// Where LDIF entries go and what they carry. By default only standard attributes (inetOrgPerson,
+// groupOfNames), which any directory with the core, cosine and inetorgperson schemas loads; our
+// own fields (the vlFax attributes, under extensibleObject) only with `driverFields`.
+struct LdifOptions {
+    std::string base = "ou=phonebook";
+    bool driverFields = false;
+};
+
 ExportResult ExportPhonebook(const std::vector<Record> &individuals,
                              const std::vector<Record> &groups, ExchangeFormat format,
-                             bool withSecrets);
+                             bool withSecrets, const LdifOptions &ldif = {});
 
 // The writers behind ExportPhonebook.
 std::string WriteVCards(const std::vector<Record> &individuals, const std::vector<Record> &groups,
-                        bool withSecrets);
+                        bool withSecrets, bool version3 = false);
 std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<Record> &groups,
-                      bool withSecrets);
+                      bool withSecrets, const LdifOptions &options = {});
 
 // Shared by the readers and writers.
 namespace exchange_detail {
 // References the writers give entries, so that groups can name their members.
 std::string VCardUid(const Record &entry);
-std::string LdifDn(const Record &entry);
+std::string LdifDn(const Record &entry, const std::string &base);
+// Whether a directory takes the value as a telephone or fax number (a printable string).
+bool LdifPrintable(std::string_view value);
 // Secrets: the encrypted form for a file, and back to plain text (nullopt when it does not
 // decrypt).
 std::string SecretForFile(const std::string &plain);

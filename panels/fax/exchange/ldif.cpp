@@ -186,6 +186,8 @@ ExchangeFile ReadLdif(std::string_view bytes) {
                 return;
             }
             const ExchangeField *f = FindLdifField(v.name, card.group);
+            if (f && f->kind == ExchangeKind::members && v.text.empty())
+                return; // an empty group's placeholder
             if (!f) {
                 unknown.insert(v.name);
                 return;
@@ -234,11 +236,23 @@ void Emit(std::string &out, const std::string &name, const std::string &value) {
     out += line.substr(at) + "\n";
 }
 
-void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets) {
+// The attributes of inetOrgPerson and groupOfNames that the table writes.
+bool StandardAttribute(std::string_view name) {
+    for (const char *a : {"cn", "facsimileTelephoneNumber", "telephoneNumber", "o", "mail",
+                          "description", "member"})
+        if (name == a)
+            return true;
+    return false;
+}
+
+void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets,
+                const LdifOptions &options) {
     std::set<std::pair<std::string, ExchangeKind>> written;
     const bool ip = e.text(AddressType_Key) == "4";
     for (const ExchangeField &f : ExchangeFields()) {
         if (f.group != group || !f.ldif || !written.insert({f.key, f.kind}).second)
+            continue;
+        if (!options.driverFields && !StandardAttribute(f.ldif))
             continue;
         if ((f.kind == ExchangeKind::fax && ip) || (f.kind == ExchangeKind::ipFax && !ip))
             continue;
@@ -248,11 +262,20 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
                     Record m;
                     m.set(Id_Key, item);
                     Emit(out, f.ldif,
-                         f.kind == ExchangeKind::members ? exchange_detail::LdifDn(m) : item);
+                         f.kind == ExchangeKind::members ? exchange_detail::LdifDn(m, options.base)
+                                                         : item);
                 }
             continue;
         }
-        const std::string &value = e.text(f.key);
+        std::string value = e.text(f.key);
+        // A directory takes no empty cn: a person without a name is named by the number.
+        if (value.empty() && !options.driverFields && std::string_view(f.key) == Name_Key)
+            value = e.text(Address_Key);
+        // A number the directory's syntax refuses would stop the whole load.
+        if (!options.driverFields &&
+            (f.kind == ExchangeKind::fax || std::string_view(f.key) == Tel_Key) &&
+            !exchange_detail::LdifPrintable(value))
+            continue;
         if (value.empty() && std::string_view(f.key) != Name_Key &&
             std::string_view(f.key) != GroupName_Key)
             continue;
@@ -268,31 +291,39 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
 } // namespace
 
 std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<Record> &groups,
-                      bool withSecrets) {
-    std::string out =
-        "version: 1\n"
-        "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
-        "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
-        "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
-        "# vlFaxRelayCount, vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword (passwords are\n"
-        "# encrypted with the phone book's key).\n";
+                      bool withSecrets, const LdifOptions &options) {
+    std::string out = "version: 1\n";
+    if (options.driverFields)
+        out += "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
+               "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
+               "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
+               "# vlFaxRelayCount, vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword "
+               "(passwords are\n"
+               "# encrypted with the phone book's key).\n";
     for (const Record &e : individuals) {
         out += "\n";
-        Emit(out, "dn", exchange_detail::LdifDn(e));
-        for (const char *oc :
-             {"top", "person", "organizationalPerson", "inetOrgPerson", "extensibleObject"})
+        Emit(out, "dn", exchange_detail::LdifDn(e, options.base));
+        for (const char *oc : {"top", "person", "organizationalPerson", "inetOrgPerson"})
             Emit(out, "objectClass", oc);
+        if (options.driverFields)
+            Emit(out, "objectClass", "extensibleObject");
         Emit(out, "uid", "fax" + e.text(Id_Key));
-        Emit(out, "sn", e.text(Name_Key).empty() ? "fax" + e.text(Id_Key) : e.text(Name_Key));
-        EmitFields(out, e, false, withSecrets);
+        std::string sn = e.text(Name_Key).empty() ? e.text(Address_Key) : e.text(Name_Key);
+        Emit(out, "sn", sn.empty() ? "fax" + e.text(Id_Key) : sn);
+        EmitFields(out, e, false, withSecrets, options);
     }
     for (const Record &g : groups) {
         out += "\n";
-        Emit(out, "dn", exchange_detail::LdifDn(g));
-        for (const char *oc : {"top", "groupOfNames", "extensibleObject"})
+        Emit(out, "dn", exchange_detail::LdifDn(g, options.base));
+        for (const char *oc : {"top", "groupOfNames"})
             Emit(out, "objectClass", oc);
-        Emit(out, "uid", "fax" + g.text(Id_Key));
-        EmitFields(out, g, true, withSecrets);
+        if (options.driverFields)
+            Emit(out, "objectClass", "extensibleObject");
+        EmitFields(out, g, true, withSecrets, options);
+        // groupOfNames needs a member: an empty group names the empty DN, which import skips.
+        const Record::List *members = g.list(EntryList_Key);
+        if (!members || members->empty())
+            Emit(out, "member", "");
     }
     return out;
 }

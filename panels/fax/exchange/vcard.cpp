@@ -1,4 +1,4 @@
-// vCard reader (versions 2.1, 3.0 and 4.0) and writer (4.0).
+// vCard reader (versions 2.1, 3.0 and 4.0) and writer (3.0 and 4.0).
 //
 // A small reader of our own: the packaged vCard library parses 4.0 only and refuses 3.0 and
 // 2.1 cards (quoted-printable, charsets and bare type parameters among them), which most phones
@@ -465,7 +465,11 @@ void Emit(std::string &out, const std::string &line) {
     out += line.substr(at) + "\r\n";
 }
 
-void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets) {
+// A group's members by their cards' UIDs, from the individuals written beside it.
+using UidsById = std::unordered_map<std::string, std::string>;
+
+void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets,
+                const UidsById &uids, bool version3) {
     std::set<std::pair<std::string, ExchangeKind>> written;
     const bool ip = e.text(AddressType_Key) == "4";
     for (const ExchangeField &f : ExchangeFields()) {
@@ -473,15 +477,19 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
             continue;
         if ((f.kind == ExchangeKind::fax && ip) || (f.kind == ExchangeKind::ipFax && !ip))
             continue;
-        std::string head = f.vcard;
+        // 3.0 has no MEMBER: address books that read 3.0 groups take this one.
+        std::string head =
+            version3 && f.kind == ExchangeKind::members ? "X-ADDRESSBOOKSERVER-MEMBER" : f.vcard;
         if (f.vcardType)
-            head += std::string(";TYPE=") + f.vcardType;
+            head += ";TYPE=" + (version3 ? Upper(f.vcardType) : std::string(f.vcardType));
         if (f.kind == ExchangeKind::members) {
             if (const Record::List *members = e.list(f.key))
                 for (const std::string &id : *members) {
+                    auto uid = uids.find(id);
                     Record m;
                     m.set(Id_Key, id);
-                    Emit(out, head + ":" + exchange_detail::VCardUid(m));
+                    Emit(out, head + ":" +
+                                  (uid != uids.end() ? uid->second : exchange_detail::VCardUid(m)));
                 }
             continue;
         }
@@ -510,23 +518,27 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets)
 } // namespace
 
 std::string WriteVCards(const std::vector<Record> &individuals, const std::vector<Record> &groups,
-                        bool withSecrets) {
+                        bool withSecrets, bool version3) {
     std::string out;
-    for (const Record &e : individuals) {
+    UidsById uids;
+    for (const Record &e : individuals)
+        uids.emplace(e.text(Id_Key), exchange_detail::VCardUid(e));
+    auto card = [&](const Record &e, bool group, const std::string &uid) {
         Emit(out, "BEGIN:VCARD");
-        Emit(out, "VERSION:4.0");
-        Emit(out, "UID:" + exchange_detail::VCardUid(e));
-        EmitFields(out, e, false, withSecrets);
+        Emit(out, version3 ? "VERSION:3.0" : "VERSION:4.0");
+        if (group)
+            Emit(out, version3 ? "X-ADDRESSBOOKSERVER-KIND:group" : "KIND:group");
+        Emit(out, "UID:" + uid);
+        // 3.0 requires N; the whole name goes in its family part, as the book does not split it.
+        if (version3)
+            Emit(out, "N:" + Escape(e.text(group ? GroupName_Key : Name_Key)) + ";;;;");
+        EmitFields(out, e, group, withSecrets, uids, version3);
         Emit(out, "END:VCARD");
-    }
-    for (const Record &g : groups) {
-        Emit(out, "BEGIN:VCARD");
-        Emit(out, "VERSION:4.0");
-        Emit(out, "KIND:group");
-        Emit(out, "UID:" + exchange_detail::VCardUid(g));
-        EmitFields(out, g, true, withSecrets);
-        Emit(out, "END:VCARD");
-    }
+    };
+    for (const Record &e : individuals)
+        card(e, false, uids[e.text(Id_Key)]);
+    for (const Record &g : groups)
+        card(g, true, exchange_detail::VCardUid(g));
     return out;
 }
 

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
 #include "tests/support/phonebook_fixtures.h"
+#include "tests/support/private_slapd.h"
 
 using namespace fax_test;
 using vl::ImportReport;
@@ -353,15 +358,20 @@ std::vector<Record> Renumbered(std::vector<Record> people, std::vector<Record> g
 } // namespace
 
 TEST(ContactExchange, RoundTripsGiveTheSameBook) {
-    for (vl::ExchangeFormat format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::ldif})
+    for (vl::ExchangeFormat format :
+         {vl::ExchangeFormat::vCard, vl::ExchangeFormat::vCard3, vl::ExchangeFormat::ldif})
         for (bool secrets : {true, false}) {
-            SCOPED_TRACE(std::string(format == vl::ExchangeFormat::vCard ? "vCard" : "LDIF") +
+            SCOPED_TRACE(std::string(format == vl::ExchangeFormat::vCard    ? "vCard"
+                                     : format == vl::ExchangeFormat::vCard3 ? "vCard 3.0"
+                                                                            : "LDIF") +
                          (secrets ? " with secrets" : ""));
             Book b;
             FillRichBook(b);
             std::vector<Record> groups, sourceGroups;
             std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
-            vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets);
+            // LDIF carries the whole entry with our own fields only.
+            vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets,
+                                                       {.driverFields = true});
             EXPECT_EQ(out.bytes.find("1234"), std::string::npos);
             EXPECT_EQ(out.leftOut.size(), secrets ? 0u : 1u);
 
@@ -383,6 +393,183 @@ TEST(ContactExchange, RoundTripsGiveTheSameBook) {
             EXPECT_EQ(back, source);
             EXPECT_EQ(groups, sourceGroups);
         }
+}
+
+// The UID and MEMBER values of an export, in order.
+std::vector<std::string> VCardRefs(const std::string &bytes, const std::string &property) {
+    std::vector<std::string> refs;
+    for (size_t at = 0; (at = bytes.find("\r\n" + property + ":", at)) != std::string::npos;) {
+        at += property.size() + 3;
+        refs.push_back(bytes.substr(at, bytes.find("\r\n", at) - at));
+    }
+    return refs;
+}
+
+TEST(ContactExchange, VCardUidsDifferAcrossBooksAndStayForAnEntry) {
+    auto exportOf = [](const std::vector<Record> &people, const std::vector<Record> &groups) {
+        return vl::ExportPhonebook(people, groups, vl::ExchangeFormat::vCard, false).bytes;
+    };
+    std::string fromA, firstIdA, groupIdA;
+    {
+        Book a; // each book in its own folders
+        FillRichBook(a);
+        fromA = exportOf(a.people(), a.groups());
+        firstIdA = a.people().front().text(Id_Key);
+        groupIdA = a.groups().front().text(Id_Key);
+        // The same book again: the same cards.
+        EXPECT_EQ(exportOf(a.people(), a.groups()), fromA);
+    }
+    Book b;
+    b.add({{Name_Key, "Other"}, {Address_Key, "0411"}});
+    b.add({{Name_Key, "Third"}, {Address_Key, "0422"}});
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, "Crew");
+    g.set(EntryNum_Key, "2");
+    g.setList(EntryList_Key, {"1", "2"});
+    b.model.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    ASSERT_EQ(b.people().front().text(Id_Key), firstIdA);
+    ASSERT_EQ(b.groups().front().text(Id_Key), groupIdA);
+    std::string fromB = exportOf(b.people(), b.groups());
+
+    std::vector<std::string> uids = VCardRefs(fromA, "UID"), uidsB = VCardRefs(fromB, "UID");
+    ASSERT_EQ(uids.size(), 6u);
+    uids.insert(uids.end(), uidsB.begin(), uidsB.end());
+    std::set<std::string> distinct(uids.begin(), uids.end());
+    EXPECT_EQ(distinct.size(), uids.size()) << fromA << fromB;
+    for (const std::string &uid : uids)
+        EXPECT_TRUE(
+            std::regex_match(uid, std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-"
+                                             "[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+            << uid;
+    // Members name their individuals' cards in this book.
+    std::vector<std::string> members = VCardRefs(fromB, "MEMBER");
+    EXPECT_EQ(members, std::vector<std::string>(uidsB.begin(), uidsB.begin() + 2));
+
+    // After a save and a reload: the same cards; and an import of the export keeps the group.
+    ASSERT_TRUE(b.model.resaveFaxPhonebookData());
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    EXPECT_EQ(exportOf(*reread.getAddrsByType(kFaxRecordIndividual),
+                       *reread.getAddrsByType(kFaxRecordGroup)),
+              fromB);
+    b.model.clearPhonebookData();
+    ImportReport r = b.import(fromB);
+    ASSERT_TRUE(r.written) << r.text();
+    ASSERT_EQ(b.groups().size(), 1u);
+    EXPECT_EQ(*b.groups().front().list(EntryList_Key), (Record::List{"1", "2"}));
+}
+
+// Both vCard versions as an independent reader (Debian's python3-vobject) sees them: every
+// card's UID, FN and N family name, its numbers and a group's members.
+TEST(ContactExchange, VCardExportsParseInAnotherReader) {
+    const char *kDump = R"(import sys, vobject
+for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
+    c = card.contents
+    kind = 'group' if ('kind' in c or 'x-addressbookserver-kind' in c) else 'card'
+    n = c['n'][0].value.family if 'n' in c else '-'
+    print(kind, c['uid'][0].value, c['fn'][0].value, n, sep='|')
+    for t in c.get('tel', []):
+        print('tel', ','.join(t.params.get('TYPE', [])).lower(), t.value, sep='|')
+    for t in c.get('impp', []):
+        print('impp', t.value, sep='|')
+    for m in c.get('member', []) + c.get('x-addressbookserver-member', []):
+        print('member', m.value, sep='|')
+)";
+    Book b;
+    FillRichBook(b);
+    std::string script = b.folders.dir().write("dump.py", kDump);
+    for (bool version3 : {false, true}) {
+        SCOPED_TRACE(version3 ? "3.0" : "4.0");
+        std::string expected;
+        std::map<std::string, std::string> uids;
+        for (const Record &e : b.people()) {
+            std::string uid = vl::exchange_detail::VCardUid(e);
+            uids[e.text(Id_Key)] = uid;
+            const std::string &name = e.text(Name_Key);
+            expected += "card|" + uid + "|" + name + "|" + (version3 ? name : "-") + "\n";
+            if (e.text(AddressType_Key) != "4")
+                expected += "tel|fax|" + e.text(Address_Key) + "\n";
+            if (!e.text(Tel_Key).empty())
+                expected += "tel|voice|" + e.text(Tel_Key) + "\n";
+            if (e.text(AddressType_Key) == "4")
+                expected += "impp|" + e.text(Address_Key) + "\n";
+        }
+        for (const Record &g : b.groups()) {
+            const std::string &name = g.text(GroupName_Key);
+            expected += "group|" + vl::exchange_detail::VCardUid(g) + "|" + name + "|" +
+                        (version3 ? name : "-") + "\n";
+            if (const Record::List *members = g.list(EntryList_Key))
+                for (const std::string &id : *members)
+                    expected += "member|" + uids.at(id) + "\n";
+        }
+        std::string file = b.folders.dir().write(
+            "out.vcf", vl::ExportPhonebook(
+                           b.people(), b.groups(),
+                           version3 ? vl::ExchangeFormat::vCard3 : vl::ExchangeFormat::vCard, false)
+                           .bytes);
+        std::string out = b.folders.dir().file("out.txt");
+        ASSERT_EQ(
+            std::system(("/usr/bin/python3 " + script + " " + file + " >" + out + " 2>&1").c_str()),
+            0)
+            << ReadFile(out) << " (python3-vobject is installed by scripts/setup.sh)";
+        EXPECT_EQ(ReadFile(out), expected);
+    }
+}
+
+// The default LDIF export loads into a directory with only the standard schemas, and what the
+// directory gives back imports as the same people and groups.
+TEST(ContactExchange, DefaultLdifExportLoadsIntoADirectory) {
+    const std::string base = "ou=phonebook," + std::string(PrivateSlapd::kBase);
+    PrivateSlapd slapd("dn: " + base + "\nobjectClass: organizationalUnit\nou: phonebook\n");
+    if (!slapd.ok())
+        GTEST_SKIP() << slapd.why();
+    Book b;
+    FillRichBook(b);
+    vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), vl::ExchangeFormat::ldif,
+                                               false, {.base = base});
+    EXPECT_EQ(out.bytes.find("vlFax"), std::string::npos);
+    // The telephone number "sip:boss@example.com" is not a telephone number to a directory.
+    ASSERT_FALSE(out.leftOut.empty());
+    EXPECT_EQ(out.leftOut.front().rfind("numbers a directory does not take", 0), 0u);
+    std::string file = b.folders.dir().write("out.ldif", out.bytes);
+    std::string log = b.folders.dir().file("log.txt");
+    const std::string bind = " -x -H " + slapd.uri() + " ";
+    ASSERT_EQ(std::system(("ldapadd" + bind + "-D cn=admin," + PrivateSlapd::kBase +
+                           " -w secret -f " + file + " >" + log + " 2>&1")
+                              .c_str()),
+              0)
+        << ReadFile(log) << out.bytes;
+    std::string found = b.folders.dir().file("found.ldif");
+    ASSERT_EQ(
+        std::system(
+            ("ldapsearch" + bind + "-LLL -b " + base + " -s one >" + found + " 2>" + log).c_str()),
+        0)
+        << ReadFile(log);
+
+    std::vector<Record> people = b.people(), groups = b.groups();
+    b.model.clearPhonebookData();
+    ImportReport r = b.import(ReadFile(found));
+    ASSERT_TRUE(r.written) << r.text();
+    // Every fax number comes back with its name; an IP fax address is one of our own fields.
+    std::vector<std::pair<std::string, std::string>> want, got;
+    for (const Record &e : people)
+        if (e.text(AddressType_Key) != "4")
+            want.emplace_back(e.text(Name_Key), e.text(Address_Key));
+    for (const Record &e : b.people())
+        got.emplace_back(e.text(Name_Key), e.text(Address_Key));
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    std::map<std::string, std::string> names;
+    for (const Record &e : b.people())
+        names[e.text(Id_Key)] = e.text(Name_Key);
+    std::vector<std::string> team;
+    for (const Record &g : b.groups())
+        if (g.text(GroupName_Key) == "Team")
+            for (const std::string &id : *g.list(EntryList_Key))
+                team.push_back(names[id]);
+    std::sort(team.begin(), team.end());
+    EXPECT_EQ(team, (std::vector<std::string>{"Sato, Taro", "佐藤 花子"}));
 }
 
 TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
@@ -530,6 +717,10 @@ TEST(ContactExchange, ToolImportsWithDryRunAndExports) {
     ASSERT_EQ(run("export --book " + book + " --format vcard --with-secrets " + secrets).first, 0);
     EXPECT_EQ(mode(secrets), 0600u);
     EXPECT_EQ(run("export --book " + book + " --format pdf x").first, 1);
+    std::string v3 = folders.dir().file("out.vcf");
+    ASSERT_EQ(run("export --book " + book + " --format vcard3 " + v3).first, 0);
+    EXPECT_NE(ReadFile(v3).find("VERSION:3.0\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(v3).find("TEL;TYPE=FAX:1\r\n"), std::string::npos);
 }
 
 TEST(ContactExchange, CsvImportReportsAndKeepsPlainPasscodes) {

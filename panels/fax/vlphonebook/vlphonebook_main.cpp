@@ -7,7 +7,10 @@
 //   vlphonebook import [--book FILE] [--dry-run] FILE
 //       (vCard, LDIF, EWS or VSABF CSV, or an address-book file: all or nothing, with a report
 //       of every entry, the same import as the phone book window's)
-//   vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE
+//   vlphonebook export [--book FILE] --format vcard|vcard3|ldif|csv [--with-secrets]
+//       [--base DN] [--with-driver-fields] FILE
+//       (LDIF: entries under DN, ou=phonebook by default; standard attributes only unless
+//       --with-driver-fields)
 //   vlphonebook check [--book FILE]
 //   vlphonebook new FILE
 //   vlphonebook directory search [--uri URI --base DN] TEXT [--json]
@@ -44,17 +47,22 @@ constexpr const char *kUsage =
     "       vlphonebook edit [--book FILE] ID KEY=VALUE...\n"
     "       vlphonebook delete [--book FILE] ID...\n"
     "       vlphonebook import [--book FILE] [--dry-run] FILE\n"
-    "       vlphonebook export [--book FILE] --format vcard|ldif|csv [--with-secrets] FILE\n"
+    "       vlphonebook export [--book FILE] --format vcard|vcard3|ldif|csv [--with-secrets] "
+    "FILE\n"
     "       vlphonebook check [--book FILE]\n"
     "       vlphonebook new FILE\n"
     "       vlphonebook directory search [--uri URI --base DN] TEXT [--json]\n"
     "Keys of an individual: Name Address AddressType (0 fax, 4 IP fax) Company Memo Tel Email\n"
     "  Furigana CommMode LineType SecureorRelay MailBoxId MailBoxPassword Rlyprn RlyID RlyNum\n"
-    "  RlyDestList (comma-separated) FCode FCodePassword. Keys of a group (--group): GroupName\n"
-    "  Furigana EntryList (comma-separated individual Ids). edit changes the given keys of the\n"
+    "  RlyDestList (comma-separated) FCode FCodePassword. Keys of a group (--group): "
+    "GroupName\n"
+    "  Furigana EntryList (comma-separated individual Ids). edit changes the given keys of "
+    "the\n"
     "  entry with that Id (a group's Id begins with G) and keeps the others.\n"
-    "add and edit apply the checks and limits of the phone book's entry windows: name up to 18\n"
-    "characters, number up to 100 (IP fax address 128), no duplicate individual or group name,\n"
+    "add and edit apply the checks and limits of the phone book's entry windows: name up to "
+    "18\n"
+    "characters, number up to 100 (IP fax address 128), no duplicate individual or group "
+    "name,\n"
     "groups of 1 to 50 members, at most 9999 individuals and 5000 groups.\n";
 
 int Refuse(const std::string &reason) {
@@ -75,6 +83,7 @@ struct Options {
     bool group = false;
     bool dryRun = false;
     bool withSecrets = false;
+    bool withDriverFields = false;
     std::optional<std::string> format;
     std::optional<std::string> uri, base;
     std::vector<std::string> args;
@@ -97,6 +106,8 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.dryRun = true;
         else if (a == "--with-secrets")
             o.withSecrets = true;
+        else if (a == "--with-driver-fields")
+            o.withDriverFields = true;
         else if (a == "--format" && i + 1 < argc)
             o.format = argv[++i];
         else if (a == "--uri" && i + 1 < argc)
@@ -386,20 +397,26 @@ int Import(FaxPhonebookModel &model, const Options &o) {
 int Export(FaxPhonebookModel &model, const Options &o) {
     static const std::pair<const char *, vl::ExchangeFormat> kFormats[] = {
         {"vcard", vl::ExchangeFormat::vCard},
+        {"vcard3", vl::ExchangeFormat::vCard3},
         {"ldif", vl::ExchangeFormat::ldif},
         {"csv", vl::ExchangeFormat::ewsCsv}};
     auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
                                [&](const auto &f) { return o.format == f.first; });
     if (format == std::end(kFormats))
-        return Refuse("export needs --format vcard, ldif or csv");
+        return Refuse("export needs --format vcard, vcard3, ldif or csv");
     if (o.args.size() != 1)
         return Refuse("export takes one file");
     if (o.withSecrets && format->second == vl::ExchangeFormat::ewsCsv)
         return Refuse("the CSV format would carry passwords unencrypted: export them as vCard or "
                       "LDIF");
-    vl::ExportResult r =
-        vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
-                            *model.getAddrsByType(kFaxRecordGroup), format->second, o.withSecrets);
+    if ((o.base || o.withDriverFields) && format->second != vl::ExchangeFormat::ldif)
+        return Refuse("--base and --with-driver-fields are for --format ldif");
+    vl::LdifOptions ldif;
+    ldif.base = o.base.value_or(ldif.base);
+    ldif.driverFields = o.withDriverFields;
+    vl::ExportResult r = vl::ExportPhonebook(*model.getAddrsByType(kFaxRecordIndividual),
+                                             *model.getAddrsByType(kFaxRecordGroup), format->second,
+                                             o.withSecrets, ldif);
     if (!r.refused.empty()) {
         for (const std::string &l : r.refused)
             std::cerr << "not exported: " << l << "\n";
@@ -486,7 +503,7 @@ int main(int argc, char **argv) {
         }
         return DirectorySearch(o);
     }
-    if (o.uri || o.base) {
+    if (o.uri || ((o.base || o.withDriverFields) && o.command != "export")) {
         std::cerr << kUsage;
         return 2;
     }
