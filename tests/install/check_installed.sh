@@ -19,6 +19,7 @@ filter="$root$filterdir/job_filter"
 messages="$root$datadir/vantorel/job_filter"
 [ -f "$messages/ja.lproj/Localizable.strings" ] || fail "no message table in $messages"
 [ -f "$root$datadir/ppd/vantorel/vldirectfax.ppd" ] || fail "no PPD"
+[ -f "$root$datadir/vantorel/ldap/vlfax.ldif" ] || fail "no directory schema"
 
 # The installed filter turns the sample raster into a device job.
 mkdir -p "$root/etc" "$root/home"

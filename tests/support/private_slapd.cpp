@@ -109,8 +109,8 @@ std::string PrivateSlapd::ManyPeople(int n) {
     return ldif;
 }
 
-PrivateSlapd::PrivateSlapd(const std::string &people) {
-    for (const char *program : {"slapd", "slapadd", "openssl"})
+PrivateSlapd::PrivateSlapd(const std::string &people, bool config) {
+    for (const char *program : {"slapd", "slapadd", "slaptest", "openssl"})
         if (!OnPath(program)) {
             why_ = std::string(program) + " is not installed (apt-get install slapd openssl)";
             return;
@@ -137,6 +137,12 @@ PrivateSlapd::PrivateSlapd(const std::string &people) {
         return;
     }
     std::filesystem::create_directories(dir.file("db"));
+    // The settings database, which this user manages over ldapi.
+    const std::string configDatabase =
+        config ? "database config\naccess to * by dn.exact=gidNumber=" + std::to_string(getgid()) +
+                     "+uidNumber=" + std::to_string(getuid()) +
+                     ",cn=peercred,cn=external,cn=auth manage by * none\n"
+               : std::string();
     const std::string conf =
         dir.write("slapd.conf",
                   "include /etc/ldap/schema/core.schema\n"
@@ -153,8 +159,7 @@ PrivateSlapd::PrivateSlapd(const std::string &people) {
                       dir.file("server.pem") +
                       "\n"
                       "TLSCertificateKeyFile " +
-                      dir.file("server.key") +
-                      "\n"
+                      dir.file("server.key") + "\n" + configDatabase +
                       "database mdb\nmaxsize 104857600\nsuffix \"dc=example,dc=com\"\n"
                       "rootdn \"cn=admin,dc=example,dc=com\"\nrootpw secret\n"
                       "directory " +
@@ -171,10 +176,22 @@ PrivateSlapd::PrivateSlapd(const std::string &people) {
         why_ = "slapadd failed: " + vl::test::ReadFile(log);
         return;
     }
+    // The same settings as cn=config: slaptest writes them into a folder slapd keeps them in.
+    const std::string folder = dir.file("slapd.d");
+    std::vector<std::string> settings = {"-f", conf};
+    if (config) {
+        std::filesystem::create_directories(folder);
+        if (Run({"slaptest", "-f", conf, "-F", folder}, log) != 0) {
+            why_ = "slaptest failed: " + vl::test::ReadFile(log);
+            return;
+        }
+        settings = {"-F", folder};
+    }
     port_ = FreeLoopbackPort();
-    const std::string listen = uri() + "/";
-    std::vector<const char *> argv = {"slapd", "-d",           "0",    "-f", conf.c_str(),
-                                      "-h",    listen.c_str(), nullptr};
+    const std::string listen = uri() + "/" + (config ? " " + ldapiUri() : "");
+    std::vector<const char *> argv = {
+        "slapd", "-d",           "0",    settings[0].c_str(), settings[1].c_str(),
+        "-h",    listen.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -191,6 +208,13 @@ PrivateSlapd::PrivateSlapd(const std::string &people) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (!Answers(port_))
         why_ = "slapd does not answer: " + vl::test::ReadFile(log);
+}
+
+std::string PrivateSlapd::ldapiUri() const {
+    std::string socket = dir.file("ldapi"), out = "ldapi://";
+    for (char c : socket)
+        out += c == '/' ? std::string("%2F") : std::string(1, c);
+    return out;
 }
 
 PrivateSlapd::~PrivateSlapd() {

@@ -14,8 +14,10 @@
 class PrivateSlapd {
   public:
     static constexpr const char *kBase = "dc=example,dc=com";
-    // people: LDIF of entries under ou=people (DefaultPeople() when empty).
-    explicit PrivateSlapd(const std::string &people = {});
+    // people: LDIF of entries under ou=people (DefaultPeople() when empty). With `config`, the
+    // settings are kept in cn=config, which this user manages over ldapiUri() (SASL EXTERNAL),
+    // the way an administrator adds a schema.
+    explicit PrivateSlapd(const std::string &people = {}, bool config = false);
     ~PrivateSlapd();
     PrivateSlapd(const PrivateSlapd &) = delete;
     PrivateSlapd &operator=(const PrivateSlapd &) = delete;
@@ -23,6 +25,7 @@ class PrivateSlapd {
     bool ok() const { return why_.empty(); }
     const std::string &why() const { return why_; }
     std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(port_); }
+    std::string ldapiUri() const;
     std::string caFile() const { return dir.file("ca.pem"); }
     // A directory's settings file ("uri", "base" and "ca_file" of this server,
     // then the extra lines) written as $XDG_CONFIG_HOME/vantorel/directories/NAME.conf

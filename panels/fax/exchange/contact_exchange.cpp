@@ -19,8 +19,8 @@ namespace vl {
 
 // clang-format off
 // The one mapping between the phone book and the exchange formats. Our own fields travel as
-// X-VL- properties in vCard and as the vlFax attributes (with objectClass extensibleObject) in
-// LDIF.
+// X-VL- properties in vCard and as the vlFax attributes (with the auxiliary objectClass vlFaxEntry,
+// schema in resources/ldap/vlfax.ldif) in LDIF.
 //   key                  kind                    group  vCard                  TYPE       LDIF
 constexpr ExchangeField kExchangeFields[] = {
     {Name_Key,            ExchangeKind::text,     false, "FN",                  nullptr,   "cn"},
@@ -54,6 +54,9 @@ constexpr ExchangeField kExchangeFields[] = {
     {Tel_Key,             ExchangeKind::text,     false, nullptr,               nullptr,   "homePhone"},
     {Tel_Key,             ExchangeKind::text,     false, nullptr,               nullptr,   "mobile"},
     {Address_Key,         ExchangeKind::fax,      false, nullptr,               nullptr,   "fax"},
+    // Written by the LDIF writer for numbers the telephone-number syntax refuses.
+    {Address_Key,         ExchangeKind::fax,      false, nullptr,               nullptr,   "vlFaxNumber"},
+    {Tel_Key,             ExchangeKind::text,     false, nullptr,               nullptr,   "vlFaxTelephone"},
 };
 // clang-format on
 std::span<const ExchangeField> ExchangeFields() {

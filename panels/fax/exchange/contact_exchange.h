@@ -137,7 +137,8 @@ struct ExportResult {
 
 // Where LDIF entries go and what they carry. By default only standard attributes (inetOrgPerson,
 // groupOfNames), which any directory with the core, cosine and inetorgperson schemas loads; our
-// own fields (the vlFax attributes, under extensibleObject) only with `driverFields`.
+// own fields (the vlFax attributes, under the auxiliary class vlFaxEntry that
+// resources/ldap/vlfax.ldif defines) only with `driverFields`.
 struct LdifOptions {
     std::string base = "ou=phonebook";
     bool driverFields = false;

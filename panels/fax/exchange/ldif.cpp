@@ -17,6 +17,12 @@ namespace vl {
 
 namespace {
 
+// Our own attributes for what the standard ones cannot hold: a name that is empty (numbers
+// the telephone-number syntax refuses are in the table).
+constexpr const char *kUnnamed = "vlFaxUnnamed";
+// The auxiliary class of our own attributes (resources/ldap/vlfax.ldif).
+constexpr const char *kDriverClass = "vlFaxEntry";
+
 std::string Lower(std::string s) {
     for (char &c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,6 +175,7 @@ ExchangeFile ReadLdif(std::string_view bytes) {
         // Second pass: the values, read again from the file.
         std::string given, surname;
         std::set<std::string> unknown;
+        bool unnamed = false; // cn and sn stand in for a name the entry does not have
         index = 0;
         auto values = [&](const Line &l) {
             if (index++ < (skipVersion ? 2 : 1))
@@ -181,6 +188,10 @@ ExchangeFile ReadLdif(std::string_view bytes) {
             }
             if (v.name == "objectclass" || v.name == "uid")
                 return;
+            if (v.name == Lower(kUnnamed)) {
+                unnamed = Lower(v.text) == "true";
+                return;
+            }
             if (v.name == "givenname" || v.name == "sn") {
                 (v.name == "sn" ? surname : given) = v.text;
                 return;
@@ -203,6 +214,8 @@ ExchangeFile ReadLdif(std::string_view bytes) {
         if (!card.fields.has(nameKey) && !(given + surname).empty())
             card.fields.set(nameKey, given.empty() || surname.empty() ? given + surname
                                                                       : given + " " + surname);
+        if (unnamed && !card.group)
+            card.fields.set(Name_Key, "");
         if (!unknown.empty()) {
             std::string list;
             for (const std::string &u : unknown)
@@ -234,6 +247,11 @@ void Emit(std::string &out, const std::string &name, const std::string &value) {
         limit = 75;
     }
     out += line.substr(at) + "\n";
+}
+
+// What names a person without a name: the number, or the Id.
+std::string StandIn(const Record &e) {
+    return e.text(Address_Key).empty() ? "fax" + e.text(Id_Key) : e.text(Address_Key);
 }
 
 // The attributes of inetOrgPerson and groupOfNames that the table writes.
@@ -269,16 +287,21 @@ void EmitFields(std::string &out, const Record &e, bool group, bool withSecrets,
         }
         std::string value = e.text(f.key);
         // A directory takes no empty cn: a person without a name is named by the number.
-        if (value.empty() && !options.driverFields && std::string_view(f.key) == Name_Key)
-            value = e.text(Address_Key);
-        // A number the directory's syntax refuses would stop the whole load.
-        if (!options.driverFields &&
-            (f.kind == ExchangeKind::fax || std::string_view(f.key) == Tel_Key) &&
-            !exchange_detail::LdifPrintable(value))
+        if (value.empty() && std::string_view(f.key) == Name_Key) {
+            value = StandIn(e);
+            if (options.driverFields)
+                Emit(out, kUnnamed, "TRUE");
+        }
+        if (value.empty() && std::string_view(f.key) != GroupName_Key)
             continue;
-        if (value.empty() && std::string_view(f.key) != Name_Key &&
-            std::string_view(f.key) != GroupName_Key)
+        // A number the directory's syntax refuses would stop the whole load: left out, or in
+        // our own attribute, which takes any text.
+        const bool number = f.kind == ExchangeKind::fax || std::string_view(f.key) == Tel_Key;
+        if (number && !exchange_detail::LdifPrintable(value)) {
+            if (options.driverFields)
+                Emit(out, f.kind == ExchangeKind::fax ? "vlFaxNumber" : "vlFaxTelephone", value);
             continue;
+        }
         if (f.kind == ExchangeKind::secret) {
             if (withSecrets)
                 Emit(out, f.ldif, exchange_detail::SecretForFile(value));
@@ -294,22 +317,18 @@ std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<
                       bool withSecrets, const LdifOptions &options) {
     std::string out = "version: 1\n";
     if (options.driverFields)
-        out += "# Fax phone book. Our own fields: vlFaxIPFaxAddress, vlFaxFurigana,\n"
-               "# vlFaxTimeStamp, vlFaxLineType, vlFaxCommMode, vlFaxSecureOrRelay,\n"
-               "# vlFaxMailBoxId, vlFaxMailBoxPassword, vlFaxRelayPrint, vlFaxRelayStation,\n"
-               "# vlFaxRelayCount, vlFaxRelayDestination, vlFaxFCode, vlFaxFCodePassword "
-               "(passwords are\n"
-               "# encrypted with the phone book's key).\n";
+        out += "# Fax phone book with our own fields (objectClass vlFaxEntry): load the schema\n"
+               "# vlfax.ldif into the directory first. Passwords are encrypted with the phone\n"
+               "# book's key.\n";
     for (const Record &e : individuals) {
         out += "\n";
         Emit(out, "dn", exchange_detail::LdifDn(e, options.base));
         for (const char *oc : {"top", "person", "organizationalPerson", "inetOrgPerson"})
             Emit(out, "objectClass", oc);
         if (options.driverFields)
-            Emit(out, "objectClass", "extensibleObject");
+            Emit(out, "objectClass", kDriverClass);
         Emit(out, "uid", "fax" + e.text(Id_Key));
-        std::string sn = e.text(Name_Key).empty() ? e.text(Address_Key) : e.text(Name_Key);
-        Emit(out, "sn", sn.empty() ? "fax" + e.text(Id_Key) : sn);
+        Emit(out, "sn", e.text(Name_Key).empty() ? StandIn(e) : e.text(Name_Key));
         EmitFields(out, e, false, withSecrets, options);
     }
     for (const Record &g : groups) {
@@ -318,7 +337,7 @@ std::string WriteLdif(const std::vector<Record> &individuals, const std::vector<
         for (const char *oc : {"top", "groupOfNames"})
             Emit(out, "objectClass", oc);
         if (options.driverFields)
-            Emit(out, "objectClass", "extensibleObject");
+            Emit(out, "objectClass", kDriverClass);
         EmitFields(out, g, true, withSecrets, options);
         // groupOfNames needs a member: an empty group names the empty DN, which import skips.
         const Record::List *members = g.list(EntryList_Key);

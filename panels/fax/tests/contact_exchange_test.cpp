@@ -232,6 +232,12 @@ TEST(ContactExchange, LdifReadingTable) {
          "dn: uid=a, ou=people\ncn: A\nfacsimileTelephoneNumber: 1\n\n"
          "dn: cn=team\nobjectClass: groupOfUniqueNames\ncn: Team\nuniqueMember: UID=a,OU=People\n",
          "added A: fax 1 as Id 1\nadded Team: as G1 with 1 members\n"},
+        {"our own fields, the earlier form under extensibleObject and the schema's class",
+         "dn: uid=fax1,ou=phonebook\nobjectClass: inetOrgPerson\nobjectClass: extensibleObject\n"
+         "cn:\nfacsimileTelephoneNumber: 1\nvlFaxLineType: 1\n\n"
+         "dn: uid=fax2,ou=phonebook\nobjectClass: inetOrgPerson\nobjectClass: vlFaxEntry\n"
+         "vlFaxUnnamed: TRUE\ncn: 2#\nsn: 2#\nvlFaxNumber: 2#\nvlFaxLineType: 1\n",
+         "added : fax 1 as Id 1\nadded : fax 2# as Id 2\n"},
         {"a change record refuses the file", "version: 1\n\ndn: cn=a\nchangetype: delete\n",
          "line 4: change records are not imported (changetype: delete); export the entries as "
          "content records"},
@@ -355,6 +361,21 @@ std::vector<Record> Renumbered(std::vector<Record> people, std::vector<Record> g
     return people;
 }
 
+// The saved book, read again, is `source` (Ids by position).
+void ExpectSavedBookIs(const std::vector<Record> &source, const std::vector<Record> &sourceGroups) {
+    FaxPhonebookModel reread;
+    ASSERT_TRUE(reread.initialFaxPhoneBook());
+    std::vector<Record> groups;
+    std::vector<Record> back = Renumbered(*reread.getAddrsByType(kFaxRecordIndividual),
+                                          *reread.getAddrsByType(kFaxRecordGroup), groups);
+    ASSERT_EQ(back.size(), source.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        for (const auto &[key, value] : source[i].values())
+            EXPECT_EQ(back[i].text(key), source[i].text(key)) << i << " " << key;
+    EXPECT_EQ(back, source);
+    EXPECT_EQ(groups, sourceGroups);
+}
+
 } // namespace
 
 TEST(ContactExchange, RoundTripsGiveTheSameBook) {
@@ -367,7 +388,7 @@ TEST(ContactExchange, RoundTripsGiveTheSameBook) {
                          (secrets ? " with secrets" : ""));
             Book b;
             FillRichBook(b);
-            std::vector<Record> groups, sourceGroups;
+            std::vector<Record> sourceGroups;
             std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
             // LDIF carries the whole entry with our own fields only.
             vl::ExportResult out = vl::ExportPhonebook(b.people(), b.groups(), format, secrets,
@@ -379,20 +400,50 @@ TEST(ContactExchange, RoundTripsGiveTheSameBook) {
             ASSERT_TRUE(b.model.resaveFaxPhonebookData());
             ImportReport r = b.import(out.bytes);
             ASSERT_TRUE(r.written) << r.text();
-            FaxPhonebookModel reread;
-            ASSERT_TRUE(reread.initialFaxPhoneBook());
-            std::vector<Record> back = Renumbered(*reread.getAddrsByType(kFaxRecordIndividual),
-                                                  *reread.getAddrsByType(kFaxRecordGroup), groups);
             if (!secrets)
                 for (Record &e : source)
                     e.set(MailBoxPassword_Key, ""), e.set(FCodePassword_Key, "");
-            ASSERT_EQ(back.size(), source.size());
-            for (size_t i = 0; i < back.size(); ++i)
-                for (const auto &[key, value] : source[i].values())
-                    EXPECT_EQ(back[i].text(key), source[i].text(key)) << i << " " << key;
-            EXPECT_EQ(back, source);
-            EXPECT_EQ(groups, sourceGroups);
+            ExpectSavedBookIs(source, sourceGroups);
         }
+}
+
+// With our own fields and the shipped schema added to cn=config the way an administrator does
+// it, the whole book loads into a directory, and what the directory gives back imports as the
+// same book.
+TEST(ContactExchange, LdifWithDriverFieldsLoadsWithTheShippedSchema) {
+    const std::string base = "ou=phonebook," + std::string(PrivateSlapd::kBase);
+    PrivateSlapd slapd("dn: " + base + "\nobjectClass: organizationalUnit\nou: phonebook\n", true);
+    if (!slapd.ok())
+        GTEST_SKIP() << slapd.why();
+    Book b;
+    FillRichBook(b);
+    std::vector<Record> sourceGroups;
+    std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
+    const std::string log = b.folders.dir().file("log.txt"), out = b.folders.dir().file("out.ldif"),
+                      found = b.folders.dir().file("found.ldif");
+    auto run = [&](const std::string &command, const std::string &to) {
+        return std::system((command + " >" + to + " 2>>" + log).c_str()) == 0;
+    };
+    ASSERT_TRUE(run("ldapadd -Y EXTERNAL -H " + slapd.ldapiUri() + " -f " + VL_SOURCE_DIR +
+                        "/resources/ldap/vlfax.ldif",
+                    log))
+        << ReadFile(log);
+    ASSERT_TRUE(run(std::string(VLPHONEBOOK_PATH) +
+                        " export --format ldif --with-driver-fields --with-secrets --base " + base +
+                        " " + out,
+                    log))
+        << ReadFile(log);
+    const std::string bind = " -x -H " + slapd.uri() + " ";
+    ASSERT_TRUE(
+        run("ldapadd" + bind + "-D cn=admin," + PrivateSlapd::kBase + " -w secret -f " + out, log))
+        << ReadFile(log) << ReadFile(out);
+    ASSERT_TRUE(run("ldapsearch" + bind + "-LLL -b " + base + " -s one", found)) << ReadFile(log);
+    EXPECT_NE(ReadFile(found).find("objectClass: vlFaxEntry"), std::string::npos);
+
+    b.model.clearPhonebookData();
+    ASSERT_TRUE(b.model.resaveFaxPhonebookData());
+    ASSERT_TRUE(run(std::string(VLPHONEBOOK_PATH) + " import " + found, log)) << ReadFile(log);
+    ExpectSavedBookIs(source, sourceGroups);
 }
 
 // The UID and MEMBER values of an export, in order.
