@@ -23,7 +23,7 @@
 #include "panels/common/base_control.h"
 #include "platform/widgets.h"
 
-// Whether a UTF-16 unit or a byte falls in one of the filter's ranges.
+// Whether a code (of the kind the filter holds) or a byte falls in one of its ranges.
 bool ISWordValid(uint32_t unit, const InputFilterData &filter);
 bool ISWordSpace(uint32_t unit, const InputFilterData &filter);
 bool ISByteValid(uint8_t byte, const InputFilterData &filter);
