@@ -68,6 +68,43 @@ std::optional<std::string> ConvertFromUTF8(const std::string &utf8, TextEncoding
     return Iconv(utf8, "UTF-8", TextEncodingName(to));
 }
 
+std::optional<std::vector<uint32_t>> ShiftJISCodes(std::string_view utf8) {
+    const auto kClosed = reinterpret_cast<iconv_t>(-1);
+    std::vector<uint32_t> codes;
+    iconv_t cd = kClosed; // opened at the first character beyond ASCII
+    bool ok = true;
+    for (size_t i = 0; ok && i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            codes.push_back(lead); // ASCII is its own Shift-JIS byte
+            ++i;
+            continue;
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (cd == kClosed)
+            cd = iconv_open(TextEncodingName(TextEncoding::macJapanese), "UTF-8");
+        // One character at a time: the table is stateless, so each comes out whole or not.
+        char *src = const_cast<char *>(utf8.data() + i);
+        size_t left = length;
+        char out[4];
+        char *dst = out;
+        size_t room = sizeof out;
+        ok = length != 0 && i + length <= utf8.size() && cd != kClosed &&
+             iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1) && left == 0 &&
+             (dst - out == 1 || dst - out == 2);
+        if (ok)
+            codes.push_back(dst - out == 1 ? static_cast<unsigned char>(out[0])
+                                           : static_cast<unsigned char>(out[0]) << 8 |
+                                                 static_cast<unsigned char>(out[1]));
+        i += length;
+    }
+    if (cd != kClosed)
+        iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return codes;
+}
+
 std::optional<std::u16string> UTF8ToUTF16(const std::string &utf8) {
     auto bytes = Iconv(utf8, "UTF-8", "UTF-16LE");
     if (!bytes)

@@ -33,10 +33,12 @@ constexpr InputFilterData kJSet = {17,
                                     {0x2010, 0x2103},
                                     {0x2116, 0x2121},
                                     {0x212B, 0xFA2D},
-                                    {0xFF01, 0xFFE5}}};
+                                    {0xFF01, 0xFFE5}},
+                                   InputFilterData::Codes::utf16InShiftJIS};
 constexpr InputFilterData kBytesKana = {2, {{0x20, 0x7E}, {0xA1, 0xDF}}};
 constexpr InputFilterData kBytesAscii = {1, {{0x20, 0x7E}}};
-constexpr InputFilterData kAsciiYen = {2, {{0x0020, 0x007E}, {0x00A5, 0x00A5}}};
+constexpr InputFilterData kAsciiYen = {
+    2, {{0x0020, 0x007E}, {0x00A5, 0x00A5}}, InputFilterData::Codes::utf16InShiftJIS};
 
 const TextEditFilterData userIDFltrData = {kBytesKana, kJSet, "Warning32", DeviceValue::quoted};
 const TextEditFilterData userIDMaskedFltrData = {kBytesKana, kJSet, "Warning32",

@@ -23,21 +23,6 @@ bool InRanges(int64_t code, const InputFilterData &filter) {
     return false;
 }
 
-// The code a character is checked by: itself up to U+00FF, else its Shift-JIS
-// bytes (lead byte high); nullopt when Shift-JIS cannot hold it.
-std::optional<uint32_t> ShiftJISCode(char16_t unit) {
-    if (unit <= 0xFF)
-        return unit;
-    auto utf8 = vl::UTF16ToUTF8(std::u16string(1, unit));
-    auto sjis = utf8 ? vl::ConvertFromUTF8(*utf8, vl::TextEncoding::macJapanese) : std::nullopt;
-    if (!sjis || sjis->empty() || sjis->size() > 2)
-        return std::nullopt;
-    uint32_t code = 0;
-    for (unsigned char byte : *sjis)
-        code = (code << 8) | byte;
-    return code;
-}
-
 } // namespace
 
 bool ISWordValid(uint32_t unit, const InputFilterData &filter) {
@@ -77,16 +62,20 @@ bool StaysInPlace(const std::string &utf8, const TextEditFilterData &filter) {
 } // namespace
 
 bool validateInput(const std::string &utf8, const TextEditFilterData *filter) {
-    return !filter || (StaysInPlace(utf8, *filter) && EveryUnit(utf8, [&](char16_t u) {
-                           return ISWordValid(u, filter->characterFilter);
-                       }));
-}
-
-bool validateInputByJIS(const std::string &utf8, const TextEditFilterData *filter) {
-    return !filter || (StaysInPlace(utf8, *filter) && EveryUnit(utf8, [&](char16_t u) {
-                           auto code = ShiftJISCode(u);
-                           return code && ISWordValid(*code, filter->characterFilter);
-                       }));
+    if (!filter)
+        return true;
+    if (!StaysInPlace(utf8, *filter))
+        return false;
+    const InputFilterData &ranges = filter->characterFilter;
+    auto inRanges = [&](uint32_t code) { return ISWordValid(code, ranges); };
+    if (ranges.codes == InputFilterData::Codes::utf16)
+        return EveryUnit(utf8, inRanges);
+    auto codes = vl::ShiftJISCodes(utf8);
+    if (!codes)
+        return false;
+    if (ranges.codes == InputFilterData::Codes::shiftJIS)
+        return std::all_of(codes->begin(), codes->end(), inRanges);
+    return EveryUnit(utf8, inRanges);
 }
 
 bool IsAllSpace(const std::string &utf8) {

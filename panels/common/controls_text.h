@@ -23,16 +23,16 @@
 #include "panels/common/base_control.h"
 #include "platform/widgets.h"
 
-// Whether a UTF-16 unit or a byte falls in one of the filter's ranges.
+// Whether a code (of the kind the filter holds) or a byte falls in one of its ranges.
 bool ISWordValid(uint32_t unit, const InputFilterData &filter);
 bool ISWordSpace(uint32_t unit, const InputFilterData &filter);
 bool ISByteValid(uint8_t byte, const InputFilterData &filter);
-// Every UTF-16 unit of the text in the character filter; an empty text
-// passes, malformed UTF-8 does not. Without filter: YES.
+// The one character check of every text filter: each character's code, as
+// the character filter's `codes` says (its Shift-JIS code, or its UTF-16
+// units), in one of its ranges, and nothing that would leave the field's
+// place on the device. An empty text passes, malformed UTF-8 does not.
+// Without filter: YES.
 bool validateInput(const std::string &utf8, const TextEditFilterData *filter);
-// As validateInput, a character above U+00FF taken as its Shift-JIS code
-// (lead byte high); a character Shift-JIS cannot hold fails.
-bool validateInputByJIS(const std::string &utf8, const TextEditFilterData *filter);
 // Empty, or only U+0020 and U+3000.
 bool IsAllSpace(const std::string &utf8);
 

@@ -86,14 +86,22 @@ struct CnstrnInfo {
 
 // Character ranges a text field accepts: the first inputItemCount pairs count
 // (at most 20); a character passes when minChar <= code <= maxChar for one.
+// What a code is, the filter says.
 struct InputFilterData {
     static constexpr int kMaxRanges = 20;
     struct Range {
         int32_t minChar;
         int32_t maxChar;
     };
+    enum class Codes {
+        utf16,           // UTF-16 code units
+        shiftJIS,        // Shift-JIS codes (a byte, or lead byte * 256 + trail byte);
+                         // a character Shift-JIS cannot hold fails
+        utf16InShiftJIS, // UTF-16 code units of characters Shift-JIS can hold
+    };
     int32_t inputItemCount = 0;
     Range inputScale[kMaxRanges] = {};
+    Codes codes = Codes::utf16;
 };
 
 // Where a field's text ends up on the device (ticket/device_values.h): such

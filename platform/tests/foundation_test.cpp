@@ -329,6 +329,17 @@ TEST(TextEncoding, UTF16CodeUnits) {
     EXPECT_EQ(vl::UTF8ToUTF16(""), std::u16string());
 }
 
+TEST(TextEncoding, ShiftJISCodesOneACharacter) {
+    using Codes = std::vector<uint32_t>;
+    // ASCII, half-width katakana, kanji, a circled digit, the yen sign (the byte 0x5C).
+    EXPECT_EQ(vl::ShiftJISCodes("a\xEF\xBD\xB1\xE7\x94\xB0\xE2\x91\xA0\xC2\xA5"),
+              (Codes{0x61, 0xB1, 0x9363, 0x8740, 0x5C}));
+    EXPECT_EQ(vl::ShiftJISCodes(""), Codes{});
+    for (const char *none : {"a\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7", "\xEA\xB9\x80", "\xC3\xA9",
+                             "\xE7\x94", "\xFF", "\x80"})
+        EXPECT_EQ(vl::ShiftJISCodes(none), std::nullopt) << none;
+}
+
 } // namespace
 
 namespace {

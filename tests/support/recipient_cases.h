@@ -62,6 +62,33 @@ struct BookEntry {
 inline constexpr BookEntry kBook[] = {{"Sato", "0611112222", "0"}, {"Ito", "10.0.0.9", "4"}};
 inline constexpr const char *kBookGroup = "Sales";
 
+// Names in Japanese, one table for every road a name takes: the recipient
+// window, vlfax send, the phone book entry rules and vlphonebook give the same
+// answer. A name counts its Shift-JIS bytes (at most 18: one for ASCII and
+// half-width katakana, two for the others); the recipient item carries it cut
+// at 36 UTF-8 bytes.
+struct JapaneseName {
+    const char *label;
+    const char *name;
+    const char *itemName; // the name in the recipient item; nullptr: the name is refused
+};
+inline constexpr JapaneseName kJapaneseNames[] = {
+    {"kanji", "田中太郎", "田中太郎"},
+    {"hiragana", "たなか", "たなか"},
+    {"full-width katakana", "タナカ", "タナカ"},
+    {"half-width katakana", "ﾀﾅｶ", "ﾀﾅｶ"},
+    {"kanji and ASCII", "佐藤 Trading", "佐藤 Trading"},
+    {"a circled digit (a two-byte code of its own)", "①田中", "①田中"},
+    {"a kanji of the high range (0xFBFC)", "髙橋", "髙橋"},
+    {"18 half-width katakana, cut in the item", "ﾀﾅｶﾀﾛｳﾀﾅｶﾀﾛｳﾀﾅｶﾀﾛｳ", "ﾀﾅｶﾀﾛｳﾀﾅｶﾀﾛｳ"},
+    {"19 half-width katakana", "ﾀﾅｶﾀﾛｳﾀﾅｶﾀﾛｳﾀﾅｶﾀﾛｳﾀ", nullptr},
+    {"9 kanji, 18 bytes", "山田商事株式会社様", "山田商事株式会社様"},
+    {"18 kanji, 36 bytes", "山田商事株式会社様山田商事株式会社様", nullptr},
+    {"an emoji", "田中😀", nullptr},
+    {"a kanji Shift-JIS cannot hold", "𠮷田", nullptr},
+    {"a hangul syllable", "김", nullptr},
+};
+
 // The device options the cases set (absent ones are removed).
 inline const std::string kModule = "FaxModuleTypePopupListReference";
 inline const std::string kKit = "PhonebookExpansionKitPopupListReference";
@@ -77,7 +104,7 @@ inline std::vector<Case> Cases() {
     for (const char *pattern : {"1**", "2**", "3**", "4**", "5**", "6**"})
         sixHundred.push_back(SpeedDial(pattern));
     sixHundred.push_back(Fax("", "9"));
-    return {
+    std::vector<Case> cases = {
         {"a name and a number", {}, {}, {Fax("Tanaka", "0312345678")}, {A::taken, "0312345678"}},
         {"an IP fax address, in upper case",
          {},
@@ -225,6 +252,13 @@ inline std::vector<Case> Cases() {
          {Book("Sato")},
          {A::notOffered, "this queue does not take phone book entries"}},
     };
+    for (const JapaneseName &n : kJapaneseNames)
+        cases.push_back({n.label,
+                         {},
+                         {},
+                         {Fax(n.name, "0312345678")},
+                         n.itemName ? A{A::taken, "0312345678"} : A{A::fieldRefuses, n.name}});
+    return cases;
 }
 
 } // namespace recipient_cases

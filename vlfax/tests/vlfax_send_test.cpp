@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "filter/tests/filter_process.h"
 #include "panels/common/base_control.h"
 #include "panels/common/ticket_cipher.h"
+#include "platform/base64.h"
 #include "platform/identity.h"
 #include "platform/preferences.h"
 #include "tests/support/private_cupsd.h"
@@ -398,6 +400,14 @@ TEST_F(VlfaxTest, TheRecipientCasesOnTheCommandLine) {
         if (c.answer.kind == Answer::taken) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(TicketAddresses(run.out), c.answer.text);
+            // A Japanese name reaches the item whole, or cut at 36 UTF-8 bytes.
+            for (const JapaneseName &n : kJapaneseNames)
+                if (c.name == std::string(n.label)) {
+                    std::string b64(vl::Base64EncodedLength(std::strlen(n.itemName)), '\0');
+                    vl::Base64Encode(reinterpret_cast<const unsigned char *>(n.itemName),
+                                     std::strlen(n.itemName), b64.data());
+                    EXPECT_NE(run.out.find("{7" + b64 + "}"), std::string::npos) << run.out;
+                }
             continue;
         }
         EXPECT_EQ(run.status, 1);

@@ -265,5 +265,26 @@ TEST(AccountTicketInformation, PrintTypeValueEncoding) {
     EXPECT_TRUE(SetPrintTypeDataBlkToTicket(&settings, nullptr, false, "x", 1));
 }
 
+// The user ID's ranges are UTF-16 units of characters Shift-JIS can hold: kanji and half-width
+// katakana pass; an emoji or a kanji without a Shift-JIS form is refused as it is typed.
+TEST_F(AccountingTest, UserIDTakesWhatShiftJISHolds) {
+    Open();
+    AskAtPrintTime(true, false, false);
+    driver.onWindow(kJBAInputWindowName, {type(jbaInputUserID, "田中ﾀﾛｳ"),
+                                          type(jbaInputPassword, "9999"), press(jbaInputOK)});
+    ASSERT_TRUE(Print()) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Ticket("JBAInputUserIDTextEditTicket"), "田中ﾀﾛｳ");
+    for (const char *refused : {"田中😀", "𠮷田"}) {
+        int beeps = driver.beeps();
+        driver.onWindow(kJBAInputWindowName,
+                        {type(jbaInputUserID, refused), check([refused](vl::Window &w) {
+                             EXPECT_NE(w.findWidget(jbaInputUserID)->text(), refused);
+                         }),
+                         press(jbaInputCancel)});
+        EXPECT_FALSE(Print());
+        EXPECT_EQ(driver.beeps(), beeps + 1) << refused;
+    }
+}
+
 } // namespace
 } // namespace account_test

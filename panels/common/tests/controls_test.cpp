@@ -174,7 +174,9 @@ TEST(TextFilters, ShiftJISCheckTakesDoubleByteCodes) {
     const TextEditFilterData name = {
         .byteFilter = {4, {{32, 90}, {92, 92}, {94, 126}, {160, 223}}},
         .characterFilter =
-            {6, {{32, 90}, {92, 92}, {94, 126}, {160, 223}, {0x8140, 0xF040}, {0xF9FC, 0xFCFC}}},
+            {6,
+             {{32, 90}, {92, 92}, {94, 126}, {160, 223}, {0x8140, 0xF040}, {0xF9FC, 0xFCFC}},
+             InputFilterData::Codes::shiftJIS},
         .messageKey = "Message",
     };
     const TextEditFilterData ascii = {.byteFilter = {1, {{32, 126}}},
@@ -194,7 +196,7 @@ TEST(TextFilters, ShiftJISCheckTakesDoubleByteCodes) {
         {"\xff", &ascii, false}, // malformed UTF-8
     };
     for (const auto &c : cases)
-        EXPECT_EQ(validateInputByJIS(c.text, c.filter), c.valid) << c.text;
+        EXPECT_EQ(validateInput(c.text, c.filter), c.valid) << c.text;
     EXPECT_TRUE(ISByteValid(0xB1, name.byteFilter));
     EXPECT_FALSE(ISByteValid(0x5B, name.byteFilter));
     const TextEditFilterData none = {};

@@ -3,7 +3,8 @@
 namespace {
 // clang-format off
 constexpr InputFilterData kNameChars = {6, {{0x20, 0x5a}, {0x5c, 0x5c}, {0x5e, 0x7e}, {0xa0, 0xdf},
-                                            {0x8140, 0xf040}, {0xf9fc, 0xfcfc}}};
+                                            {0x8140, 0xf040}, {0xf9fc, 0xfcfc}},
+                                         InputFilterData::Codes::shiftJIS};
 constexpr InputFilterData kUTF8NameChars = {1, {{0x20, 0xffff}}};
 constexpr InputFilterData kFaxChars = {3, {{0x20, 0x5a}, {0x5c, 0x5c}, {0x5e, 0x7e}}};
 constexpr InputFilterData kMailChars = {1, {{0x21, 0x7e}}};

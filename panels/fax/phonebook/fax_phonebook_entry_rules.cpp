@@ -21,18 +21,17 @@ struct FieldRule {
     const char *key;
     const TextIniData *limits;
     const TextEditFilterData *filter;
-    bool shiftJIS; // the filter lists Shift-JIS codes
     const char *tooLongKey;
 };
 // clang-format off
 const FieldRule kIndividualFields[] = {
-    // key          limits                 filter          Shift-JIS  too long
-    {Name_Key,    &recipientNameIniData, &nameFltrData,    true,  "Warning_Entry_Name_Too_Long_ID"},
-    {Company_Key, &companyIniData,       &companyFltrData, true,  "Warning_Entry_Company_Too_Long_ID"},
-    {Address_Key, &faxIniData,           &faxFltrData,     false, "Warning_Entry_Number_Too_Long_ID"},
-    {Tel_Key,     &telIniData,           &telFltrData,     true,  "Warning_Entry_Tel_Too_Long_ID"},
-    {Email_Key,   &mailIniData,          &mailFltrData,    false, "Warning_Entry_Email_Too_Long_ID"},
-    {Memo_Key,    &memoIniData,          &memoFltrData,    true,  "Warning_Entry_Memo_Too_Long_ID"},
+    // key          limits                 filter            too long
+    {Name_Key,    &recipientNameIniData, &nameFltrData,    "Warning_Entry_Name_Too_Long_ID"},
+    {Company_Key, &companyIniData,       &companyFltrData, "Warning_Entry_Company_Too_Long_ID"},
+    {Address_Key, &faxIniData,           &faxFltrData,     "Warning_Entry_Number_Too_Long_ID"},
+    {Tel_Key,     &telIniData,           &telFltrData,     "Warning_Entry_Tel_Too_Long_ID"},
+    {Email_Key,   &mailIniData,          &mailFltrData,    "Warning_Entry_Email_Too_Long_ID"},
+    {Memo_Key,    &memoIniData,          &memoFltrData,    "Warning_Entry_Memo_Too_Long_ID"},
 };
 // clang-format on
 
@@ -49,9 +48,7 @@ std::optional<EntryRefusal> CheckField(const std::string &text, const TextIniDat
         return std::nullopt;
     if (GetStringLength(text) > int(limits.maxLength))
         return Refusal(title, rule.tooLongKey, rule.key, {std::to_string(limits.maxLength)});
-    bool ok =
-        rule.shiftJIS ? validateInputByJIS(text, rule.filter) : validateInput(text, rule.filter);
-    if (!ok)
+    if (!validateInput(text, rule.filter))
         return Refusal(title, rule.filter->messageKey, rule.key);
     return std::nullopt;
 }
@@ -188,7 +185,7 @@ EntrySaveResult SaveGroupEntry(FaxPhonebookModel &book, Record group, const Reco
     if (GetStringLength(name) > int(groupNameEditIniData.maxLength))
         return {Refusal(title, "Warning_Entry_Group_Name_Too_Long_ID", GroupName_Key,
                         {std::to_string(groupNameEditIniData.maxLength)})};
-    if (!validateInputByJIS(name, &groupNameEditFltrData))
+    if (!validateInput(name, &groupNameEditFltrData))
         return {Refusal(title, groupNameEditFltrData.messageKey, GroupName_Key)};
     // 2. Members.
     const Record::List *members = group.list(EntryList_Key);

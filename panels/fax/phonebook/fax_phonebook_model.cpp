@@ -274,7 +274,8 @@ bool FaxPhonebookModel::checkStrIsValidate(const std::string &text, const TextIn
     size_t width = static_cast<size_t>(GetStringLength(text));
     if (width < iniData.minLength || width > iniData.maxLength)
         return false;
-    // An ASCII byte is its own UTF-16 unit: the common case needs no conversion.
+    // An ASCII byte is its own UTF-16 unit and its own Shift-JIS code: the common case needs
+    // no conversion.
     if (!IsASCII(text))
         return validateInput(text, &filterData);
     return std::all_of(text.begin(), text.end(), [&](char c) {

@@ -157,7 +157,7 @@ std::optional<RecipientRefusal> CheckRecipientName(const std::string &name) {
     int width = GetStringLength(name);
     if (width < int(recipientNameIniData.minLength) || width > int(recipientNameIniData.maxLength))
         return Refusal(kRangeKey, {}, Name_Key);
-    if (!validateInputByJIS(name, &nameFltrData))
+    if (!validateInput(name, &nameFltrData))
         return Refusal("Warning_Invalid_Input_Name_ID", {}, Name_Key);
     return std::nullopt;
 }

@@ -446,6 +446,78 @@ TEST(ContactExchange, LdifWithDriverFieldsLoadsWithTheShippedSchema) {
     ExpectSavedBookIs(source, sourceGroups);
 }
 
+// A book in Japanese saves, loads and checks, and every export imports again unchanged (the CSV
+// carries names and numbers).
+TEST(ContactExchange, JapaneseBookRoundTrips) {
+    Book b;
+    std::string suzuki = b.add({{Name_Key, "鈴木花子"},
+                                {Address_Key, "0612345678"},
+                                {Company_Key, "鈴木商事株式会社"},
+                                {Memo_Key, "大切な取引先です。午前中に連絡"},
+                                {Tel_Key, "０６－１２３４"},
+                                {Furigana_Key, "すずき"}});
+    b.add({{Name_Key, "ﾀﾅｶ ﾀﾛｳ"},
+           {Address_Key, "0312345678"},
+           {Company_Key, "佐藤 Trading"},
+           {Memo_Key, "ﾊﾝｶｸ①"},
+           {Furigana_Key, "ﾀﾅｶ"}});
+    b.add({{Name_Key, "髙橋"}, {Address_Key, "0311112222"}, {Furigana_Key, "たかはし"}});
+    Record g = FaxPhonebookModel::initFaxGroup();
+    g.set(GroupName_Key, "営業部");
+    g.set(Furigana_Key, "えいぎょう");
+    g.set(EntryNum_Key, "2");
+    g.setList(EntryList_Key, {suzuki, "2"});
+    b.model.addFaxRecordsToPBByType(g, kFaxRecordGroup);
+    ASSERT_TRUE(b.model.saveMyFaxData());
+    FaxPhonebookModel loaded;
+    ASSERT_TRUE(loaded.initialFaxPhoneBook());
+    EXPECT_EQ(loaded.describeFirstFault(), "");
+    ASSERT_EQ(*loaded.getAddrsByType(kFaxRecordIndividual), b.people());
+    std::vector<Record> sourceGroups;
+    const std::vector<Record> source = Renumbered(b.people(), b.groups(), sourceGroups);
+
+    for (vl::ExchangeFormat format : {vl::ExchangeFormat::vCard, vl::ExchangeFormat::vCard3,
+                                      vl::ExchangeFormat::ldif, vl::ExchangeFormat::ewsCsv}) {
+        SCOPED_TRACE(int(format));
+        Book to;
+        vl::ExportResult out =
+            vl::ExportPhonebook(source, sourceGroups, format, false, {.driverFields = true});
+        ImportReport r = to.import(out.bytes);
+        ASSERT_TRUE(r.written) << r.text() << out.bytes;
+        FaxPhonebookModel reread;
+        ASSERT_TRUE(reread.initialFaxPhoneBook());
+        EXPECT_EQ(reread.describeFirstFault(), "");
+        std::vector<Record> groups;
+        std::vector<Record> back = Renumbered(*reread.getAddrsByType(kFaxRecordIndividual),
+                                              *reread.getAddrsByType(kFaxRecordGroup), groups);
+        ASSERT_EQ(back.size(), source.size());
+        if (format == vl::ExchangeFormat::ewsCsv) {
+            for (size_t i = 0; i < back.size(); ++i)
+                for (const char *key : {Name_Key, Address_Key})
+                    EXPECT_EQ(back[i].text(key), source[i].text(key)) << i << " " << key;
+            continue;
+        }
+        for (size_t i = 0; i < back.size(); ++i)
+            for (const auto &[key, value] : source[i].values())
+                EXPECT_EQ(back[i].text(key), source[i].text(key)) << i << " " << key;
+        EXPECT_EQ(groups, sourceGroups);
+    }
+}
+
+// Data format 3 as the device writes it, in Shift-JIS.
+TEST(ContactExchange, ShiftJISCsvOfFormat3Imports) {
+    Book b;
+    ImportReport r = vl::ImportContactsFile(
+        b.model, std::string(VL_SOURCE_DIR) + "/tests/fixtures/phonebook/ews_format3_sjis.csv",
+        false);
+    ASSERT_TRUE(r.written) << r.text();
+    std::string names;
+    for (const Record &e : b.people())
+        names += e.text(Name_Key) + " " + e.text(Address_Key) + "\n";
+    EXPECT_EQ(names, "田中太郎 0311112222\nｽｽﾞｷ ﾊﾅｺ 0322223333\n佐藤 Trading 0333334444\n"
+                     "髙橋 0344445555\n");
+}
+
 // The UID and MEMBER values of an export, in order.
 std::vector<std::string> VCardRefs(const std::string &bytes, const std::string &property) {
     std::vector<std::string> refs;

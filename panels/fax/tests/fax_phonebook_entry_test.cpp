@@ -5,12 +5,15 @@
 
 #include <filesystem>
 
+#include "panels/fax/phonebook/fax_field_tables.h"
+#include "panels/fax/phonebook/fax_phonebook_entry_rules.h"
 #include "panels/fax/windows/comm_settings_window.h"
 #include "panels/fax/windows/fax_phonebook_entry_windows.h"
 #include "platform/bundle.h"
 #include "platform/nib.h"
 #include "platform/scripted_driver.h"
 #include "tests/support/phonebook_fixtures.h"
+#include "tests/support/recipient_cases.h"
 
 using namespace fax_test;
 using namespace vl::script;
@@ -345,3 +348,36 @@ TEST_F(EntryWindowsTest, NewNeedsTheBookFile) {
 }
 
 } // namespace
+
+// The entry rules take the names the recipient window takes, and Japanese in
+// every text field; a character without a Shift-JIS form gets the field's own
+// message.
+TEST(EntryRules, JapaneseNamesAndTexts) {
+    for (const auto &n : recipient_cases::kJapaneseNames) {
+        SCOPED_TRACE(n.label);
+        Record e = FaxPhonebookModel::initFax();
+        e.set(Name_Key, n.name);
+        e.set(Address_Key, "0312345678");
+        auto refusal = CheckIndividualFields(e, false, false);
+        EXPECT_EQ(!refusal, n.itemName != nullptr);
+        if (refusal)
+            EXPECT_EQ(refusal->field, Name_Key);
+    }
+    struct {
+        const char *key;
+        const TextEditFilterData &filter;
+    } fields[] = {{Company_Key, companyFltrData}, {Tel_Key, telFltrData}, {Memo_Key, memoFltrData}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.key);
+        Record e = FaxPhonebookModel::initFax();
+        e.set(Name_Key, "鈴木花子");
+        e.set(Address_Key, "0612345678");
+        e.set(f.key, "鈴木商事株式会社 ｽｽﾞｷ");
+        EXPECT_FALSE(CheckIndividualFields(e, false, false));
+        e.set(f.key, "鈴木😀");
+        auto refusal = CheckIndividualFields(e, false, false);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->messageKey, f.filter.messageKey);
+        EXPECT_EQ(refusal->field, f.key);
+    }
+}

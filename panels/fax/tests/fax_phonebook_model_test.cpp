@@ -323,8 +323,11 @@ TEST(FaxPhonebookModel, BookCheck) {
         {"empty member", group("G1", {""}, "1"), false},
         {"no members", group("G1", {}, "0"), true},
         {"group name of spaces", named(" \xe3\x80\x80"), false},
-        {"group name below the filter's ranges (U+65E5)", named("\xe6\x97\xa5"), false},
-        {"group name within them (U+9000)", named("a\xe9\x80\x80"), true},
+        // The filter holds Shift-JIS codes: U+65E5 is 0x93FA, U+9000 is 0x91DE; hangul has none.
+        {"group name in kanji (U+65E5)", named("\xe6\x97\xa5"), true},
+        {"group name in kanji and ASCII (U+9000)", named("a\xe9\x80\x80"), true},
+        {"group name in half-width katakana", named("\xef\xbd\xb6"), true},
+        {"group name without a Shift-JIS form (U+AE40)", named("\xea\xb9\x80"), false},
     };
     for (const GroupCase &c : groupCases) {
         FaxPhonebookModel m;

@@ -6,6 +6,7 @@
 #include "panels/fax/phonebook/abif_file.h"
 #include "panels/fax/tests/vlphonebook_tool.h"
 #include "tests/support/phonebook_fixtures.h"
+#include "tests/support/recipient_cases.h"
 
 using namespace fax_test;
 
@@ -191,4 +192,23 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFile(big.defaultBook()), fifty);
+}
+
+// The names of the recipient window's table, as the entry rules take them; and
+// an entry all in Japanese saves and checks.
+TEST(VlPhonebook, JapaneseNamesAsTheRecipientWindowTakesThem) {
+    UserFolders folders;
+    for (const auto &n : recipient_cases::kJapaneseNames) {
+        SCOPED_TRACE(n.label);
+        ToolRun r = Tool(folders, std::string("add 'Name=") + n.name + "' Address=0312345678");
+        EXPECT_EQ(r.status == 0, n.itemName != nullptr) << r.err;
+        if (!n.itemName)
+            EXPECT_NE(r.err.find("Name: "), std::string::npos) << r.err;
+    }
+    ToolRun r = Tool(folders, "add Name=鈴木花子 Company=鈴木商事株式会社 Memo=大切な取引先です "
+                              "Furigana=すずき Address=0612345678");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ToolRun check = Tool(folders, "check");
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(Tool(folders, "list").out.find("鈴木花子\tfax\t0612345678"), std::string::npos);
 }
