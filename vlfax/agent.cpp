@@ -15,9 +15,12 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
+#include "host/fax_jobs.h"
 #include "host/print_host.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "platform/folders.h"
+#include "platform/log.h"
+#include "vlfax/fax_history.h"
 
 namespace vl {
 
@@ -26,7 +29,8 @@ namespace {
 const char *const kUsage =
     "  --printer QUEUE     watch only this queue (repeatable); default: every fax "
     "queue\n"
-    "  --interval SECONDS  how often to look for held jobs (default 2)\n"
+    "  --interval SECONDS  how often to look for held jobs when the print system gives\n"
+    "                      no job events (default 30)\n"
     "  --once              look once, then end\n";
 
 volatile sig_atomic_t *g_stop = nullptr;
@@ -85,6 +89,7 @@ JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
         if (auto options = host.sealedJobOptions(&answer.error)) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = std::move(*options);
+            answer.ticket = host.jobOptions();
         }
     } else if (host.stoppedByPanel()) {
         answer.kind = JobAnswer::Kind::cancel;
@@ -125,8 +130,12 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     JobAnswer answer = dialog_(job);
     switch (answer.kind) {
     case JobAnswer::Kind::send:
-        return SetTicketAndRelease(job, answer.options, user_, error) ? Outcome::sent
-                                                                      : Outcome::leftHeld;
+        if (!SetTicketAndRelease(job, answer.options, user_, error))
+            return Outcome::leftHeld;
+        if (std::string why;
+            !AddToFaxJournal(SentFaxOf(job.queue, job.id, job.title, answer.ticket), &why))
+            Log("the fax journal was not written: " + why);
+        return Outcome::sent;
     case JobAnswer::Kind::cancel:
         return CancelJob(job, user_, error) ? Outcome::cancelled : Outcome::leftHeld;
     case JobAnswer::Kind::notFaxQueue:
@@ -182,7 +191,7 @@ const char *FaxAgentUsage() {
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop) {
     std::vector<std::string> queues;
-    int interval = 2;
+    int interval = 30;
     bool once = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -214,11 +223,35 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
         agent.pollOnce(out);
         return 0;
     }
+    // The scheduler's job events wake the agent; where it gives none, the
+    // agent looks at the interval.
+    JobEvents events(agent.user());
+    std::string why;
+    bool subscribed = events.subscribe(&why);
+    if (!subscribed)
+        out << "vlfax agent: the print system gives no job events (" << why
+            << "): looking for held jobs every " << interval << " seconds\n";
+    agent.pollOnce(out);
     while (!stop || !*stop) {
-        agent.pollOnce(out);
         out.flush();
+        if (subscribed) {
+            std::vector<int> jobs;
+            JobEvents::Wait wait = events.wait(3600, &jobs, &why, stop);
+            if (wait == JobEvents::Wait::failed) {
+                subscribed = events.subscribe(&why);
+                out << "vlfax agent: job events ended"
+                    << (subscribed ? ", subscribed again"
+                                   : " (" + why + "): looking for held jobs every " +
+                                         std::to_string(interval) + " seconds")
+                    << "\n";
+            }
+            if (wait != JobEvents::Wait::quiet)
+                agent.pollOnce(out);
+            continue;
+        }
         for (int tick = 0; tick < interval * 10 && !(stop && *stop); ++tick)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        agent.pollOnce(out);
     }
     return 0;
 }
@@ -246,6 +279,7 @@ JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
         if (dialog.run()) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = dialog.sentOptions();
+            answer.ticket = dialog.ticket();
         } else {
             answer.kind = JobAnswer::Kind::cancel;
         }

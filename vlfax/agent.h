@@ -29,6 +29,7 @@ class QtDriver;
 struct JobAnswer {
     enum class Kind { send, cancel, leave, notFaxQueue } kind = Kind::leave;
     std::vector<std::pair<std::string, std::string>> options; // send: the job's ticket
+    std::vector<std::pair<std::string, std::string>> ticket;  // the same unsealed, for the journal
     std::string error;                                        // leave: why
 };
 
@@ -76,8 +77,10 @@ class FaxAgent {
 };
 
 // Runs "vlfax agent ARGS" with that dialog: --printer QUEUE (repeatable),
-// --interval SECONDS (default 2), --once. Polls until *stop is set (or one
-// pass with --once). Exit status: 0, 1 scheduler unreachable with --once,
+// --interval SECONDS (default 30), --once. Looks for held jobs when the
+// scheduler's job events say something changed (an ippget subscription), or
+// at the interval where it gives no events, until *stop is set (or one pass
+// with --once). Exit status: 0, 1 scheduler unreachable with --once,
 // 2 usage.
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop = nullptr);
