@@ -13,6 +13,7 @@
 #include <ostream>
 #include <thread>
 
+#include "frontend/qt/desktop_notification.h"
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
 #include "host/fax_jobs.h"
@@ -151,7 +152,7 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     return Outcome::leftHeld;
 }
 
-int FaxAgent::pollOnce(std::ostream &log) {
+int FaxAgent::pollOnce(std::ostream &log, const std::vector<int> &eventJobs) {
     std::string error;
     int handled = 0;
     std::vector<HeldJob> jobs = heldJobs(&error);
@@ -181,7 +182,66 @@ int FaxAgent::pollOnce(std::ostream &log) {
             break;
         }
     }
+    if (notify_)
+        tellEnded(eventJobs, log);
     return handled;
+}
+
+bool FaxAgent::isWatched(const std::string &queue,
+                         const std::vector<std::string> &faxQueues) const {
+    const std::vector<std::string> &watched = queues_.empty() ? faxQueues : queues_;
+    return !notFaxQueues_.count(queue) &&
+           std::find(watched.begin(), watched.end(), queue) != watched.end();
+}
+
+void FaxAgent::tellEnded(const std::vector<int> &eventJobs, std::ostream &log) {
+    std::string error;
+    std::vector<FaxJob> jobs = JobsOf(user_, /*ended=*/false, &error);
+    if (!error.empty())
+        return;
+    std::vector<std::string> faxQueues = queues_.empty() ? FaxQueues() : queues_;
+    // The jobs seen not ended before and those the events named: any of
+    // them no longer going on has ended (a stopped one stays listed).
+    std::set<int> candidates = open_, open;
+    candidates.insert(eventJobs.begin(), eventJobs.end());
+    for (const FaxJob &job : jobs)
+        if (isWatched(job.queue, faxQueues) && !HasEnded(StateOf(job)))
+            open.insert(job.id);
+    open_ = open;
+    std::vector<int> ended;
+    for (int id : candidates)
+        if (!open.count(id) && !told_.count(id))
+            ended.push_back(id);
+    if (ended.empty())
+        return;
+    std::vector<SentFax> journal = ReadFaxJournal();
+    for (int id : ended) {
+        std::optional<FaxJob> job = JobOf(id, user_, &error);
+        if (!job || !HasEnded(StateOf(*job)) || !isWatched(job->queue, faxQueues))
+            continue;
+        told_.insert(id);
+        HistoryEntry entry{.job = *job};
+        entry.fax.title = job->title;
+        if (!job->phone.empty())
+            entry.fax.recipients.push_back({"", job->phone});
+        for (const SentFax &fax : journal)
+            if (fax.queue == job->queue && fax.job == job->id)
+                entry.fax = fax;
+        std::string what = FaxDescription(entry);
+        std::string summary;
+        switch (StateOf(*job)) {
+        case FaxJobState::handedToPrinter:
+            summary = what + " handed to the printer";
+            break;
+        case FaxJobState::cancelled:
+            summary = what + " cancelled";
+            break;
+        default:
+            summary = what + " not sent: " + FailureReason(*job);
+        }
+        log << job->queue << "-" << job->id << ": " << summary << "\n";
+        notify_(summary, job->title.substr(job->title.rfind('/') + 1));
+    }
 }
 
 const char *FaxAgentUsage() {
@@ -189,7 +249,7 @@ const char *FaxAgentUsage() {
 }
 
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
-                std::ostream &err, const volatile sig_atomic_t *stop) {
+                std::ostream &err, const volatile sig_atomic_t *stop, const FaxNotifier &notify) {
     std::vector<std::string> queues;
     int interval = 30;
     bool once = false;
@@ -213,6 +273,7 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
     }
     FaxAgent agent(dialog);
     agent.setQueues(queues);
+    agent.setNotifier(notify);
     if (once) {
         std::string error;
         agent.heldJobs(&error);
@@ -246,7 +307,7 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
                     << "\n";
             }
             if (wait != JobEvents::Wait::quiet)
-                agent.pollOnce(out);
+                agent.pollOnce(out, jobs);
             continue;
         }
         for (int tick = 0; tick < interval * 10 && !(stop && *stop); ++tick)
@@ -327,8 +388,8 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
     std::unique_ptr<QApplication> app = MakeApplication(/*quitOnLastWindowClosed=*/false);
     QtDriver driver;
     return RunFaxAgent(
-        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err,
-        stop);
+        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err, stop,
+        ShowDesktopNotification);
 }
 
 } // namespace vl

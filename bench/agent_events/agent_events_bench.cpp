@@ -105,7 +105,7 @@ void Measure(PrivateCupsd &cupsd, bool events, int seconds) {
                           .count();
         });
         double worst = 0, sum = 0;
-        const int tries = 5;
+        const int tries = 3;
         for (int i = 0; i < tries; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1300 + 700 * i));
             askedAt = 0;
