@@ -395,12 +395,16 @@ JobEvents::Wait JobEvents::wait(int seconds, std::vector<int> *jobs, std::string
             ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers",
                           sequence_);
             ippAddBoolean(request, IPP_TAG_OPERATION, "notify-wait", 1);
+            auto asked = std::chrono::steady_clock::now();
             ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
             if (Refused(response, error)) {
                 ippDelete(response);
                 id_ = 0;
                 return Wait::failed;
             }
+            // A scheduler that held the request until events came (or its
+            // wait ended) may be asked again at once.
+            bool held = std::chrono::steady_clock::now() - asked > std::chrono::seconds(1);
             int interval = 60;
             bool any = false;
             for (ipp_attribute_t *a = ippFirstAttribute(response); a;
@@ -418,7 +422,7 @@ JobEvents::Wait JobEvents::wait(int seconds, std::vector<int> *jobs, std::string
                     jobs->push_back(ippGetInteger(a, 0));
             }
             ippDelete(response);
-            askAt_ = Now() + interval;
+            askAt_ = Now() + (held ? 0 : std::min(interval, longestGap_));
             if (any)
                 return Wait::events;
         }

@@ -83,12 +83,16 @@ class JobEvents {
 
     // False and the scheduler's reason when it refuses subscriptions.
     bool subscribe(std::string *error);
+    // A scheduler that answers Get-Notifications at once, without holding
+    // it until events come (notify-wait), is asked at most that many
+    // seconds apart, even when it says to wait longer.
+    void setLongestGap(int seconds) { longestGap_ = seconds; }
     enum class Wait { events, quiet, failed };
     // Waits for job events, up to `seconds` or until *stop: the ids of the
     // jobs they were about in *jobs. A scheduler that holds the request
     // (notify-wait) answers as they come; one that answers at once is asked
-    // again when it says (notify-get-interval). failed: the subscription is
-    // gone (the scheduler restarted, say), *error why.
+    // again when it says (notify-get-interval, at most the longest gap). failed: the subscription
+    // is gone (the scheduler restarted, say), *error why.
     Wait wait(int seconds, std::vector<int> *jobs, std::string *error,
               const volatile sig_atomic_t *stop = nullptr);
 
@@ -96,7 +100,7 @@ class JobEvents {
     bool renew(std::string *error);
 
     std::string user_;
-    int id_ = 0, sequence_ = 1, lease_ = 0;
+    int id_ = 0, sequence_ = 1, lease_ = 0, longestGap_ = 60;
     long renewAt_ = 0, askAt_ = 0;
 };
 

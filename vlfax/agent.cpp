@@ -30,8 +30,9 @@ namespace {
 const char *const kUsage =
     "  --printer QUEUE     watch only this queue (repeatable); default: every fax "
     "queue\n"
-    "  --interval SECONDS  how often to look for held jobs when the print system gives\n"
-    "                      no job events (default 30)\n"
+    "  --interval SECONDS  the longest wait for job events from a print system that\n"
+    "                      answers at once (default 2); five times that between\n"
+    "                      looks for held jobs where it gives no job events\n"
     "  --once              look once, then end\n";
 
 volatile sig_atomic_t *g_stop = nullptr;
@@ -251,7 +252,7 @@ const char *FaxAgentUsage() {
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop, const FaxNotifier &notify) {
     std::vector<std::string> queues;
-    int interval = 30;
+    int interval = 2;
     bool once = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -288,10 +289,12 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
     // agent looks at the interval.
     JobEvents events(agent.user());
     std::string why;
+    events.setLongestGap(interval);
+    const int listing = interval * 5;
     bool subscribed = events.subscribe(&why);
     if (!subscribed)
         out << "vlfax agent: the print system gives no job events (" << why
-            << "): looking for held jobs every " << interval << " seconds\n";
+            << "): looking for held jobs every " << listing << " seconds\n";
     agent.pollOnce(out);
     while (!stop || !*stop) {
         out.flush();
@@ -303,14 +306,14 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
                 out << "vlfax agent: job events ended"
                     << (subscribed ? ", subscribed again"
                                    : " (" + why + "): looking for held jobs every " +
-                                         std::to_string(interval) + " seconds")
+                                         std::to_string(listing) + " seconds")
                     << "\n";
             }
             if (wait != JobEvents::Wait::quiet)
                 agent.pollOnce(out, jobs);
             continue;
         }
-        for (int tick = 0; tick < interval * 10 && !(stop && *stop); ++tick)
+        for (int tick = 0; tick < listing * 10 && !(stop && *stop); ++tick)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         agent.pollOnce(out);
     }

@@ -89,7 +89,7 @@ class FaxAgent {
 };
 
 // Runs "vlfax agent ARGS" with that dialog: --printer QUEUE (repeatable),
-// --interval SECONDS (default 30), --once. Looks for held jobs when the
+// --interval SECONDS (default 2), --once. Looks for held jobs when the
 // scheduler's job events say something changed (an ippget subscription), or
 // at the interval where it gives no events, until *stop is set (or one pass
 // with --once). Exit status: 0, 1 scheduler unreachable with --once,

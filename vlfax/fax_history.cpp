@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 
+#include "frontend/qt/fax_dialog.h"
 #include "host/scheduler_queue.h"
 #include "platform/folders.h"
 #include "platform/plist.h"
@@ -89,6 +90,25 @@ std::string LocalTime(long t) {
 }
 
 } // namespace
+
+std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries) {
+    std::vector<HistoryRow> rows;
+    for (const HistoryEntry &e : entries) {
+        std::string who;
+        for (const FaxRecipient &r : e.fax.recipients)
+            who += (who.empty() ? "" : ", ") +
+                   (r.name.empty() ? r.number : r.name + " <" + r.number + ">");
+        rows.push_back({.time = LocalTime(e.fax.time ? e.fax.time : e.job.created),
+                        .queue = e.fax.queue,
+                        .job = std::to_string(e.fax.job),
+                        .recipients = who,
+                        .pages = e.job.pages ? std::to_string(e.job.pages) : "",
+                        .title = e.fax.title.substr(e.fax.title.rfind('/') + 1),
+                        .state = HistoryStateWords(e),
+                        .failed = e.job.state && StateOf(e.job) == FaxJobState::failed});
+    }
+    return rows;
+}
 
 std::string FaxJournalPath() {
     return UserLibraryFolder() + "/vlfax/sent-faxes.plist";
@@ -236,6 +256,12 @@ int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::
             << "): only the faxes this computer sent are listed\n";
     if (json) {
         WriteHistoryJson(entries, out);
+        return 0;
+    }
+    if (HasDisplay()) {
+        std::unique_ptr<QApplication> app = MakeApplication();
+        HistoryWindow window(HistoryRows(entries));
+        window.exec();
         return 0;
     }
     for (const HistoryEntry &e : entries)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/qt/history_window.h"
 #include "host/fax_jobs.h"
 
 namespace vl {
@@ -46,6 +47,7 @@ std::vector<HistoryEntry> FaxHistory(const std::string &user, std::string *error
 // "Fax to Tanaka and 2 others", "Fax to 0312345678", "Fax “Report”".
 std::string FaxDescription(const HistoryEntry &entry);
 std::string HistoryStateWords(const HistoryEntry &entry);
+std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries);
 void WriteHistoryJson(const std::vector<HistoryEntry> &entries, std::ostream &out);
 
 // "vlfax history [--json]": the window, or the entries as JSON.

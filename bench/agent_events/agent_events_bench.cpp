@@ -24,11 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The requests the scheduler answered (its debug log has a line for each).
 size_t Requests(const PrivateCupsd &cupsd) {
-    std::ifstream log(cupsd.dir.file("log/access_log"));
+    std::ifstream log(cupsd.dir.file("log/error_log"));
     size_t n = 0;
     for (std::string line; std::getline(log, line);)
-        ++n;
+        n += line.find("Returning IPP") != std::string::npos;
     return n;
 }
 
@@ -57,9 +58,10 @@ double SchedulerCpu(const PrivateCupsd &cupsd) {
 }
 
 struct Agents {
-    explicit Agents(int count, bool events, std::function<void()> asked = {}) {
+    Agents(int count, bool events, std::vector<std::string> args,
+           std::function<void()> asked = {}) {
         for (int i = 0; i < count; ++i)
-            threads.emplace_back([this, events, asked] {
+            threads.emplace_back([this, events, args, asked] {
                 vl::JobDialog dialog = [asked](const vl::HeldJob &) {
                     if (asked)
                         asked();
@@ -67,7 +69,7 @@ struct Agents {
                 };
                 std::ostringstream out, err;
                 if (events) {
-                    vl::RunFaxAgent({}, dialog, out, err, &stop);
+                    vl::RunFaxAgent(args, dialog, out, err, &stop);
                 } else {
                     vl::FaxAgent agent(dialog);
                     while (!stop) {
@@ -87,10 +89,10 @@ struct Agents {
     std::vector<std::thread> threads;
 };
 
-void Measure(PrivateCupsd &cupsd, bool events, int seconds) {
-    const char *name = events ? "job events" : "listing every 2 s";
+void Measure(PrivateCupsd &cupsd, const char *name, bool events,
+             const std::vector<std::string> &args, int seconds) {
     {
-        Agents one(1, events);
+        Agents one(1, events, args);
         std::this_thread::sleep_for(std::chrono::seconds(3)); // settled
         size_t before = Requests(cupsd);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -99,7 +101,7 @@ void Measure(PrivateCupsd &cupsd, bool events, int seconds) {
     }
     {
         std::atomic<long> askedAt{0};
-        Agents one(1, events, [&] {
+        Agents one(1, events, args, [&] {
             askedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                           Clock::now().time_since_epoch())
                           .count();
@@ -130,7 +132,7 @@ void Measure(PrivateCupsd &cupsd, bool events, int seconds) {
                     name, sum / tries, worst, tries);
     }
     {
-        Agents many(100, events);
+        Agents many(100, events, args);
         std::this_thread::sleep_for(std::chrono::seconds(5));
         double cpu0 = SchedulerCpu(cupsd);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -143,6 +145,7 @@ void Measure(PrivateCupsd &cupsd, bool events, int seconds) {
 } // namespace
 
 int main(int argc, char **argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     setenv("VL_PLUGIN_PATH", VL_PLUGIN_BUILD_DIR, 1);
     PrivateCupsd cupsd;
@@ -155,7 +158,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no fax queue: %s\n", err.str().c_str());
         return 1;
     }
-    Measure(cupsd, false, seconds);
-    Measure(cupsd, true, seconds);
+    Measure(cupsd, "listing every 2 s", false, {}, seconds);
+    Measure(cupsd, "events, gap 2 s", true, {}, seconds);
+    Measure(cupsd, "events, gap 60 s", true, {"--interval", "60"}, seconds);
     return 0;
 }
