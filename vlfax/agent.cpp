@@ -13,11 +13,15 @@
 #include <ostream>
 #include <thread>
 
+#include "frontend/qt/desktop_notification.h"
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
+#include "host/fax_jobs.h"
 #include "host/print_host.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "platform/folders.h"
+#include "platform/log.h"
+#include "vlfax/fax_history.h"
 
 namespace vl {
 
@@ -26,7 +30,9 @@ namespace {
 const char *const kUsage =
     "  --printer QUEUE     watch only this queue (repeatable); default: every fax "
     "queue\n"
-    "  --interval SECONDS  how often to look for held jobs (default 2)\n"
+    "  --interval SECONDS  the longest wait for job events from a print system that\n"
+    "                      answers at once (default 2); five times that between\n"
+    "                      looks for held jobs where it gives no job events\n"
     "  --once              look once, then end\n";
 
 volatile sig_atomic_t *g_stop = nullptr;
@@ -85,6 +91,7 @@ JobAnswer AskWithPanels(UIDriver &driver, const HeldJob &job) {
         if (auto options = host.sealedJobOptions(&answer.error)) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = std::move(*options);
+            answer.ticket = host.jobOptions();
         }
     } else if (host.stoppedByPanel()) {
         answer.kind = JobAnswer::Kind::cancel;
@@ -125,8 +132,12 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     JobAnswer answer = dialog_(job);
     switch (answer.kind) {
     case JobAnswer::Kind::send:
-        return SetTicketAndRelease(job, answer.options, user_, error) ? Outcome::sent
-                                                                      : Outcome::leftHeld;
+        if (!SetTicketAndRelease(job, answer.options, user_, error))
+            return Outcome::leftHeld;
+        if (std::string why;
+            !AddToFaxJournal(SentFaxOf(job.queue, job.id, job.title, answer.ticket), &why))
+            Log("the fax journal was not written: " + why);
+        return Outcome::sent;
     case JobAnswer::Kind::cancel:
         return CancelJob(job, user_, error) ? Outcome::cancelled : Outcome::leftHeld;
     case JobAnswer::Kind::notFaxQueue:
@@ -142,7 +153,7 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     return Outcome::leftHeld;
 }
 
-int FaxAgent::pollOnce(std::ostream &log) {
+int FaxAgent::pollOnce(std::ostream &log, const std::vector<int> &eventJobs) {
     std::string error;
     int handled = 0;
     std::vector<HeldJob> jobs = heldJobs(&error);
@@ -172,7 +183,66 @@ int FaxAgent::pollOnce(std::ostream &log) {
             break;
         }
     }
+    if (notify_)
+        tellEnded(eventJobs, log);
     return handled;
+}
+
+bool FaxAgent::isWatched(const std::string &queue,
+                         const std::vector<std::string> &faxQueues) const {
+    const std::vector<std::string> &watched = queues_.empty() ? faxQueues : queues_;
+    return !notFaxQueues_.count(queue) &&
+           std::find(watched.begin(), watched.end(), queue) != watched.end();
+}
+
+void FaxAgent::tellEnded(const std::vector<int> &eventJobs, std::ostream &log) {
+    std::string error;
+    std::vector<FaxJob> jobs = JobsOf(user_, /*ended=*/false, &error);
+    if (!error.empty())
+        return;
+    std::vector<std::string> faxQueues = queues_.empty() ? FaxQueues() : queues_;
+    // The jobs seen not ended before and those the events named: any of
+    // them no longer going on has ended (a stopped one stays listed).
+    std::set<int> candidates = open_, open;
+    candidates.insert(eventJobs.begin(), eventJobs.end());
+    for (const FaxJob &job : jobs)
+        if (isWatched(job.queue, faxQueues) && !HasEnded(StateOf(job)))
+            open.insert(job.id);
+    open_ = open;
+    std::vector<int> ended;
+    for (int id : candidates)
+        if (!open.count(id) && !told_.count(id))
+            ended.push_back(id);
+    if (ended.empty())
+        return;
+    std::vector<SentFax> journal = ReadFaxJournal();
+    for (int id : ended) {
+        std::optional<FaxJob> job = JobOf(id, user_, &error);
+        if (!job || !HasEnded(StateOf(*job)) || !isWatched(job->queue, faxQueues))
+            continue;
+        told_.insert(id);
+        HistoryEntry entry{.job = *job};
+        entry.fax.title = job->title;
+        if (!job->phone.empty())
+            entry.fax.recipients.push_back({"", job->phone});
+        for (const SentFax &fax : journal)
+            if (fax.queue == job->queue && fax.job == job->id)
+                entry.fax = fax;
+        std::string what = FaxDescription(entry);
+        std::string summary;
+        switch (StateOf(*job)) {
+        case FaxJobState::handedToPrinter:
+            summary = what + " handed to the printer";
+            break;
+        case FaxJobState::cancelled:
+            summary = what + " cancelled";
+            break;
+        default:
+            summary = what + " not sent: " + FailureReason(*job);
+        }
+        log << job->queue << "-" << job->id << ": " << summary << "\n";
+        notify_(summary, job->title.substr(job->title.rfind('/') + 1));
+    }
 }
 
 const char *FaxAgentUsage() {
@@ -180,7 +250,7 @@ const char *FaxAgentUsage() {
 }
 
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
-                std::ostream &err, const volatile sig_atomic_t *stop) {
+                std::ostream &err, const volatile sig_atomic_t *stop, const FaxNotifier &notify) {
     std::vector<std::string> queues;
     int interval = 2;
     bool once = false;
@@ -204,6 +274,7 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
     }
     FaxAgent agent(dialog);
     agent.setQueues(queues);
+    agent.setNotifier(notify);
     if (once) {
         std::string error;
         agent.heldJobs(&error);
@@ -214,11 +285,37 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
         agent.pollOnce(out);
         return 0;
     }
+    // The scheduler's job events wake the agent; where it gives none, the
+    // agent looks at the interval.
+    JobEvents events(agent.user());
+    std::string why;
+    events.setLongestGap(interval);
+    const int listing = interval * 5;
+    bool subscribed = events.subscribe(&why);
+    if (!subscribed)
+        out << "vlfax agent: the print system gives no job events (" << why
+            << "): looking for held jobs every " << listing << " seconds\n";
+    agent.pollOnce(out);
     while (!stop || !*stop) {
-        agent.pollOnce(out);
         out.flush();
-        for (int tick = 0; tick < interval * 10 && !(stop && *stop); ++tick)
+        if (subscribed) {
+            std::vector<int> jobs;
+            JobEvents::Wait wait = events.wait(3600, &jobs, &why, stop);
+            if (wait == JobEvents::Wait::failed) {
+                subscribed = events.subscribe(&why);
+                out << "vlfax agent: job events ended"
+                    << (subscribed ? ", subscribed again"
+                                   : " (" + why + "): looking for held jobs every " +
+                                         std::to_string(listing) + " seconds")
+                    << "\n";
+            }
+            if (wait != JobEvents::Wait::quiet)
+                agent.pollOnce(out, jobs);
+            continue;
+        }
+        for (int tick = 0; tick < listing * 10 && !(stop && *stop); ++tick)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        agent.pollOnce(out);
     }
     return 0;
 }
@@ -246,6 +343,7 @@ JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
         if (dialog.run()) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = dialog.sentOptions();
+            answer.ticket = dialog.ticket();
         } else {
             answer.kind = JobAnswer::Kind::cancel;
         }
@@ -293,8 +391,8 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
     std::unique_ptr<QApplication> app = MakeApplication(/*quitOnLastWindowClosed=*/false);
     QtDriver driver;
     return RunFaxAgent(
-        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err,
-        stop);
+        args, [&driver](const HeldJob &job) { return AskInFaxDialog(driver, job); }, out, err, stop,
+        ShowDesktopNotification);
 }
 
 } // namespace vl

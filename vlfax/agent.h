@@ -29,8 +29,12 @@ class QtDriver;
 struct JobAnswer {
     enum class Kind { send, cancel, leave, notFaxQueue } kind = Kind::leave;
     std::vector<std::pair<std::string, std::string>> options; // send: the job's ticket
+    std::vector<std::pair<std::string, std::string>> ticket;  // the same unsealed, for the journal
     std::string error;                                        // leave: why
 };
+
+// Tells the person how a fax job ended: summary, body.
+using FaxNotifier = std::function<void(const std::string &, const std::string &)>;
 
 // Asks the person about a held job: the fax dialog of a desktop front end,
 // or the panels' print flow alone (AskWithPanels).
@@ -55,6 +59,8 @@ class FaxAgent {
 
     // Only these queues; empty (the default): every queue with the fax panel.
     void setQueues(std::vector<std::string> queues) { queues_ = std::move(queues); }
+    // Tells of each fax job of the person's that ends, by any path.
+    void setNotifier(FaxNotifier notify) { notify_ = std::move(notify); }
     const std::string &user() const { return user_; }
 
     // The person's jobs held until further notice, on the queues watched.
@@ -65,22 +71,32 @@ class FaxAgent {
     Outcome handle(const HeldJob &job, std::string *error);
     // One pass over the held jobs; a job left held is not asked about again
     // by this agent. Answers how many were sent or cancelled.
-    int pollOnce(std::ostream &log);
+    // eventJobs: the jobs the scheduler's events named since the last pass.
+    int pollOnce(std::ostream &log, const std::vector<int> &eventJobs = {});
 
   private:
+    bool isWatched(const std::string &queue, const std::vector<std::string> &faxQueues) const;
+    void tellEnded(const std::vector<int> &eventJobs, std::ostream &log);
+
     JobDialog dialog_;
     std::string user_;
     std::vector<std::string> queues_;
     std::set<std::string> notFaxQueues_;
     std::set<std::pair<std::string, int>> leftHeld_;
+    FaxNotifier notify_;
+    std::set<int> open_; // the person's fax jobs not ended when last looked
+    std::set<int> told_; // ended jobs already told of
 };
 
 // Runs "vlfax agent ARGS" with that dialog: --printer QUEUE (repeatable),
-// --interval SECONDS (default 2), --once. Polls until *stop is set (or one
-// pass with --once). Exit status: 0, 1 scheduler unreachable with --once,
+// --interval SECONDS (default 2), --once. Looks for held jobs when the
+// scheduler's job events say something changed (an ippget subscription), or
+// at the interval where it gives no events, until *stop is set (or one pass
+// with --once). Exit status: 0, 1 scheduler unreachable with --once,
 // 2 usage.
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
-                std::ostream &err, const volatile sig_atomic_t *stop = nullptr);
+                std::ostream &err, const volatile sig_atomic_t *stop = nullptr,
+                const FaxNotifier &notify = {});
 
 // "vlfax agent ARGS" with the fax dialog, one agent per person; without a
 // display it refuses (status 1), since no job may be answered unasked.

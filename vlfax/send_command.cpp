@@ -2,6 +2,7 @@
 // recipients and the panel's settings; print type and accounting; the run.
 #include "vlfax/send_command.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,13 +14,16 @@
 #include <optional>
 #include <ostream>
 
+#include "host/fax_jobs.h"
 #include "host/print_host.h"
 #include "panels/account/account_panels.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "panels/fax/recipients/fax_recipient_request.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/dates.h"
+#include "platform/log.h"
 #include "platform/scripted_driver.h"
+#include "vlfax/fax_history.h"
 
 namespace vl {
 
@@ -358,6 +362,33 @@ void ScriptJobConfirmation(CommandLineDriver &driver, const SendRequest &req) {
     driver.onWindow(kJobConfirmationWindowName, confirmation);
 }
 
+// --wait: the job's end in words; 0 only when it was handed to the printer.
+int WaitAndTell(const SendRequest &req, int job, std::ostream &out, std::ostream &err) {
+    std::string name = req.queue + "-" + std::to_string(job), error;
+    out.flush();
+    std::optional<FaxJob> seen = WaitForJobEnd(job, cupsUser(), req.waitSeconds, &error);
+    if (!seen) {
+        err << "vlfax: " << name << ": cannot follow the job: " << error << "\n";
+        return 1;
+    }
+    FaxJobState state = StateOf(*seen);
+    if (state == FaxJobState::handedToPrinter) {
+        out << name
+            << ": handed to the printer (whether it was transmitted: the printer's "
+               "transmission report, --report on)\n";
+        return 0;
+    }
+    if (!HasEnded(state)) {
+        err << "vlfax: " << name << ": still " << StateWords(*seen) << " after " << req.waitSeconds
+            << " seconds\n";
+        return 3;
+    }
+    err << "vlfax: " << name << ": "
+        << (state == FaxJobState::cancelled ? "cancelled" : "not sent: " + FailureReason(*seen))
+        << "\n";
+    return 1;
+}
+
 } // namespace
 
 int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
@@ -414,7 +445,11 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
         return 1;
     }
     out << req.queue << "-" << job << "\n";
-    return 0;
+    std::string title = req.title.empty() ? req.file : req.title;
+    if (std::string why;
+        !AddToFaxJournal(SentFaxOf(req.queue, job, title, host.jobOptions()), &why))
+        Log("the fax journal was not written: " + why);
+    return req.wait ? WaitAndTell(req, job, out, err) : 0;
 }
 
 } // namespace vl

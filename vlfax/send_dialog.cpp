@@ -15,6 +15,7 @@
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
 #include "platform/ui_driver.h"
+#include "vlfax/fax_history.h"
 
 extern char **environ;
 
@@ -115,6 +116,13 @@ int RunFaxDialog(const SendRequest &req, std::ostream &out, std::ostream &err) {
             out << option << "=" << value << "\n";
     else
         out << dialog.jobLine() << "\n";
+    if (!req.dryRun) {
+        std::string line = dialog.jobLine(), why;
+        size_t dash = line.rfind('-');
+        AddToFaxJournal(SentFaxOf(line.substr(0, dash), std::atoi(line.c_str() + dash + 1),
+                                  req.title.empty() ? req.file : req.title, dialog.ticket()),
+                        &why);
+    }
     return 0;
 }
 

@@ -29,6 +29,9 @@ const char *const kUsage =
     "  --printer QUEUE | --ppd FILE            the fax queue, or a PPD (with --dry-run)\n"
     "  --title TITLE                           the job's title\n"
     "  --dry-run                               print the job's options, send nothing\n"
+    "  --wait                                  wait for the job to end and tell how: exit 0\n"
+    "                                          only when it was handed to the printer\n"
+    "  --timeout SECONDS                       with --wait: give up waiting after that long\n"
     "  --print-type normal|secure|sample|delayed\n"
     "  --user-id ID                            user ID of a secure or sample print\n"
     "  --document-name NAME                    the name the device shows (default: automatic)\n"
@@ -179,6 +182,15 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
             return kPasswordOnCommandLine;
         } else if (a == "--dry-run") {
             req.dryRun = true;
+        } else if (a == "--wait") {
+            req.wait = true;
+            req.commandLineOptions.push_back(a);
+        } else if (a == "--timeout") {
+            const std::string v = i + 1 < args.size() ? args[++i] : "";
+            if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != v.npos ||
+                (req.waitSeconds = std::stoi(v)) < 1)
+                return "--timeout takes 1 to 999999 seconds";
+            req.commandLineOptions.push_back(a);
         } else if (a == "--password-stdin") {
             req.passwordStdin = true;
             req.commandLineOptions.push_back(a);
@@ -199,6 +211,8 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
         return "--ppd can only be used with --dry-run: a job needs a queue";
     if (!req.dryRun && req.file.empty())
         return "no document to send";
+    if (req.waitSeconds && !req.wait)
+        return "--timeout goes with --wait";
     return {};
 }
 

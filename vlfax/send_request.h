@@ -29,6 +29,8 @@ struct SendRequest {
     std::optional<std::pair<int, int>> delay;
     std::string queue, ppd, file, title, phonebook;
     bool dryRun = false;
+    bool wait = false; // until the job ends, at most waitSeconds (0: no limit)
+    int waitSeconds = 0;
     // Print type and accounting.
     std::optional<int> printType; // list index: normal, secure, sample, delayed
     std::optional<std::string> userID, documentName, accountUser, accountID, domain;

@@ -7,6 +7,7 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "vlfax/agent.h"
+#include "vlfax/fax_history.h"
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_command.h"
 #include "vlfax/send_dialog.h"
@@ -47,6 +48,8 @@ const Subcommand kSubcommands[] = {
     {"setup-queue", "setup-queue QUEUE [options]", vl::SetupQueueUsage,
      [](const Args &a) { return vl::RunSetupQueue(a, std::cout, std::cerr); }},
     {"agent", "agent [options]", vl::FaxAgentUsage, Agent},
+    {"history", "history [--json]", vl::FaxHistoryUsage,
+     [](const Args &a) { return vl::RunFaxHistory(a, std::cout, std::cerr); }},
     {"phonebook", "phonebook [options]", vl::PhonebookWindowUsage,
      [](const Args &a) { return vl::RunPhonebookWindow(a, std::cout, std::cerr); }},
 };

@@ -183,7 +183,8 @@ void FaxDialog::send() {
                   .informativeText = error});
         return;
     }
-    sent_ = sealed ? std::move(*sealed) : host_->jobOptions();
+    ticket_ = host_->jobOptions();
+    sent_ = sealed ? std::move(*sealed) : ticket_;
     if (request_.dryRun || request_.heldJob) {
         jobLine_ =
             request_.dryRun ? "dry run" : request_.queue + "-" + std::to_string(request_.heldJob);

@@ -61,6 +61,8 @@ class FaxDialog : public QDialog {
     // (PrintHost::sealedJobOptions); empty while nothing was sent.
     const std::string &jobLine() const { return jobLine_; }
     const std::vector<std::pair<std::string, std::string>> &sentOptions() const { return sent_; }
+    // The ticket as sent, before sealing (for the fax journal).
+    const std::vector<std::pair<std::string, std::string>> &ticket() const { return ticket_; }
 
     QPushButton *sendButton() const { return send_; }
     QTabWidget *tabs() const { return tabs_; }
@@ -81,7 +83,7 @@ class FaxDialog : public QDialog {
     QTabWidget *tabs_ = nullptr;
     QPushButton *send_ = nullptr;
     std::string jobLine_;
-    std::vector<std::pair<std::string, std::string>> sent_;
+    std::vector<std::pair<std::string, std::string>> sent_, ticket_;
     std::thread counting_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -418,3 +419,101 @@ TEST_F(FaxAgentTest, TheAgentEndsOnASignalWithItsDialogOpen) {
 }
 
 } // namespace
+
+// Runs a command line in the background as its own process group: its pid.
+pid_t Background(const std::string &command) {
+    std::string shell = "exec " + command;
+    const char *argv[] = {"sh", "-c", shell.c_str(), nullptr};
+    pid_t pid = -1;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    if (posix_spawnp(&pid, "sh", nullptr, &attr, const_cast<char **>(argv), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// The agent in a desktop session of its own (a private session bus with a
+// recording notification service): one notice for each fax job that ends,
+// by any path, with the recipients' names and no number beyond the history's.
+TEST_F(FaxAgentTest, EachEndedFaxIsToldThroughTheDesktopsNotifications) {
+    vl::test::TempDir desk;
+    std::filesystem::create_directories(desk.file("run"));
+    std::filesystem::permissions(desk.file("run"), std::filesystem::perms::owner_all);
+    const std::string bus = "unix:path=" + desk.file("bus");
+    ASSERT_EQ(std::system(("dbus-daemon --session --fork --address=" + bus + " --print-pid=1 >" +
+                           desk.file("bus.pid"))
+                              .c_str()),
+              0);
+    struct Ends {
+        std::vector<pid_t> pids;
+        ~Ends() {
+            for (pid_t pid : pids)
+                if (pid > 0) {
+                    kill(-pid, SIGTERM);
+                    kill(pid, SIGTERM);
+                    waitpid(pid, nullptr, 0);
+                }
+        }
+    } ends;
+    pid_t busPid = std::atoi(vl::test::ReadFile(desk.file("bus.pid")).c_str());
+    struct KillBus {
+        pid_t pid;
+        ~KillBus() { kill(pid, SIGTERM); }
+    } killBus{busPid};
+    const std::string env =
+        "env DBUS_SESSION_BUS_ADDRESS=" + bus + " XDG_RUNTIME_DIR=" + desk.file("run") +
+        " XDG_DATA_HOME=" + desk.file("data") + " XDG_CONFIG_HOME=" + desk.file("config") + " ";
+    const std::string notices = desk.file("notices");
+    ends.pids.push_back(Background(env + NOTIFICATION_RECORDER " " + notices));
+    bool owned = false;
+    for (int i = 0; i < 100 && !owned; ++i) {
+        owned =
+            std::system((env + "dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
+                               "org.freedesktop.DBus.NameHasOwner "
+                               "string:org.freedesktop.Notifications 2>/dev/null | grep -q true")
+                            .c_str()) == 0;
+        if (!owned)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(owned) << "the recording service did not appear";
+    const std::string vlfax = env +
+                              "QT_QPA_PLATFORM=offscreen VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR
+                              " VL_SYSTEM_PREFERENCES_DIR=" +
+                              cupsd.dir.file("etc") + " CUPS_SERVER=" + cupsd.socket() +
+                              " " VLFAX_PATH " ";
+    ends.pids.push_back(Background(vlfax + "agent >" + desk.file("agent.log") + " 2>&1"));
+
+    // A fax from vlfax send (the journal has its names), one with plain lp
+    // that the filter refuses.
+    const std::string sample =
+        cupsd.shared(vl::test::SourcePath("tests/fixtures/pages/sample.pdf"));
+    ASSERT_EQ(std::system((vlfax +
+                           "send --printer fax --to 'Tanaka <0312345678>' --to 'Sato "
+                           "<0698765432>' --to 'Ito <0622223333>' " +
+                           sample + " >/dev/null")
+                              .c_str()),
+              0);
+    int refused = Lp({}, {"phone=03[12]", "job-hold-until=no-hold"});
+    ASSERT_GT(refused, 0);
+
+    std::string told;
+    for (int i = 0; i < 1500 && std::count(told.begin(), told.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        told = vl::test::ReadFile(notices);
+    }
+    EXPECT_NE(told.find("Fax to Tanaka and 2 others handed to the printer\tsample.pdf\n"),
+              std::string::npos)
+        << told << vl::test::ReadFile(desk.file("agent.log"));
+    EXPECT_NE(told.find("Fax to 03[12] not sent: The fax number in the phone option has a "
+                        "character"),
+              std::string::npos)
+        << told << vl::test::ReadFile(desk.file("agent.log"));
+    for (const char *number : {"0312345678", "0698765432", "0622223333"})
+        EXPECT_EQ(told.find(number), std::string::npos) << told;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    told = vl::test::ReadFile(notices);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << "one notice a job: " << told;
+}

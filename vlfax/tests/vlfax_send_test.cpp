@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -836,4 +837,72 @@ TEST_F(VlfaxTest, TheOneMatchOfTheOfficeDirectory) {
     std::filesystem::remove(dir.file("config/vantorel/directories/office.conf"));
     run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki"});
     EXPECT_NE(run.err.find("no office directory is set up"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// The history's line (JSON object) of that job, or empty.
+std::string HistoryLine(const std::string &json, int job) {
+    std::istringstream lines(json);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\"job\": " + std::to_string(job) + ",") != std::string::npos)
+            return line;
+    return {};
+}
+
+} // namespace
+
+TEST_F(VlfaxCupsdTest, WaitTellsHowTheJobEndedAndTheHistoryShowsIt) {
+    VlfaxRun sent = Vlfax({"--printer", "fax", "--wait", "--timeout", "120", "--to",
+                           "Tanaka <0312345678>", "--to", "Sato <0698765432>", sample});
+    ASSERT_EQ(sent.status, 0) << sent.err << cupsd.log();
+    int good = std::atoi(sent.out.c_str() + 4);
+    EXPECT_NE(sent.out.find("fax-" + std::to_string(good) + ": handed to the printer"),
+              std::string::npos)
+        << sent.out;
+
+    // A job the filter refuses, sent with plain lp.
+    std::string lp;
+    ASSERT_EQ(cupsd.run({"lp", "-d", "fax", "-o", "phone=03[12]", "-o", "job-hold-until=no-hold",
+                         cupsd.shared(sample)},
+                        &lp),
+              0)
+        << lp;
+    int bad = LpJobId(lp);
+    std::string refused, all;
+    for (int i = 0; i < 60 && refused.find("failed") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        VlfaxRun history = Vlfax({"--json"}, {}, "history");
+        all = history.out + history.err;
+        refused = HistoryLine(history.out, bad);
+    }
+    ASSERT_NE(refused, "") << all;
+    EXPECT_NE(refused.find("\"state\": \"failed\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("The fax number in the phone option has a character"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("\"number\": \"03[12]\""), std::string::npos) << refused;
+
+    VlfaxRun history = Vlfax({"--json"}, {}, "history");
+    ASSERT_EQ(history.status, 0) << history.err;
+    std::string line = HistoryLine(history.out, good);
+    EXPECT_NE(line.find("\"state\": \"handed-to-the-printer\""), std::string::npos) << line;
+    EXPECT_NE(line.find("{\"name\": \"Tanaka\", \"number\": \"0312345678\"}"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("Fax to Tanaka and 1 other: handed to the printer"), std::string::npos)
+        << line;
+    EXPECT_LT(history.out.find("\"job\": " + std::to_string(bad)),
+              history.out.find("\"job\": " + std::to_string(good)))
+        << "newest first";
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("data/vlfax/sent-faxes.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A queue that does not move: the wait ends with its reason, not success.
+    ASSERT_EQ(cupsd.run({"cupsdisable", "-r", "the printer does not answer", "fax"}), 0);
+    VlfaxRun stuck = Vlfax({"--printer", "fax", "--wait", "--to", "Tanaka <0312345678>", sample});
+    EXPECT_EQ(stuck.status, 1) << stuck.out << stuck.err;
+    EXPECT_NE(stuck.err.find(": not sent: the printer queue fax is stopped: the printer does not "
+                             "answer"),
+              std::string::npos)
+        << stuck.err;
 }
