@@ -23,6 +23,7 @@
 #include <cups/raster.h>
 #include <unistd.h>
 
+#include "filter/cover_page.h"
 #include "filter/job.h"
 #include "platform/pdf_writer.h"
 
@@ -319,7 +320,7 @@ bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
 // at the first page that cannot be sent (saying why), at a cancel, or once a
 // page could not be drawn.
 void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &worker,
-               Page (&pages)[2]) {
+               Page (&pages)[2], PageHeader &first) {
     cups_page_header2_t header;
     for (int j = 0; cupsRasterReadHeader2(raster, &header); ++j) {
         if (CancelJob) {
@@ -356,6 +357,8 @@ void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &work
         }
         if (!StartPage(page, p, j) || !ReadLines(raster, p, page))
             return;
+        if (j == 0)
+            first = p;
         // Both cores compress: the page the worker is still busy with, and this one.
         if (worker.Busy())
             page.Encode();
@@ -363,9 +366,31 @@ void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &work
     }
 }
 
+// The cover, drawn once the pages are counted, at the first page's size and
+// resolution, and put in front of them.
+void AddCover(PdfWriter &pdf, const CoverPage &cover, const PageHeader &first, Page &page) {
+    const int index = pdf.PageCount();
+    if (index == 0 || CancelJob)
+        return;
+    fprintf(stderr, "PAGE: %d 1\n", index);
+    if (!StartPage(page, first, index) ||
+        !page.rows.Start(page.pixels.get(), page.capacity, first.width, first.height))
+        return;
+    page.white = true;
+    page.reported = false;
+    if (!DrawCoverPage(cover, index + 1, first.width, first.height, page.box.width, page.box.height,
+                       page.rows)) {
+        LogMessage("ERROR", "Unable to draw the cover page");
+        return;
+    }
+    page.drawn = DrawPage(pdf, page);
+    if (ReportDrawn(page))
+        pdf.MoveLastPageFirst();
+}
+
 } // namespace
 
-int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits) {
+int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits, const CoverPage *cover) {
     PdfWriter pdf;
     if (!pdf.BeginDocument(pdfFd)) {
         LogMessage("ERROR", "Unable to write the PDF file - %s", strerror(errno));
@@ -379,12 +404,15 @@ int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits) {
             LogMessage("ERROR", "Unable to open raster file - %s", strerror(errno));
         } else {
             Page pages[2];
+            PageHeader first{};
             PageWorker worker(pdf);
-            ReadPages(raster.get(), limits, worker, pages);
+            ReadPages(raster.get(), limits, worker, pages, first);
             worker.Stop();
             const bool inOrder = pages[0].index < pages[1].index;
-            ReportDrawn(pages[inOrder ? 0 : 1]);
-            ReportDrawn(pages[inOrder ? 1 : 0]);
+            const bool drawn =
+                ReportDrawn(pages[inOrder ? 0 : 1]) && ReportDrawn(pages[inOrder ? 1 : 0]);
+            if (cover && drawn && first.width > 0)
+                AddCover(pdf, *cover, first, pages[0]);
         }
     }
 
