@@ -29,6 +29,9 @@ const char *const kUsage =
     "  --printer QUEUE | --ppd FILE            the fax queue, or a PPD (with --dry-run)\n"
     "  --title TITLE                           the job's title\n"
     "  --dry-run                               print the job's options, send nothing\n"
+    "  --cover                                 a cover page first (the sender's details:\n"
+    "                                          vlfax sender)\n"
+    "  --subject TEXT, --message TEXT          the cover page's subject and message\n"
     "  --print-type normal|secure|sample|delayed\n"
     "  --user-id ID                            user ID of a secure or sample print\n"
     "  --document-name NAME                    the name the device shows (default: automatic)\n"
@@ -85,7 +88,9 @@ const std::pair<const char *, std::string SendRequest::*> kTextOptions[] = {
     {"--password-file", &SendRequest::passwordFile},
     {"--printer", &SendRequest::queue},
     {"--ppd", &SendRequest::ppd},
-    {"--title", &SendRequest::title}};
+    {"--title", &SendRequest::title},
+    {"--subject", &SendRequest::subject},
+    {"--message", &SendRequest::message}};
 const std::pair<const char *, std::optional<std::string> SendRequest::*> kOptionalTextOptions[] = {
     {"--user-id", &SendRequest::userID},
     {"--document-name", &SendRequest::documentName},
@@ -179,6 +184,9 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
             return kPasswordOnCommandLine;
         } else if (a == "--dry-run") {
             req.dryRun = true;
+        } else if (a == "--cover") {
+            req.cover = true;
+            req.commandLineOptions.push_back(a);
         } else if (a == "--password-stdin") {
             req.passwordStdin = true;
             req.commandLineOptions.push_back(a);
@@ -193,6 +201,8 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
                 req.commandLineOptions.push_back(a);
         }
     }
+    if (!req.cover && (!req.subject.empty() || !req.message.empty()))
+        return "--subject and --message are for the cover page: give --cover too";
     if (req.passwordStdin && !req.passwordFile.empty())
         return "give either --password-file FILE or --password-stdin";
     if (!req.dryRun && req.ppd.size())
