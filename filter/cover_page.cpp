@@ -1,13 +1,19 @@
 // The cover page: reading and checking its options, then drawing it with
-// cairo and pango into an 8-bit alpha surface, handed to the page encoder
+// cairo and pango into a 1-bit surface, handed to the page encoder
 // row by row. Sections: reading, date, drawing.
 #include "filter/cover_page.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <clocale>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <locale.h>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -266,7 +272,42 @@ std::string Labelled(const char *label, const std::string &value) {
     return value.empty() ? value : std::string(LocalizedFormat(label)) + " " + value;
 }
 
-void Draw(cairo_t *cr, const CoverPage &c, int totalPages, double width, double height) {
+// The message below `y`, cut with a mark above the bottom margin.
+void DrawMessage(Painter &p, const std::string &text, double y, double inner, double height) {
+    auto mark =
+        p.Layout(LocalizedFormat("[The message is cut here: it does not fit on this page.]"), 10,
+                 true, inner);
+    const double bottom = height - kMargin;
+    auto message = p.Layout(text, 12, false, inner);
+    if (y + Painter::Height(message.get()) <= bottom) {
+        p.Show(message.get(), kMargin, y);
+        return;
+    }
+    // The lines that fit, the last ending in an ellipsis.
+    const double room = bottom - y - Painter::Height(mark.get()) - 6;
+    std::size_t end = 0;
+    PangoLayoutIter *line = pango_layout_get_iter(message.get());
+    do {
+        PangoRectangle extents;
+        pango_layout_iter_get_line_extents(line, nullptr, &extents);
+        if (double(extents.y + extents.height) / PANGO_SCALE > room)
+            break;
+        const PangoLayoutLine *current = pango_layout_iter_get_line_readonly(line);
+        end = std::size_t(current->start_index + current->length);
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    if (end > 0) {
+        std::string shown = text.substr(0, end);
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
+            shown.pop_back();
+        y += p.Text(shown + "\u2026", kMargin, y, 12, false, inner) + 6;
+    }
+    p.Show(mark.get(), kMargin, y);
+}
+
+// Draws all but the page count first; `totalPages` waits for it.
+bool Draw(cairo_t *cr, const CoverPage &c, const std::function<int()> &totalPages, double width,
+          double height) {
     Painter p(cr, width, c.language);
     const double inner = width - 2 * kMargin;
 
@@ -295,69 +336,95 @@ void Draw(cairo_t *cr, const CoverPage &c, int totalPages, double width, double 
               y);
     if (!c.subject.empty())
         y = p.Row("Subject:", c.subject, y);
-    y = p.Row("Pages:", Format("%d pages including this cover", totalPages), y);
+    const double pagesY = y;
+    y = p.Row("Pages:", "", y); // one line, as the count takes
     y += 4;
     p.Rule(y, 1);
     y += 16;
 
     // The message, cut with a mark above the bottom margin.
-    if (c.message.empty())
-        return;
-    auto mark =
-        p.Layout(LocalizedFormat("[The message is cut here: it does not fit on this page.]"), 10,
-                 true, inner);
-    const double bottom = height - kMargin;
-    auto message = p.Layout(c.message, 12, false, inner);
-    if (y + Painter::Height(message.get()) <= bottom) {
-        p.Show(message.get(), kMargin, y);
-        return;
-    }
-    // The lines that fit, the last ending in an ellipsis.
-    const double room = bottom - y - Painter::Height(mark.get()) - 6;
-    std::size_t end = 0;
-    PangoLayoutIter *line = pango_layout_get_iter(message.get());
-    do {
-        PangoRectangle extents;
-        pango_layout_iter_get_line_extents(line, nullptr, &extents);
-        if (double(extents.y + extents.height) / PANGO_SCALE > room)
-            break;
-        const PangoLayoutLine *current = pango_layout_iter_get_line_readonly(line);
-        end = std::size_t(current->start_index + current->length);
-    } while (pango_layout_iter_next_line(line));
-    pango_layout_iter_free(line);
-    if (end > 0) {
-        std::string shown = c.message.substr(0, end);
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' '))
-            shown.pop_back();
-        y += p.Text(shown + "\u2026", kMargin, y, 12, false, inner) + 6;
-    }
-    p.Show(mark.get(), kMargin, y);
+    if (!c.message.empty())
+        DrawMessage(p, c.message, y, inner, height);
+    const int pages = totalPages();
+    if (pages <= 0)
+        return false;
+    p.Row("", Format("%d pages including this cover", pages), pagesY);
+    return true;
 }
-
 } // namespace
 
-bool DrawCoverPage(const CoverPage &cover, int totalPages, unsigned width, unsigned height,
-                   double paperWidth, double paperHeight, PdfRowGatherer &rows) {
-    Owned<cairo_surface_t, cairo_surface_destroy> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_A8, int(width), int(height)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return false;
-    {
-        Owned<cairo_t, cairo_destroy> cr(cairo_create(surface.get()));
+struct CoverDrawing::State {
+    Owned<cairo_surface_t, cairo_surface_destroy> surface;
+    std::promise<int> pages;
+    std::thread thread;
+    bool drawn = false;
+};
+
+CoverDrawing::CoverDrawing(const CoverPage &cover, unsigned width, unsigned height,
+                           double paperWidth, double paperHeight)
+    : state_(std::make_unique<State>()) {
+    state_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A1, int(width), int(height)));
+    if (cairo_surface_status(state_->surface.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    auto draw = [this, cover, paperWidth, paperHeight,
+                 pages = state_->pages.get_future()]() mutable {
+        cairo_surface_t *surface = state_->surface.get();
+        Owned<cairo_t, cairo_destroy> cr(cairo_create(surface));
         cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-        cairo_scale(cr.get(), width / paperWidth, height / paperHeight);
-        Draw(cr.get(), cover, totalPages, paperWidth, paperHeight);
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            return false;
+        cairo_scale(cr.get(), cairo_image_surface_get_width(surface) / paperWidth,
+                    cairo_image_surface_get_height(surface) / paperHeight);
+        const bool drawn = Draw(
+            cr.get(), cover, [&pages] { return pages.get(); }, paperWidth, paperHeight);
+        state_->drawn = drawn && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+    };
+    try {
+        state_->thread = std::thread(std::move(draw));
+    } catch (const std::system_error &) {
+        draw(); // waits for a count that never comes otherwise
     }
-    cairo_surface_flush(surface.get());
-    const unsigned char *data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+}
+
+CoverDrawing::~CoverDrawing() {
+    if (state_->thread.joinable()) {
+        try {
+            state_->pages.set_value(0);
+        } catch (const std::future_error &) { // Finish gave it
+        }
+        state_->thread.join();
+    }
+}
+
+bool CoverDrawing::Finish(int totalPages, PdfRowGatherer &rows) {
+    if (!state_->thread.joinable())
+        return false;
+    state_->pages.set_value(totalPages);
+    state_->thread.join();
+    if (!state_->drawn)
+        return false;
+    cairo_surface_t *surface = state_->surface.get();
+    cairo_surface_flush(surface);
+    const std::uint8_t *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned width = unsigned(cairo_image_surface_get_width(surface));
+    const unsigned height = unsigned(cairo_image_surface_get_height(surface));
+    // One bit a pixel, in 32-bit units of the machine's byte order: ink is 1.
+    static const auto kSpread = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> spread{};
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned k = 0; k < 8; ++k) {
+                const unsigned bit = std::endian::native == std::endian::little ? k : 7 - k;
+                spread[b][k] = (b >> bit) & 1 ? 0 : 255;
+            }
+        return spread;
+    }();
     for (unsigned y = 0; y < height; ++y) {
-        const unsigned char *in = data + std::size_t(y) * stride;
+        const std::uint8_t *in = data + std::size_t(y) * stride;
         std::uint8_t *out = rows.Row();
-        for (unsigned x = 0; x < width; ++x)
-            out[x] = in[x] >= 128 ? 0 : 255;
+        for (unsigned x = 0; x < width; x += 8) {
+            const unsigned unit = x / 32, inUnit = (x % 32) / 8;
+            const unsigned byte = std::endian::native == std::endian::little ? inUnit : 3 - inUnit;
+            memcpy(out + x, kSpread[in[unit * 4 + byte]].data(), std::min(8u, width - x));
+        }
         rows.Add();
     }
     return true;

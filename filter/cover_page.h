@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,26 @@ enum class CoverRequest { Off, On, Refused };
 CoverRequest ReadCoverPage(const JobOptions &options, const std::vector<std::string> &items,
                            CoverPage &cover);
 
-// Draws the cover for a fax of `totalPages` pages (this one included) into
-// `rows` (started at `width` x `height`): 255 is white, 0 black, nothing in
-// between. `paperWidth` and `paperHeight` are in points. False when the
-// drawing library fails (memory).
-bool DrawCoverPage(const CoverPage &cover, int totalPages, unsigned width, unsigned height,
-                   double paperWidth, double paperHeight, PdfRowGatherer &rows);
+// Draws the cover at `width` x `height` pixels (`paperWidth` x `paperHeight`
+// points) on a thread of its own from construction on, while the pages are
+// read; the page count, known last, is drawn when Finish gives it.
+class CoverDrawing {
+  public:
+    CoverDrawing(const CoverPage &cover, unsigned width, unsigned height, double paperWidth,
+                 double paperHeight);
+    ~CoverDrawing(); // an unfinished drawing is dropped
+    CoverDrawing(const CoverDrawing &) = delete;
+    CoverDrawing &operator=(const CoverDrawing &) = delete;
+
+    // Draws "N pages including this cover" for `totalPages` (the cover
+    // included) and hands the rows to `rows` (started at the cover's size):
+    // 255 is white, 0 black, nothing in between. False when the drawing
+    // library failed (memory). Once only.
+    bool Finish(int totalPages, PdfRowGatherer &rows);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace vl

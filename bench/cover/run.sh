@@ -26,16 +26,18 @@ cover="VLCoverPage=true VLCoverSubject='Quarterly figures' VLCoverMessage='$mess
 VLCoverFromName='Ken Mori' VLCoverFromCompany='Mori Trading' VLCoverFromFax=0311112222 \
 VLCoverFromEmail=ken@example.com"
 
-# Milliseconds of one run.
+# Milliseconds of one run: wall and processor (user + system), on two lines.
 one() {
-  start=$(date +%s%N)
   VL_SYSTEM_PREFERENCES_DIR="$work/config" PPD="$here/ppd/vldirectfax.ppd" LANG=$3 \
+    /usr/bin/time -o "$work/time" -f '%e %U %S' \
     "$filter" 1 tanaka title 1 "$2" "$1" > /dev/null 2>&1
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
+  awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-12s %-6s %10s %10s %10s\n' input lang "without" "with" "added"
+echo "medians of $runs runs each, taken in turn; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-10s %-4s %-22s %-22s %s\n' input lang "wall: without / with" "cpu: without / with" \
+  "added: wall, cpu"
 for input in sample200 sample600; do
   for lang in en_US.UTF-8 ja_JP.UTF-8; do
     : > "$work/off" ; : > "$work/on"
@@ -45,7 +47,9 @@ for input in sample200 sample600; do
       one "$work/$input.ras" "$ticket $cover" "$lang" >> "$work/on"
       i=$((i + 1))
     done
-    off=$(median < "$work/off"); on=$(median < "$work/on")
-    printf '%-12s %-6s %8s ms %8s ms %8s ms\n' "$input" "${lang%%_*}" "$off" "$on" $((on - off))
+    off=$(cut -d' ' -f1 "$work/off" | median); on=$(cut -d' ' -f1 "$work/on" | median)
+    offc=$(cut -d' ' -f2 "$work/off" | median); onc=$(cut -d' ' -f2 "$work/on" | median)
+    printf '%-10s %-4s %6s / %6s ms     %6s / %6s ms     %5s, %5s ms\n' "$input" "${lang%%_*}" \
+      "$off" "$on" "$offc" "$onc" $((on - off)) $((onc - offc))
   done
 done
