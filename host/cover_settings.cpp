@@ -108,7 +108,8 @@ void AddCoverOptions(const CoverRequestSettings &cover, PrintSettings &settings)
     put(cover::kSubject, cover.subject);
     std::string message;
     for (std::size_t i = 0; i < cover.message.size(); ++i) {
-        if (cover.message[i] == '\r' && i + 1 < cover.message.size() && cover.message[i + 1] == '\n')
+        if (cover.message[i] == '\r' && i + 1 < cover.message.size() &&
+            cover.message[i + 1] == '\n')
             continue;
         if (cover.message[i] == '\n')
             message += "\u2028";

@@ -84,12 +84,9 @@ std::optional<int> Choice(const std::string &value, std::initializer_list<const 
 
 // Options whose value is kept as it stands.
 const std::pair<const char *, std::string SendRequest::*> kTextOptions[] = {
-    {"--phonebook", &SendRequest::phonebook},
-    {"--password-file", &SendRequest::passwordFile},
-    {"--printer", &SendRequest::queue},
-    {"--ppd", &SendRequest::ppd},
-    {"--title", &SendRequest::title},
-    {"--subject", &SendRequest::subject},
+    {"--phonebook", &SendRequest::phonebook}, {"--password-file", &SendRequest::passwordFile},
+    {"--printer", &SendRequest::queue},       {"--ppd", &SendRequest::ppd},
+    {"--title", &SendRequest::title},         {"--subject", &SendRequest::subject},
     {"--message", &SendRequest::message}};
 const std::pair<const char *, std::optional<std::string> SendRequest::*> kOptionalTextOptions[] = {
     {"--user-id", &SendRequest::userID},

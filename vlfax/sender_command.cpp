@@ -13,10 +13,8 @@ const struct {
     std::string CoverSender::*field;
     const char *label;
 } kFields[] = {
-    {"--name", &CoverSender::name, "Name"},
-    {"--company", &CoverSender::company, "Company"},
-    {"--fax", &CoverSender::fax, "Fax"},
-    {"--phone", &CoverSender::phone, "Phone"},
+    {"--name", &CoverSender::name, "Name"},     {"--company", &CoverSender::company, "Company"},
+    {"--fax", &CoverSender::fax, "Fax"},        {"--phone", &CoverSender::phone, "Phone"},
     {"--email", &CoverSender::email, "E-mail"},
 };
 
