@@ -157,7 +157,7 @@ TEST_F(VlfaxCover, DryRunOptionsGiveTheCoverAsPageOne) {
     if (!HaveOcr())
         GTEST_SKIP() << "needs tesseract and pdftoppm to read the cover";
     const std::string text = FirstPageText(pdf);
-    for (const char *want : {"Quarterlyfigures", "To:Tanaka", "From:KenMori", "Fax:0312345678"})
+    for (const char *want : {"Quarterlyfigures", "Tanaka", "KenMori", "0312345678"})
         EXPECT_NE(text.find(want), std::string::npos) << want << " not in: " << text;
 }
 
@@ -207,7 +207,7 @@ TEST_F(VlfaxCoverCupsd, ThroughLp) {
         << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("fax-([0-9]+)"))) << out;
-    CheckCover(std::stoi(m[1]), 4, {"Quarterlyfigures", "Fax:0312345678", "From:KenMori", "Line1"});
+    CheckCover(std::stoi(m[1]), 4, {"Quarterlyfigures", "0312345678", "KenMori", "Line1"});
 }
 
 TEST_F(VlfaxCoverCupsd, ThroughVlfaxSend) {
@@ -218,7 +218,7 @@ TEST_F(VlfaxCoverCupsd, ThroughVlfaxSend) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.out.rfind("fax-", 0), 0u) << run.out;
     CheckCover(std::atoi(run.out.c_str() + 4), 4,
-               {"Quarterlyfigures", "To:Tanaka", "From:KenMori", "4pagesincludingthiscover"});
+               {"Quarterlyfigures", "Tanaka", "KenMori", "4pagesincludingthiscover"});
 }
 
 } // namespace

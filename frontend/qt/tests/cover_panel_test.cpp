@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "frontend/qt/cover_panel.h"
 #include "frontend/qt/fax_dialog.h"
@@ -21,6 +22,9 @@
 #include "frontend/qt/qt_window.h"
 #include "host/cover_settings.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
+#include "tests/support/private_cupsd.h"
+#include "vlfax/agent.h"
+#include "vlfax/setup_queue_command.h"
 
 namespace {
 
@@ -136,6 +140,98 @@ TEST_F(CoverPanelTest, WithoutACoverTheJobHasNoCoverOption) {
     EXPECT_EQ(Send(), (std::vector<std::string>{kRecipientWindowName, kJobConfirmationWindowName}));
     for (const auto &[key, value] : dialog.sentOptions())
         EXPECT_EQ(key.rfind("VLCover", 0), std::string::npos) << key;
+}
+
+// A job printed with lp and held: the agent's dialog, its cover page tab on,
+// sends it with a cover, which reaches the device as page 1.
+TEST(CoverAgentDialog, TheHeldJobGetsItsCover) {
+    setenv("VL_PLUGIN_PATH", VL_PLUGIN_BUILD_DIR, 1);
+    PrivateCupsd cupsd;
+    if (!cupsd.ok())
+        GTEST_SKIP() << cupsd.why();
+    ASSERT_TRUE(cupsd.addFaxQueue("fax")) << cupsd.log();
+    std::ostringstream out, err;
+    ASSERT_EQ(vl::RunSetupQueue({"fax"}, out, err), 0) << err.str() << cupsd.log();
+    std::string lp;
+    ASSERT_EQ(cupsd.run({"lp", "-d", "fax", "-t", "Report",
+                         cupsd.shared(VL_SOURCE_DIR "/tests/fixtures/pages/sample.pdf")},
+                        &lp),
+              0)
+        << lp;
+    const int job = LpJobId(lp);
+    ASSERT_GT(job, 0);
+
+    vl::QtDriver driver;
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            vl::QtWindow *w = driver.currentWindow();
+            auto button = [&](int tag) { return qobject_cast<QPushButton *>(w->viewForTag(tag)); };
+            if (name == "alert") {
+                QTest::keyClick(&window, Qt::Key_Return);
+            } else if (name == kRecipientWindowName) {
+                w->viewForTag(kDFNameEdit)->setFocus();
+                QTest::keyClicks(w->viewForTag(kDFNameEdit), "Tanaka");
+                w->viewForTag(kDFFaxNumberEdit)->setFocus();
+                QTest::keyClicks(w->viewForTag(kDFFaxNumberEdit), "0312345678");
+                QTest::mouseClick(button(kDFAddToButton), Qt::LeftButton);
+                QTest::mouseClick(button(kDFOkButton), Qt::LeftButton);
+            } else if (name == kJobConfirmationWindowName) {
+                QTest::mouseClick(button(kJCOkButton), Qt::LeftButton);
+            } else {
+                static_cast<QWidget &>(window).close();
+            }
+        });
+    });
+    int dialogs = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<vl::FaxDialog *>(w); dialog && dialog->isVisible()) {
+                ++dialogs;
+                vl::CoverPanel *panel = dialog->coverPanel();
+                panel->coverBox()->click();
+                panel->subjectField()->setText("Quarterly figures");
+                panel->senderField(0)->setText("Ken Mori");
+                QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no fax dialog on screen";
+    });
+    vl::FaxAgent agent{[&](const vl::HeldJob &held) { return vl::AskInFaxDialog(driver, held); }};
+    std::ostringstream log;
+    EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_COMPLETED));
+
+    const std::string device = vl::test::ReadFile(cupsd.deviceFile("fax"));
+    EXPECT_EQ(device.find("VLCover"), std::string::npos) << "no cover option in the header";
+    const std::string enter = "@PJL ENTER LANGUAGE=PDF\n";
+    const size_t at = device.find(enter), end = device.rfind("%%EOF\n");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    vl::test::TempDir dir;
+    const std::string pdf =
+        dir.write("job.pdf", device.substr(at + enter.size(), end + 6 - at - enter.size()));
+    FILE *pages = popen(("qpdf --show-npages " + pdf).c_str(), "r");
+    int count = 0;
+    ASSERT_EQ(fscanf(pages, "%d", &count), 1);
+    pclose(pages);
+    EXPECT_EQ(count, 4) << "the cover and the document's three pages";
+    if (std::system("command -v tesseract >/dev/null && command -v pdftoppm >/dev/null") != 0)
+        return;
+    std::string text;
+    if (FILE *p = popen(("pdftoppm -r 200 -f 1 -l 1 -singlefile -gray -png " + pdf + " " + pdf +
+                         " && tesseract " + pdf + ".png - -l eng 2>/dev/null")
+                            .c_str(),
+                        "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            text.append(buffer, n);
+        pclose(p);
+    }
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    // The columns may be read one after the other.
+    for (const char *want : {"Quarterlyfigures", "Tanaka", "KenMori", "4pagesincludingthiscover"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << " not in: " << text;
 }
 
 } // namespace
