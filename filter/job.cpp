@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "filter/command_table.h"
+#include "filter/cover_page.h"
 #include "filter/host_identity.h"
 #include "filter/messages.h"
 #include "filter/settings.h"
@@ -227,10 +228,15 @@ int vl::RunFilterJob(int argc, char **argv) {
     GetTicketFromPDE(jobArgs);
     if (ShouldCancelJobAndShowError() || HeaderValuesBreakOut())
         return -1; // nothing has reached standard output
+    // The recipient items are gone once the header is written.
+    CoverPage cover;
+    const CoverRequest coverRequest = ReadCoverPage(jobArgs, dFaxSetting, cover);
+    if (coverRequest == CoverRequest::Refused)
+        return -1;
 
     OutputVPJLCommand();
     fflush(stdout); // the page output may write below stdio
-    OutputPDFStream(argc, argv);
+    OutputPDFStream(argc, argv, coverRequest == CoverRequest::On ? &cover : nullptr);
     OutputVPJLTrailer();
     // Flush before deciding the status: a broken pipe shows up here.
     fflush(stdout);

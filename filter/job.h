@@ -61,5 +61,9 @@ void LogMessage(const char *prefix, const char *format, ...) __attribute__((form
 // PPD (caller closes it) or nullptr on failure.
 ppd_file_t *Initialize(int argc, char **argv, vl::JobInfo &info);
 
-// The page output: CUPS raster pages to one PDF document on stdout.
-void OutputPDFStream(int argc, char **argv);
+// The page output: CUPS raster pages to one PDF document on stdout, after the
+// cover page when the job asks for one.
+namespace vl {
+struct CoverPage;
+}
+void OutputPDFStream(int argc, char **argv, const vl::CoverPage *cover = nullptr);

@@ -81,7 +81,7 @@ vl::PageLimits vl::PageLimitsFromPpd(ppd_file_t *ppd) {
     return limits;
 }
 
-void OutputPDFStream(int argc, char **argv) {
+void OutputPDFStream(int argc, char **argv, const vl::CoverPage *cover) {
     vl::JobInfo info;
     std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(Initialize(argc, argv, info), ppdClose);
     if (!ppd) {
@@ -90,7 +90,7 @@ void OutputPDFStream(int argc, char **argv) {
         return;
     }
     const int input = OpenInput(argc, argv);
-    vl::RasterToPdf(input, STDOUT_FILENO, vl::PageLimitsFromPpd(ppd.get()));
+    vl::RasterToPdf(input, STDOUT_FILENO, vl::PageLimitsFromPpd(ppd.get()), cover);
     if (input > STDIN_FILENO)
         close(input);
 }

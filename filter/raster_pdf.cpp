@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,6 +24,7 @@
 #include <cups/raster.h>
 #include <unistd.h>
 
+#include "filter/cover_page.h"
 #include "filter/job.h"
 #include "platform/pdf_writer.h"
 
@@ -319,7 +321,8 @@ bool ReadLines(cups_raster_t *raster, const PageHeader &p, Page &page) {
 // at the first page that cannot be sent (saying why), at a cancel, or once a
 // page could not be drawn.
 void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &worker,
-               Page (&pages)[2]) {
+               Page (&pages)[2],
+               const std::function<void(const Page &, const PageHeader &)> &first) {
     cups_page_header2_t header;
     for (int j = 0; cupsRasterReadHeader2(raster, &header); ++j) {
         if (CancelJob) {
@@ -354,7 +357,11 @@ void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &work
                        j, p.bitsPerColor, p.colorOrder, p.colorSpace, p.numColors, j, total);
             return;
         }
-        if (!StartPage(page, p, j) || !ReadLines(raster, p, page))
+        if (!StartPage(page, p, j))
+            return;
+        if (j == 0 && first)
+            first(page, p);
+        if (!ReadLines(raster, p, page))
             return;
         // Both cores compress: the page the worker is still busy with, and this one.
         if (worker.Busy())
@@ -363,9 +370,30 @@ void ReadPages(cups_raster_t *raster, const PageLimits &limits, PageWorker &work
     }
 }
 
+// The cover, drawn at the first page's size and resolution while the pages
+// are read, finished once they are counted, and put in front of them.
+void AddCover(PdfWriter &pdf, CoverDrawing &drawing, const PageHeader &first, Page &page) {
+    const int index = pdf.PageCount();
+    if (index == 0 || CancelJob)
+        return;
+    fprintf(stderr, "PAGE: %d 1\n", index);
+    if (!StartPage(page, first, index) ||
+        !page.rows.Start(page.pixels.get(), page.capacity, first.width, first.height))
+        return;
+    page.white = true;
+    page.reported = false;
+    if (!drawing.Finish(index + 1, page.rows)) {
+        LogMessage("ERROR", "Unable to draw the cover page");
+        return;
+    }
+    page.drawn = DrawPage(pdf, page);
+    if (ReportDrawn(page))
+        pdf.MoveLastPageFirst();
+}
+
 } // namespace
 
-int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits) {
+int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits, const CoverPage *cover) {
     PdfWriter pdf;
     if (!pdf.BeginDocument(pdfFd)) {
         LogMessage("ERROR", "Unable to write the PDF file - %s", strerror(errno));
@@ -379,12 +407,22 @@ int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits) {
             LogMessage("ERROR", "Unable to open raster file - %s", strerror(errno));
         } else {
             Page pages[2];
+            PageHeader first{};
+            std::unique_ptr<CoverDrawing> drawing;
             PageWorker worker(pdf);
-            ReadPages(raster.get(), limits, worker, pages);
+            ReadPages(raster.get(), limits, worker, pages,
+                      [&](const Page &page, const PageHeader &p) {
+                          first = p;
+                          if (cover)
+                              drawing = std::make_unique<CoverDrawing>(
+                                  *cover, p.width, p.height, page.box.width, page.box.height);
+                      });
             worker.Stop();
             const bool inOrder = pages[0].index < pages[1].index;
-            ReportDrawn(pages[inOrder ? 0 : 1]);
-            ReportDrawn(pages[inOrder ? 1 : 0]);
+            const bool drawn =
+                ReportDrawn(pages[inOrder ? 0 : 1]) && ReportDrawn(pages[inOrder ? 1 : 0]);
+            if (drawing && drawn)
+                AddCover(pdf, *drawing, first, pages[0]);
         }
     }
 

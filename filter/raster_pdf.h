@@ -8,6 +8,8 @@
 
 namespace vl {
 
+struct CoverPage;
+
 // What one page may claim. A page beyond it is refused from its header,
 // before anything is allocated for it. The defaults are the fixed ceiling.
 struct PageLimits {
@@ -21,8 +23,10 @@ PageLimits PageLimitsFromPpd(ppd_file_t *ppd);
 
 // Reads CUPS raster pages from `rasterFd` (-1: none, the document stays
 // empty) and writes them as one PDF document to `pdfFd` as they are done,
-// never seeking. Messages go to stderr in CUPS filter form. Returns the pages
-// in the document, or -1 when it could not be written.
-int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits);
+// never seeking. Messages go to stderr in CUPS filter form. With a `cover`,
+// it is drawn after the pages and made the document's first page. Returns the
+// pages in the document, or -1 when it could not be written.
+int RasterToPdf(int rasterFd, int pdfFd, const PageLimits &limits,
+                const CoverPage *cover = nullptr);
 
 } // namespace vl

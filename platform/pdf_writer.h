@@ -13,6 +13,7 @@
 // whole was written and closed cleanly.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -161,6 +162,12 @@ class PdfWriter {
     [[nodiscard]] bool EndDocument();
 
     int PageCount() const { return static_cast<int>(pageIds_.size()); }
+    // Makes the page written last the document's first (the page tree, not
+    // the file, gives the order): a page drawn once the others are counted.
+    void MoveLastPageFirst() {
+        if (!pageIds_.empty())
+            std::rotate(pageIds_.begin(), pageIds_.end() - 1, pageIds_.end());
+    }
 
   private:
     bool Start(std::FILE *file);

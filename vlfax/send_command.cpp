@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "host/fax_jobs.h"
+#include "host/cover_settings.h"
 #include "host/print_host.h"
 #include "panels/account/account_panels.h"
 #include "panels/fax/panels/direct_fax_panel.h"
@@ -396,6 +397,12 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
         err << "vlfax send: " << usage << "\n" << SendUsage();
         return 2;
     }
+    const CoverRequestSettings cover{req.cover, req.subject, req.message, LoadCoverSender()};
+    if (std::string problem = CheckCoverRequest(cover); !problem.empty()) {
+        err << "vlfax: the cover page cannot be made: " << problem
+            << (CheckCoverSender(cover.sender).empty() ? "" : " (vlfax sender sets it)") << "\n";
+        return 1;
+    }
     CommandLineDriver driver;
     ScopedUIDriver use(driver);
     PrintHost host;
@@ -434,6 +441,7 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
             << driver.problems();
         return 1;
     }
+    AddCoverOptions(cover, host.settings());
     if (req.dryRun) {
         for (const auto &[name, value] : host.jobOptions())
             out << name << "=" << value << "\n";

@@ -32,6 +32,9 @@ const char *const kUsage =
     "  --wait                                  wait for the job to end and tell how: exit 0\n"
     "                                          only when it was handed to the printer\n"
     "  --timeout SECONDS                       with --wait: give up waiting after that long\n"
+    "  --cover                                 a cover page first (the sender's details:\n"
+    "                                          vlfax sender)\n"
+    "  --subject TEXT, --message TEXT          the cover page's subject and message\n"
     "  --print-type normal|secure|sample|delayed\n"
     "  --user-id ID                            user ID of a secure or sample print\n"
     "  --document-name NAME                    the name the device shows (default: automatic)\n"
@@ -84,11 +87,10 @@ std::optional<int> Choice(const std::string &value, std::initializer_list<const 
 
 // Options whose value is kept as it stands.
 const std::pair<const char *, std::string SendRequest::*> kTextOptions[] = {
-    {"--phonebook", &SendRequest::phonebook},
-    {"--password-file", &SendRequest::passwordFile},
-    {"--printer", &SendRequest::queue},
-    {"--ppd", &SendRequest::ppd},
-    {"--title", &SendRequest::title}};
+    {"--phonebook", &SendRequest::phonebook}, {"--password-file", &SendRequest::passwordFile},
+    {"--printer", &SendRequest::queue},       {"--ppd", &SendRequest::ppd},
+    {"--title", &SendRequest::title},         {"--subject", &SendRequest::subject},
+    {"--message", &SendRequest::message}};
 const std::pair<const char *, std::optional<std::string> SendRequest::*> kOptionalTextOptions[] = {
     {"--user-id", &SendRequest::userID},
     {"--document-name", &SendRequest::documentName},
@@ -191,6 +193,9 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
                 (req.waitSeconds = std::stoi(v)) < 1)
                 return "--timeout takes 1 to 999999 seconds";
             req.commandLineOptions.push_back(a);
+        } else if (a == "--cover") {
+            req.cover = true;
+            req.commandLineOptions.push_back(a);
         } else if (a == "--password-stdin") {
             req.passwordStdin = true;
             req.commandLineOptions.push_back(a);
@@ -205,6 +210,8 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
                 req.commandLineOptions.push_back(a);
         }
     }
+    if (!req.cover && (!req.subject.empty() || !req.message.empty()))
+        return "--subject and --message are for the cover page: give --cover too";
     if (req.passwordStdin && !req.passwordFile.empty())
         return "give either --password-file FILE or --password-stdin";
     if (!req.dryRun && req.ppd.size())

@@ -37,6 +37,9 @@ struct SendRequest {
     std::optional<std::pair<int, int>> delayPrint;
     std::string passwordFile;
     bool passwordStdin = false;
+    // The cover page: its subject and message; the sender from the preferences.
+    bool cover = false;
+    std::string subject, message;
     // The options given that only the command line carries out.
     std::vector<std::string> commandLineOptions;
 };

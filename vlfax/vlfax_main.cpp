@@ -11,6 +11,7 @@
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_command.h"
 #include "vlfax/send_dialog.h"
+#include "vlfax/sender_command.h"
 #include "vlfax/setup_queue_command.h"
 
 namespace {
@@ -52,6 +53,8 @@ const Subcommand kSubcommands[] = {
      [](const Args &a) { return vl::RunFaxHistory(a, std::cout, std::cerr); }},
     {"phonebook", "phonebook [options]", vl::PhonebookWindowUsage,
      [](const Args &a) { return vl::RunPhonebookWindow(a, std::cout, std::cerr); }},
+    {"sender", "sender [options]", vl::SenderUsage,
+     [](const Args &a) { return vl::RunSender(a, std::cout, std::cerr); }},
 };
 
 void Usage(std::ostream &out, const Subcommand *only = nullptr) {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "frontend/qt/cover_panel.h"
 #include "frontend/qt/qt_driver.h"
 #include "frontend/qt/qt_window.h"
 #include "host/print_host.h"
@@ -156,11 +157,23 @@ bool FaxDialog::openQueue(const std::string &queue, std::string *error) {
         *error = (queue.empty() ? request_.ppd : queue) + " is not a fax queue of this driver";
         return false;
     }
+    if (!cover_)
+        cover_ = new CoverPanel(this);
+    tabs_->addTab(cover_, "Cover Page");
     return true;
 }
 
 void FaxDialog::send() {
     std::string error;
+    const CoverRequestSettings cover = cover_->settings();
+    if (std::string problem = CheckCoverRequest(cover); !problem.empty()) {
+        tabs_->setCurrentWidget(cover_);
+        RunAlert({.style = AlertStyle::warning,
+                  .title = "Send Fax",
+                  .message = "The cover page cannot be made.",
+                  .informativeText = "Change the text: " + problem + "."});
+        return;
+    }
     send_->setEnabled(false);
     bool printed = host_->print(&error);
     send_->setEnabled(true);
@@ -173,6 +186,13 @@ void FaxDialog::send() {
                       .informativeText = error});
         return;
     }
+    // The cover's options after the panels', and the sender's details kept.
+    AddCoverOptions(cover, host_->settings());
+    if (cover.on && cover.sender != LoadCoverSender() && !SaveCoverSender(cover.sender, &error))
+        RunAlert({.style = AlertStyle::warning,
+                  .title = "Send Fax",
+                  .message = "Your details for the cover page were not saved.",
+                  .informativeText = error});
     // A dry run shows the ticket; a held job gets it sealed (PrintHost::submit
     // seals what it submits).
     std::optional<std::vector<std::pair<std::string, std::string>>> sealed;

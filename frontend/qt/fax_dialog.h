@@ -27,6 +27,7 @@ class QTabWidget;
 
 namespace vl {
 
+class CoverPanel;
 class PrintHost;
 class QtDriver;
 class QtWindow;
@@ -67,6 +68,7 @@ class FaxDialog : public QDialog {
     QPushButton *sendButton() const { return send_; }
     QTabWidget *tabs() const { return tabs_; }
     PrintHost *host() const { return host_.get(); }
+    CoverPanel *coverPanel() const { return cover_; }
 
   private:
     bool openQueue(const std::string &queue, std::string *error);
@@ -82,6 +84,7 @@ class FaxDialog : public QDialog {
     QLabel *document_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QPushButton *send_ = nullptr;
+    CoverPanel *cover_ = nullptr; // the last tab, kept across queues
     std::string jobLine_;
     std::vector<std::pair<std::string, std::string>> sent_, ticket_;
     std::thread counting_;

@@ -135,7 +135,9 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
     ASSERT_TRUE(bundle);
     vl::LayoutRules rules{vl::LocalisationKeys(*bundle), true};
     for (int i = 0; i < dialog.tabs()->count(); ++i) {
-        auto *page = static_cast<vl::QtWindow *>(dialog.tabs()->widget(i));
+        auto *page = dynamic_cast<vl::QtWindow *>(dialog.tabs()->widget(i));
+        if (!page)
+            continue; // the cover page tab, not a panel
         dialog.tabs()->setCurrentIndex(i);
         EXPECT_EQ(vl::CheckLayout(*page, rules), std::vector<std::string>{})
             << dialog.tabs()->tabText(i).toStdString();
