@@ -30,8 +30,7 @@ class LoadedPlugIn {
   private:
     LoadedPlugIn() = default;
     static std::unique_ptr<LoadedPlugIn> Load(std::unique_ptr<Bundle> bundle,
-                                              const std::string &bundleFolder,
-                                              std::string *error);
+                                              const std::string &bundleFolder, std::string *error);
     friend std::vector<std::unique_ptr<LoadedPlugIn>>
     LoadPlugInFolders(const std::vector<std::string> &folders);
     std::unique_ptr<Bundle> bundle_;

@@ -385,8 +385,7 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
     }
     PDEPanel *panel = host.panelOfKind(kDirectFaxKind);
     if (!panel) {
-        err << "vlfax: " << NoFaxPanelReason(host, req.queue.empty() ? req.ppd : req.queue)
-            << "\n";
+        err << "vlfax: " << NoFaxPanelReason(host, req.queue.empty() ? req.ppd : req.queue) << "\n";
         return 1;
     }
     if (std::string problem = SetPanels(driver, host, *panel, req); !problem.empty()) {
