@@ -124,8 +124,12 @@ TEST(PlugIn, OneCopyOfEachBundleTheFirstFolderWinning) {
 
     // A copy that does not load leaves the place to the next folder's.
     loaded.clear();
-    std::filesystem::remove(first.file("TestPlugIn.plugin/TestPlugIn.so"));
-    loaded = vl::LoadPlugInFolders({first.path(), second.path()});
+    TempDir broken;
+    ASSERT_TRUE(vl::CreateFolder(broken.file("TestPlugIn.plugin")));
+    broken.write("TestPlugIn.plugin/Info.plist",
+                 "<plist><dict><key>CFBundleIdentifier</key><string>com.vantorel.test.PlugIn"
+                 "</string><key>CFBundleExecutable</key><string>none.so</string></dict></plist>");
+    loaded = vl::LoadPlugInFolders({broken.path(), second.path()});
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->bundle().path(), second.file("TestPlugIn.plugin"));
 }
