@@ -7,8 +7,9 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-deb}
 "$here/scripts/setup.sh" >/dev/null
+# No run paths: the library is installed where the loader looks.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVL_SANITIZE=OFF >/dev/null
+  -DCMAKE_SKIP_INSTALL_RPATH=ON -DVL_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/vantorel-fax_*.deb
