@@ -141,8 +141,11 @@ static std::pair<std::vector<std::string>, bool> ReadAdminGroups() {
     if (const auto it = conf.find("AdminGroup"); it != conf.end() && !it->second.empty())
         return {{it->second}, true};
     // CUPS's administrators; nobody but root without CUPS's settings.
-    auto text = ReadWholeFile(CupsFilesConfPath());
-    return {text ? SystemGroupsOf(*text) : std::vector<std::string>{}, false};
+    // The file is private to root and lp: others get CUPS's own default.
+    const std::string path = CupsFilesConfPath();
+    if (auto text = ReadWholeFile(path))
+        return {SystemGroupsOf(*text), false};
+    return {FileExists(path) ? SystemGroupsOf("") : std::vector<std::string>{}, false};
 }
 
 std::vector<std::string> AdminGroupNames() {

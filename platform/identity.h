@@ -20,7 +20,8 @@ std::string HostName(); // gethostname(); empty on failure
 // The administrators groups: the name set here (tests), else "AdminGroup" in
 // the machine setting file "vlplatform.conf", else the groups of CUPS's
 // SystemGroup in its cups-files.conf (the people who administer printing;
-// CupsFilesConfPath()). root is an administrator whatever the groups.
+// CupsFilesConfPath(); CUPS's default, "lpadmin", for a user who may not read
+// it, as it is private to root and lp). root is an administrator whatever the groups.
 std::vector<std::string> AdminGroupNames();
 void SetAdminGroupName(std::optional<std::string> name);
 // CUPS's cups-files.conf in its server root; tests set another file.

@@ -72,12 +72,12 @@ TEST(Administrators, ACupsAdministratorChangesTheDeviceOptionsAnotherUserDoesNot
     ProbeRun refused = ProbeAs(other, machine.path(), outputs);
     EXPECT_EQ(refused.out, "disabled\n") << refused.err;
     EXPECT_EQ(refused.status, 0) << refused.err; // a save that stores nothing succeeds
-    EXPECT_EQ(MachineSettings(machine.path()).find("PhonebookExpansionKit"), std::string::npos);
+    EXPECT_EQ(MachineSettings(machine.path()).find("FaxModuleType"), std::string::npos);
 
     ProbeRun changed = ProbeAs(admin, machine.path(), outputs);
     EXPECT_EQ(changed.out, "enabled\n") << changed.err;
     EXPECT_EQ(changed.status, 0) << changed.err;
-    EXPECT_NE(MachineSettings(machine.path()).find("PhonebookExpansionKit"), std::string::npos);
+    EXPECT_NE(MachineSettings(machine.path()).find("FaxModuleType"), std::string::npos);
 
     // Neither sees an internal diagnostic line.
     for (const ProbeRun *run : {&refused, &changed})

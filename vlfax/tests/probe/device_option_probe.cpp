@@ -1,5 +1,5 @@
 // Opens the device options panel for a PPD as the user who runs it, switches
-// the phone book expansion kit and saves, as a person would in the dialog.
+// the fax module type and saves, as a person would in the dialog.
 // Prints "enabled" or "disabled" (the panel's lists) on standard output;
 // exit status 0 when the save answered success.
 #include <iostream>
@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     vl::PDEPanel *panel = host.panelOfKind(kDeviceOptionKind);
-    vl::Widget *kit = panel ? panel->panelView()->findWidget(kOPTPhonebookKitPopup) : nullptr;
+    vl::Widget *kit = panel ? panel->panelView()->findWidget(kOPTFaxModulePopup) : nullptr;
     if (!kit) {
         std::cerr << "probe: no device options panel\n";
         return 3;
