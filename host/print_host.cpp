@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/log.h"
@@ -34,6 +35,19 @@ class PrintHost::Callback : public BasicPDECallback {
     std::vector<std::pair<std::string, std::string>> marked;
 };
 
+namespace {
+
+// Whether path is a folder that only its owner (root or the owner of the
+// running program) may change: the plug-ins found there run in this process.
+bool SafeFolder(const std::filesystem::path &path, uid_t programOwner) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return (st.st_uid == 0 || st.st_uid == programOwner) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+} // namespace
+
 std::vector<std::string> PlugInFolders() {
     std::vector<std::string> folders;
     if (const char *path = std::getenv("VL_PLUGIN_PATH"); path && *path) {
@@ -51,17 +65,34 @@ std::vector<std::string> PlugInFolders() {
         }
         return folders;
     }
-    // Beside the running program first (an installed tree that was moved),
-    // then where the plug-ins were installed.
+    // A program of the build tree uses the build's plug-ins: only when the
+    // program itself lies in the build tree it was built in, and that tree
+    // still holds its build marker. Then beside the running program (an
+    // installed tree that was moved), then where the plug-ins were installed.
+    const std::filesystem::path install(VL_PLUGIN_INSTALL_DIR);
+    auto add = [&folders](const std::filesystem::path &folder) {
+        if (std::find(folders.begin(), folders.end(), folder.string()) == folders.end())
+            folders.push_back(folder.string());
+    };
     std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::filesystem::path beside =
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    struct stat program;
+    if (!ec && stat(self.c_str(), &program) == 0) {
+        const std::filesystem::path buildTree =
+            std::filesystem::weakly_canonical(VL_BUILD_TREE_DIR, ec);
+        const std::filesystem::path marker = buildTree / "CMakeCache.txt";
+        const auto rel = self.lexically_relative(buildTree);
+        const bool inBuildTree = !rel.empty() && *rel.begin() != "..";
+        const std::filesystem::path built(VL_PLUGIN_BUILD_DIR);
+        if (inBuildTree && std::filesystem::is_regular_file(marker, ec) &&
+            SafeFolder(built, program.st_uid))
+            add(built);
+        const std::filesystem::path beside =
             (self.parent_path() / VL_PLUGIN_RELATIVE_DIR).lexically_normal();
-        if (beside != std::filesystem::path(VL_PLUGIN_INSTALL_DIR))
-            folders.push_back(beside.string());
+        if (beside != install && SafeFolder(beside, program.st_uid))
+            add(beside);
     }
-    folders.push_back(VL_PLUGIN_INSTALL_DIR);
+    add(install);
     return folders;
 }
 
@@ -101,25 +132,11 @@ bool PrintHost::open(const PrintTarget &target, std::string *error) {
     session_.setDestinationType(DestinationType::printer);
     callback_ = std::make_unique<Callback>(&session_, &settings_, ppd_.get());
 
-    for (const std::string &folder : PlugInFolders()) {
-        std::error_code ec;
-        std::vector<std::string> bundles;
-        for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
-            if (entry.path().extension() == ".plugin")
-                bundles.push_back(entry.path().string());
-        std::sort(bundles.begin(), bundles.end());
-        for (const std::string &path : bundles) {
-            std::string why;
-            auto plugin = LoadedPlugIn::Load(path, &why);
-            if (!plugin) {
-                Log("print host: plug-in " + path + " not loaded: " + why);
-                continue;
-            }
-            for (auto &panel : plugin->plugIn().PDEPanelsForType(kPrintDialogPDEType, *callback_))
-                panels_.push_back(std::move(panel));
-            plugins_.push_back(std::move(plugin));
-        }
-    }
+    searchedFolders_ = PlugInFolders();
+    plugins_ = LoadPlugInFolders(searchedFolders_);
+    for (auto &plugin : plugins_)
+        for (auto &panel : plugin->plugIn().PDEPanelsForType(kPrintDialogPDEType, *callback_))
+            panels_.push_back(std::move(panel));
     for (auto &panel : panels_) {
         std::string why;
         if (!panel->restoreValuesAndReturnError(&why))
@@ -127,6 +144,12 @@ bool PrintHost::open(const PrintTarget &target, std::string *error) {
                         (why.empty() ? "" : ": " + why));
     }
     return true;
+}
+
+bool PrintHost::hasPlugIn(const std::string &identifier) const {
+    return std::any_of(plugins_.begin(), plugins_.end(), [&](const auto &plugin) {
+        return plugin->bundle().identifier() == identifier;
+    });
 }
 
 PDEPanel *PrintHost::panelOfKind(const std::string &kind) const {

@@ -13,10 +13,13 @@
 //   int job = host.submit("doc.pdf", "title", &error);
 //
 // Plug-in bundles ("*.plugin" folders) are looked for in the folders of
-// $VL_PLUGIN_PATH (colon-separated; tests point it at the build tree), else
-// in the install folder as seen from the running program, then as installed. Each is loaded through
-// the platform's loader and asked for panels of the print dialog type; panels keep the order of the
-// folders, then of the bundle names, then of the plug-in's answer.
+// $VL_PLUGIN_PATH (colon-separated), else in the build tree's plug-in folder
+// when the running program is a program of that build tree, then in the
+// install folder as seen from the running program, then as installed. One
+// copy of each bundle identifier is loaded, the first folder winning (the
+// platform's LoadPlugInFolders), and asked for panels of the print dialog
+// type; panels keep the order of the folders, then of the bundle names, then
+// of the plug-in's answer.
 //
 // The UI driver: every window and alert of the panels goes through the UI
 // driver installed while open() and print() run (platform/ui_driver.h); a
@@ -73,6 +76,10 @@ class PrintHost {
     bool stoppedByPanel() const { return stopped_; }
 
     const std::vector<std::unique_ptr<PDEPanel>> &panels() const { return panels_; }
+    // Whether a plug-in of that bundle identifier was loaded by open().
+    bool hasPlugIn(const std::string &identifier) const;
+    // The folders open() looked for plug-ins in, in order.
+    const std::vector<std::string> &searchedFolders() const { return searchedFolders_; }
     // The first panel of that kind; nullptr when none.
     PDEPanel *panelOfKind(const std::string &kind) const;
     PrintSettings &settings() { return settings_; }
@@ -101,6 +108,7 @@ class PrintHost {
     PrintSession session_;
     PrintSettings settings_;
     std::unique_ptr<Callback> callback_;
+    std::vector<std::string> searchedFolders_;
     std::vector<std::unique_ptr<LoadedPlugIn>> plugins_;
     std::vector<std::unique_ptr<PDEPanel>> panels_;
     bool stopped_ = false;

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <grp.h>
 #include <pwd.h>
+#include <set>
+#include <strings.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/log.h"
 
 namespace vl {
 
@@ -20,6 +24,10 @@ namespace {
 std::optional<std::string> &AdminGroupOverride() {
     static std::optional<std::string> name;
     return name;
+}
+std::optional<std::string> &CupsFilesConfOverride() {
+    static std::optional<std::string> path;
+    return path;
 }
 std::function<bool(const std::string &)> &AdminTest() {
     static std::function<bool(const std::string &)> test;
@@ -84,13 +92,64 @@ std::string ComputerName() {
     return HostName();
 }
 
-std::string AdminGroupName() {
+std::string CupsFilesConfPath() {
+    if (CupsFilesConfOverride())
+        return *CupsFilesConfOverride();
+    // Built in, not from the environment: a user must not pick the groups.
+    return VL_CUPS_SERVER_ROOT "/cups-files.conf";
+}
+
+void SetCupsFilesConfPath(std::optional<std::string> path) {
+    CupsFilesConfOverride() = std::move(path);
+}
+
+std::vector<std::string> SystemGroupsOf(const std::string &text) {
+    std::vector<std::string> groups;
+    bool named = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? end : end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            size_t start = line.find_first_not_of(" \t\r", i);
+            if (start == std::string::npos || line[start] == '#')
+                break;
+            size_t stop = line.find_first_of(" \t\r", start);
+            words.push_back(line.substr(start, stop == std::string::npos ? stop : stop - start));
+            i = stop == std::string::npos ? line.size() : stop;
+        }
+        // Directive names are not case-sensitive in CUPS's files.
+        if (words.empty() || strcasecmp(words[0].c_str(), "SystemGroup") != 0)
+            continue;
+        named = true;
+        groups.insert(groups.end(), words.begin() + 1, words.end());
+    }
+    if (!named)
+        groups.push_back("lpadmin");
+    return groups;
+}
+
+// The groups, and whether the machine setting named them.
+static std::pair<std::vector<std::string>, bool> ReadAdminGroups() {
     if (AdminGroupOverride())
-        return *AdminGroupOverride();
+        return {{*AdminGroupOverride()}, false};
     // A machine setting, not the environment: a user must not pick the group.
     const auto conf = ReadMachineConfig("vlplatform.conf");
-    const auto it = conf.find("AdminGroup");
-    return it != conf.end() && !it->second.empty() ? it->second : "admin";
+    if (const auto it = conf.find("AdminGroup"); it != conf.end() && !it->second.empty())
+        return {{it->second}, true};
+    // CUPS's administrators; nobody but root without CUPS's settings.
+    // The file is private to root and lp: others get CUPS's own default.
+    const std::string path = CupsFilesConfPath();
+    if (auto text = ReadWholeFile(path))
+        return {SystemGroupsOf(*text), false};
+    return {FileExists(path) ? SystemGroupsOf("") : std::vector<std::string>{}, false};
+}
+
+std::vector<std::string> AdminGroupNames() {
+    return ReadAdminGroups().first;
 }
 
 void SetAdminGroupName(std::optional<std::string> name) {
@@ -103,36 +162,59 @@ GroupQueryStatus QueryAdministratorMembership(const std::string &user, bool &isM
         isMember = AdminTest()(user);
         return GroupQueryStatus::ok;
     }
-    std::string groupName = AdminGroupName();
-    if (groupName.empty() || user.empty())
+    if (user.empty())
         return GroupQueryStatus::queryCreateFailed;
-
-    struct group gr, *grResult = nullptr;
-    std::vector<char> grBuf;
-    int rc =
-        Lookup([&groupName](struct group *g, char *b, size_t n,
-                            struct group **r) { return getgrnam_r(groupName.c_str(), g, b, n, r); },
-               gr, grResult, grBuf);
+    struct passwd pw, *pwResult = nullptr;
+    std::vector<char> pwBuf;
+    int rc = Lookup([&user](struct passwd *p, char *b, size_t n,
+                            struct passwd **r) { return getpwnam_r(user.c_str(), p, b, n, r); },
+                    pw, pwResult, pwBuf);
     if (rc != 0 && rc != ENOENT && rc != ESRCH)
-        return GroupQueryStatus::queryExecuteFailed;
-    if (!grResult)
-        return GroupQueryStatus::noResults;
+        return GroupQueryStatus::membershipQueryFailed;
+    if (pwResult && pwResult->pw_uid == 0) {
+        isMember = true;
+        return GroupQueryStatus::ok;
+    }
 
-    for (char **m = grResult->gr_mem; m && *m; ++m)
-        if (user == *m) {
+    const auto [groups, fromSetting] = ReadAdminGroups();
+    bool anyGroup = false, readFailed = false;
+    for (const std::string &groupName : groups) {
+        struct group gr, *grResult = nullptr;
+        std::vector<char> grBuf;
+        rc = Lookup(
+            [&groupName](struct group *g, char *b, size_t n, struct group **r) {
+                return getgrnam_r(groupName.c_str(), g, b, n, r);
+            },
+            gr, grResult, grBuf);
+        if (rc != 0 && rc != ENOENT && rc != ESRCH) {
+            readFailed = true;
+            continue;
+        }
+        if (!grResult) {
+            // A group the machine setting names: the administrator must hear of it.
+            static std::set<std::string> told;
+            if (fromSetting && told.insert(groupName).second)
+                LogError("The administrators group \"" + groupName + "\" set in " +
+                         JoinPath(MachinePreferencesFolder(), "vlplatform.conf") +
+                         " does not exist on this computer, so only root may change the "
+                         "machine-wide fax settings.");
+            continue;
+        }
+        anyGroup = true;
+        for (char **m = grResult->gr_mem; m && *m; ++m)
+            if (user == *m) {
+                isMember = true;
+                return GroupQueryStatus::ok;
+            }
+        // Members by primary group are not listed in gr_mem.
+        if (pwResult && pwResult->pw_gid == grResult->gr_gid) {
             isMember = true;
             return GroupQueryStatus::ok;
         }
-    // Members by primary group are not listed in gr_mem.
-    struct passwd pw, *pwResult = nullptr;
-    std::vector<char> pwBuf;
-    rc = Lookup([&user](struct passwd *p, char *b, size_t n,
-                        struct passwd **r) { return getpwnam_r(user.c_str(), p, b, n, r); },
-                pw, pwResult, pwBuf);
-    if (rc != 0 && rc != ENOENT && rc != ESRCH)
-        return GroupQueryStatus::membershipQueryFailed;
-    isMember = pwResult && pwResult->pw_gid == grResult->gr_gid;
-    return GroupQueryStatus::ok;
+    }
+    if (readFailed)
+        return GroupQueryStatus::queryExecuteFailed;
+    return anyGroup ? GroupQueryStatus::ok : GroupQueryStatus::noResults;
 }
 
 bool IsAdministrator(const std::string &user) {

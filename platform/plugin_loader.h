@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/bundle.h"
 #include "platform/pde.h"
@@ -28,9 +29,21 @@ class LoadedPlugIn {
 
   private:
     LoadedPlugIn() = default;
+    static std::unique_ptr<LoadedPlugIn> Load(std::unique_ptr<Bundle> bundle,
+                                              const std::string &bundleFolder, std::string *error);
+    friend std::vector<std::unique_ptr<LoadedPlugIn>>
+    LoadPlugInFolders(const std::vector<std::string> &folders);
     std::unique_ptr<Bundle> bundle_;
     void *module_ = nullptr;
     std::unique_ptr<PDEPlugIn> plugIn_;
 };
+
+// Loads the "*.plugin" bundles of each folder in turn (in name order inside a
+// folder), one bundle per bundle identifier: a copy of a bundle already
+// loaded from an earlier folder is skipped, since two copies of one plug-in
+// would each add their panels and run their windows. Skipped copies and
+// bundles that fail to load are logged.
+std::vector<std::unique_ptr<LoadedPlugIn>>
+LoadPlugInFolders(const std::vector<std::string> &folders);
 
 } // namespace vl

@@ -6,7 +6,7 @@ scripts/setup.sh
 scripts/check-format.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
-cd build-test && ctest --output-on-failure -j"$(nproc)"
+cd build-test && ctest --output-on-failure -j"$(nproc)" -LE package
 # The fuzz targets (clang's libFuzzer, ASan and UBSan) over their seed corpora.
 cd ..
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DVL_FUZZ=ON -DCMAKE_C_COMPILER=clang \

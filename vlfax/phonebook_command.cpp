@@ -9,6 +9,7 @@
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "panels/fax/recipients/fax_recipient_request.h"
 #include "platform/ui_driver.h"
+#include "vlfax/send_command.h"
 
 namespace vl {
 
@@ -39,7 +40,7 @@ bool PhonebookWindow::open(const PhonebookRequest &request, std::string *error) 
     if (!host_->open({.queue = queue, .ppdPath = request.ppd}, error))
         return false;
     if (!host_->panelOfKind(kDirectFaxKind)) {
-        *error = (queue.empty() ? request.ppd : queue) + " is not a fax queue of this driver";
+        *error = NoFaxPanelReason(*host_, queue.empty() ? request.ppd : queue);
         return false;
     }
     return true;

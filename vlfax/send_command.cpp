@@ -392,6 +392,16 @@ int WaitAndTell(const SendRequest &req, int job, std::ostream &out, std::ostream
 
 } // namespace
 
+std::string NoFaxPanelReason(const PrintHost &host, const std::string &target) {
+    if (host.hasPlugIn(kDirectFaxBundleIdentifier))
+        return target + " is not a fax queue of this driver";
+    std::string folders;
+    for (const std::string &folder : host.searchedFolders())
+        folders += (folders.empty() ? "" : ", ") + folder;
+    return "no fax plug-in (" + std::string(kDirectFaxBundleIdentifier) +
+           ") was found; looked in: " + folders;
+}
+
 int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
     if (std::string usage = CheckForCommandLine(req); !usage.empty()) {
         err << "vlfax send: " << usage << "\n" << SendUsage();
@@ -413,8 +423,7 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
     }
     PDEPanel *panel = host.panelOfKind(kDirectFaxKind);
     if (!panel) {
-        err << "vlfax: " << (req.queue.empty() ? req.ppd : req.queue)
-            << " is not a fax queue of this driver (no fax panel)\n";
+        err << "vlfax: " << NoFaxPanelReason(host, req.queue.empty() ? req.ppd : req.queue) << "\n";
         return 1;
     }
     if (std::string problem = SetPanels(driver, host, *panel, req); !problem.empty()) {

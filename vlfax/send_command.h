@@ -10,13 +10,21 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "vlfax/send_request.h"
 
 namespace vl {
 
+class PrintHost;
+
 // Sends the request; answers the exit status: 0 sent (or printed with
 // --dry-run), 1 refused or failed, 2 usage.
 int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err);
+
+// Why an opened host has no fax panel for `target` (a queue or a PPD): no fax
+// plug-in was found (the folders searched are named), or the target is not a
+// fax queue of this driver.
+std::string NoFaxPanelReason(const PrintHost &host, const std::string &target);
 
 } // namespace vl

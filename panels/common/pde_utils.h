@@ -59,7 +59,7 @@ bool SetPreferenceToDataBlk(const void *defaultBlock, std::size_t size, const ch
 
 // ---- Administrator test --------------------------------------------------
 
-// Whether name belongs to the administrators group (vl::AdminGroupName()).
+// Whether name is an administrator (root, or a member of vl::AdminGroupNames()).
 // A step that fails logs one of "UtilityService - CSIdentity... failed." and
 // answers false.
 bool checkIfAdminUser(const char *name);

@@ -1,9 +1,12 @@
 // Bundles, string tables, plug-in loading and help books.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/help_book.h"
+#include "platform/log.h"
 #include "platform/plist.h"
 #include "platform/plugin_loader.h"
 #include "platform/print_settings.h"
@@ -100,6 +103,35 @@ TEST(PlugIn, ABundleBuiltByTheProjectLoadsAndAnswersItsFactory) {
     }
     loaded.reset();
     EXPECT_EQ(vl::Bundle::BundleWithIdentifier("com.vantorel.test.PlugIn"), nullptr);
+}
+
+TEST(PlugIn, OneCopyOfEachBundleTheFirstFolderWinning) {
+    // The same bundle installed in two places (two prefixes, a moved tree):
+    // a second copy would add its panels and run its windows a second time.
+    TempDir first, second;
+    for (const TempDir *dir : {&first, &second})
+        std::filesystem::copy(VL_TEST_PLUGIN_DIR, dir->file("TestPlugIn.plugin"),
+                              std::filesystem::copy_options::recursive);
+    std::vector<std::string> lines;
+    vl::SetLogSink([&](const std::string &line) { lines.push_back(line); });
+    auto loaded = vl::LoadPlugInFolders({first.path(), second.path(), first.path() + "/none"});
+    vl::SetLogSink({});
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->bundle().path(), first.file("TestPlugIn.plugin"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(second.file("TestPlugIn.plugin")), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("skipped"), std::string::npos) << lines[0];
+
+    // A copy that does not load leaves the place to the next folder's.
+    loaded.clear();
+    TempDir broken;
+    ASSERT_TRUE(vl::CreateFolder(broken.file("TestPlugIn.plugin")));
+    broken.write("TestPlugIn.plugin/Info.plist",
+                 "<plist><dict><key>CFBundleIdentifier</key><string>com.vantorel.test.PlugIn"
+                 "</string><key>CFBundleExecutable</key><string>none.so</string></dict></plist>");
+    loaded = vl::LoadPlugInFolders({broken.path(), second.path()});
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->bundle().path(), second.file("TestPlugIn.plugin"));
 }
 
 TEST(PDECallback, MarksKnownPPDChoicesOnly) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/dates.h"
@@ -181,45 +182,79 @@ TEST(NotificationCenter, CallsMatchingObserversInOrderAndHonoursRemoval) {
 // ---- identity ------------------------------------------------------------
 
 TEST(Identity, AdministratorGroupMembership) {
-    std::string me = vl::LoginName();
-    ASSERT_FALSE(me.empty());
-    struct group *primary = getgrgid(getgid());
+    // A user who is not root (tests run as root, who always is one).
+    const struct passwd *other = getpwnam("nobody");
+    ASSERT_TRUE(other);
+    const struct group *primary = getgrgid(other->pw_gid);
     ASSERT_TRUE(primary);
-    std::string primaryName = primary->gr_name;
+    const std::string user = other->pw_name, primaryName = primary->gr_name;
 
     struct Case {
         std::string group, user;
         vl::GroupQueryStatus status;
         bool member;
     } cases[] = {
-        {primaryName, me, vl::GroupQueryStatus::ok, true}, // by primary group
+        {primaryName, user, vl::GroupQueryStatus::ok, true}, // by primary group
         {primaryName, "no-such-user-here", vl::GroupQueryStatus::ok, false},
-        {"no-such-group-here", me, vl::GroupQueryStatus::noResults, false},
+        {"no-such-group-here", user, vl::GroupQueryStatus::noResults, false},
+        {"no-such-group-here", "root", vl::GroupQueryStatus::ok, true}, // root always
         {primaryName, "", vl::GroupQueryStatus::queryCreateFailed, false},
     };
     for (const Case &c : cases) {
         vl::SetAdminGroupName(c.group);
-        bool member = true;
+        bool member = !c.member;
         EXPECT_EQ(vl::QueryAdministratorMembership(c.user, member), c.status)
             << c.group << "/" << c.user;
         EXPECT_EQ(member, c.member) << c.group << "/" << c.user;
     }
     vl::SetAdminGroupName(std::nullopt);
-    {
-        TempDir dir;
-        ScopedEnv env("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str());
-        EXPECT_EQ(vl::AdminGroupName(), "admin");
-        std::ofstream(dir.path() + "/vlplatform.conf")
-            << "# printing admins\nAdminGroup = lpadmin\n";
-        EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
-        ScopedEnv hostile("VL_ADMIN_GROUP", "users"); // the environment is not a setting
-        EXPECT_EQ(vl::AdminGroupName(), "lpadmin");
-    }
 
     vl::SetAdministratorTest([](const std::string &user) { return user == "alice"; });
     EXPECT_TRUE(vl::IsAdministrator("alice"));
     EXPECT_FALSE(vl::IsAdministrator("bob"));
     vl::SetAdministratorTest({});
+}
+
+TEST(Identity, AdministratorsAreCupssSystemGroupUnlessTheMachineSettingNamesOne) {
+    EXPECT_EQ(vl::SystemGroupsOf("# SystemGroup wheel\n  systemgroup sys  root\nSystemGroup "
+                                 "lpadmin # printing\nLogLevel warn\n"),
+              (std::vector<std::string>{"sys", "root", "lpadmin"}));
+    EXPECT_EQ(vl::SystemGroupsOf("LogLevel warn\n"), std::vector<std::string>{"lpadmin"});
+
+    TempDir dir;
+    ScopedEnv env("VL_SYSTEM_PREFERENCES_DIR", dir.path().c_str());
+    struct Restore {
+        ~Restore() { vl::SetCupsFilesConfPath(std::nullopt); }
+    } restore;
+    const struct passwd *other = getpwnam("nobody");
+    ASSERT_TRUE(other);
+    const std::string primary = getgrgid(other->pw_gid)->gr_name;
+
+    vl::SetCupsFilesConfPath(dir.write("cups-files.conf", "SystemGroup root " + primary + "\n"));
+    EXPECT_EQ(vl::AdminGroupNames(), (std::vector<std::string>{"root", primary}));
+    EXPECT_TRUE(vl::IsAdministrator("nobody"));
+    ScopedEnv hostile("VL_ADMIN_GROUP", "users"); // the environment is not a setting
+    EXPECT_EQ(vl::AdminGroupNames(), (std::vector<std::string>{"root", primary}));
+
+    vl::SetCupsFilesConfPath(dir.file("missing.conf")); // no CUPS: only root
+    EXPECT_TRUE(vl::AdminGroupNames().empty());
+    EXPECT_FALSE(vl::IsAdministrator("nobody"));
+    EXPECT_TRUE(vl::IsAdministrator("root"));
+
+    // The machine setting wins; a group it names that is not there is said
+    // once, in words, and then only root is an administrator.
+    dir.write("vlplatform.conf", "# printing admins\nAdminGroup = vl-no-such-group\n");
+    std::vector<std::string> lines;
+    vl::SetLogSink([&](const std::string &line) { lines.push_back(line); });
+    vl::SetCupsFilesConfPath(dir.file("cups-files.conf"));
+    EXPECT_EQ(vl::AdminGroupNames(), std::vector<std::string>{"vl-no-such-group"});
+    EXPECT_FALSE(vl::IsAdministrator("nobody"));
+    EXPECT_FALSE(vl::IsAdministrator("nobody"));
+    EXPECT_TRUE(vl::IsAdministrator("root"));
+    vl::SetLogSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"vl-no-such-group\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("does not exist"), std::string::npos) << lines[0];
 }
 
 TEST(Identity, Names) {

@@ -313,12 +313,14 @@ bool ThrowawayUser::may(const std::string &path, int mode) const {
     return ok_ && MayAs(uid_, gid_, path, mode);
 }
 
-ThrowawayUser::ThrowawayUser(const std::string &stem) : name_(stem + std::to_string(getpid())) {
+ThrowawayUser::ThrowawayUser(const std::string &stem, const std::string &group)
+    : name_(stem + std::to_string(getpid())) {
     if (geteuid() != 0) {
         why_ = "needs root to add local users";
         return;
     }
-    std::string command = "useradd -m " + name_ + " >/dev/null 2>&1";
+    std::string command =
+        "useradd -m " + (group.empty() ? "" : "-G " + group + " ") + name_ + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         why_ = "useradd " + name_ + " failed";
         return;

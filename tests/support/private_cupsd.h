@@ -80,7 +80,8 @@ class PrivateCupsd {
 class ThrowawayUser {
   public:
     // The name is stem + the process id: tests running side by side differ.
-    explicit ThrowawayUser(const std::string &stem);
+    // A group given: the user is also a member of it (useradd -G).
+    explicit ThrowawayUser(const std::string &stem, const std::string &group = {});
     ~ThrowawayUser();
     ThrowawayUser(const ThrowawayUser &) = delete;
     ThrowawayUser &operator=(const ThrowawayUser &) = delete;

@@ -439,6 +439,10 @@ TEST_F(VlfaxTest, OptionsEndAtTwoDashesAndEverySubcommandHasHelp) {
         VlfaxRun help = Vlfax({"--help"}, {}, command);
         EXPECT_EQ(help.status, 0) << command << "\n" << help.err;
         EXPECT_EQ(help.out.rfind(std::string("usage: vlfax ") + command, 0), 0) << help.out;
+        // With a display too: help opens no window.
+        std::string shown = std::string("QT_QPA_PLATFORM=offscreen " VLFAX_PATH " ") + command +
+                            " --help >/dev/null 2>&1";
+        EXPECT_EQ(std::system(shown.c_str()), 0) << command;
     }
 }
 

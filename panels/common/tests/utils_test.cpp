@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,25 +172,24 @@ TEST(Admin, GroupMembershipAndFailureLogs) {
     struct Restore {
         ~Restore() { vl::SetAdminGroupName(std::nullopt); }
     } restore;
-    const std::string me = vl::LoginName();
-    ASSERT_FALSE(me.empty());
-    std::vector<char> buf(4096);
-    struct group gr, *found = nullptr;
-    ASSERT_EQ(getgrgid_r(getgid(), &gr, buf.data(), buf.size(), &found), 0);
-    ASSERT_NE(found, nullptr);
+    // A user who is not root (tests run as root, who always is one).
+    const struct passwd *other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    const struct group *primary = getgrgid(other->pw_gid);
+    ASSERT_NE(primary, nullptr);
 
     {
         LogCapture log;
-        vl::SetAdminGroupName(std::string(found->gr_name)); // my own primary group
-        EXPECT_TRUE(checkIfAdminUser(me.c_str()));
-        EXPECT_TRUE(IsUserAdmin());
+        vl::SetAdminGroupName(std::string(primary->gr_name));
+        EXPECT_TRUE(checkIfAdminUser("nobody"));
+        EXPECT_EQ(IsUserAdmin(), getuid() == 0 || getgid() == primary->gr_gid);
         EXPECT_FALSE(checkIfAdminUser("vl-no-such-user"));
         EXPECT_EQ(log.lines, "");
     }
     {
         LogCapture log;
         vl::SetAdminGroupName(std::string("vl-no-such-group"));
-        EXPECT_FALSE(checkIfAdminUser(me.c_str()));
+        EXPECT_FALSE(checkIfAdminUser("nobody"));
         EXPECT_EQ(log.lines, "UtilityService - CSIdentityQueryCopyResults failed.\n");
     }
     {

@@ -17,6 +17,7 @@
 #include "panels/common/controls_basic.h"
 #include "panels/common/controls_popup.h"
 #include "panels/common/panel_framework.h"
+#include "panels/common/pde_utils.h"
 #include "platform/pde.h"
 
 namespace vl {
@@ -25,6 +26,7 @@ class Nib;
 
 class FaxRecipientWindowsClass;
 
+// The bundle its plug-in comes in: kDirectFaxBundleIdentifier.
 inline constexpr const char *kDirectFaxKind = "com.vantorel.m7.pde.DirectFaxKind";
 inline constexpr const char *kDeviceOptionKind = "com.vantorel.m7.pde.DeviceOptionKind";
 inline constexpr int kFaxJobConfirmed = 2001;

@@ -41,6 +41,17 @@ TEST(VlPhonebook, AddListDeleteOnTheCurrentBook) {
     EXPECT_EQ(Tool(folders, "check").out, "valid: 1 individuals, 1 groups\n");
 }
 
+TEST(VlPhonebook, EveryCommandAnswersHelpWithItsUsage) {
+    UserFolders folders;
+    for (const char *args : {"--help", "help", "list --help", "add --help", "edit -h",
+                             "delete --help", "import --help", "export --help", "check --help",
+                             "new --help", "directory --help", "directory search --help"}) {
+        ToolRun run = Tool(folders, args);
+        EXPECT_EQ(run.status, 0) << args << "\n" << run.err;
+        EXPECT_EQ(run.out.rfind("usage: vlphonebook ", 0), 0) << args << "\n" << run.out;
+    }
+}
+
 TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
     UserFolders folders;
     ASSERT_EQ(Tool(folders, "add Name=Sato Address=0311112222").status, 0);

@@ -478,6 +478,13 @@ int DirectorySearch(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // "vlphonebook --help", "vlphonebook help" and "vlphonebook COMMAND --help".
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h" ||
+            (i == 1 && std::string(argv[i]) == "help")) {
+            std::cout << kUsage;
+            return 0;
+        }
     auto options = ParseOptions(argc, argv);
     if (!options) {
         std::cerr << kUsage;
