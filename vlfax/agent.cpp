@@ -246,8 +246,10 @@ JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
         if (dialog.run()) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = dialog.sentOptions();
-        } else {
+        } else if (dialog.cancelHeldJob()) {
             answer.kind = JobAnswer::Kind::cancel;
+        } else {
+            answer.error = "left waiting in its queue";
         }
     }
     DeleteClosedWindows();

@@ -62,9 +62,17 @@ class FaxDialog : public QDialog {
     const std::string &jobLine() const { return jobLine_; }
     const std::vector<std::pair<std::string, std::string>> &sentOptions() const { return sent_; }
 
+    // A held job closed without Send: whether the person chose to cancel it
+    // (otherwise it keeps waiting in its queue).
+    bool cancelHeldJob() const { return cancelHeldJob_; }
+
     QPushButton *sendButton() const { return send_; }
     QTabWidget *tabs() const { return tabs_; }
     PrintHost *host() const { return host_.get(); }
+
+    // Cancel, Escape and the close button: a held job is cancelled only when
+    // the person says so.
+    void reject() override;
 
   private:
     bool openQueue(const std::string &queue, std::string *error);
@@ -81,6 +89,7 @@ class FaxDialog : public QDialog {
     QTabWidget *tabs_ = nullptr;
     QPushButton *send_ = nullptr;
     std::string jobLine_;
+    bool cancelHeldJob_ = false;
     std::vector<std::pair<std::string, std::string>> sent_;
     std::thread counting_;
 };
