@@ -533,29 +533,21 @@ void QtWindow::showEvent(QShowEvent *event) {
     // page leaves focus to its dialog.
     if (!qobject_cast<QDialog *>(parentWidget()))
         return;
-    for (QWidget *view : focusOrder())
-        if (view->isEnabled() && !view->isHidden() && !qobject_cast<QPushButton *>(view)) {
-            view->setFocus(Qt::TabFocusReason);
-            return;
-        }
+    // A text field first (a typed name must not land in a list), else any control.
+    for (bool textOnly : {true, false})
+        for (QWidget *view : focusOrder())
+            if (view->isEnabled() && !view->isHidden() && !qobject_cast<QPushButton *>(view) &&
+                (!textOnly || qobject_cast<QLineEdit *>(view))) {
+                view->setFocus(Qt::TabFocusReason);
+                return;
+            }
 }
 
 std::vector<QWidget *> QtWindow::focusOrder() const {
-    std::vector<std::pair<Widget *, QWidget *>> sorted;
+    std::vector<QWidget *> views;
     for (const auto &[w, view] : mirrors_)
         if (view->focusPolicy() & Qt::TabFocus)
-            sorted.emplace_back(w, view);
-    // Controls whose middles lie within a few pixels share a row.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-        const Rect &fa = a.first->frame(), &fb = b.first->frame();
-        double ya = fa.y + fa.height / 2, yb = fb.y + fb.height / 2;
-        if (std::abs(ya - yb) > 6)
-            return ya < yb;
-        return fa.x < fb.x;
-    });
-    std::vector<QWidget *> views;
-    for (const auto &[w, view] : sorted)
-        views.push_back(view);
+            views.push_back(view);
     return views;
 }
 
@@ -575,7 +567,7 @@ void QtWindow::keyPressEvent(QKeyEvent *event) {
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = window()->focusWidget();
         if (auto *button = qobject_cast<QPushButton *>(focus); button && isAncestorOf(button)) {
             button->click();
             return;

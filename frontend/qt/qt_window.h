@@ -36,8 +36,8 @@ class QtWindow : public QWidget, public WindowObserver {
     Widget *widgetFor(const QWidget *view) const;
     QWidget *viewForTag(int tag) const;
 
-    // Keyboard order: the layout's reading order (rows top to bottom, each
-    // left to right), then the headless next-key-view links.
+    // Keyboard order: the nib's order (laid out as the window reads), then the
+    // headless next-key-view links.
     // Done when the window is shown; call again after changing the links.
     void applyKeyViewOrder();
     // Accessible names from each control's title or the label beside it.
@@ -60,7 +60,7 @@ class QtWindow : public QWidget, public WindowObserver {
     void textEdited(Widget &widget, QLineEdit *edit, const QString &text);
     void focusChanged(QWidget *now);
     QLabel *labelBeside(const Widget &control) const;
-    // The focusable views in the layout's reading order.
+    // The focusable views in keyboard order.
     std::vector<QWidget *> focusOrder() const;
     bool pressTag(int tag);
 

@@ -266,7 +266,13 @@ TEST_F(FaxDialogTest, AFaxByKeyboard) {
     QApplication::processEvents();
     std::vector<std::string> shown, alerts;
     int recipientShowings = 0;
-    auto key = [](int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+    // The window's focus (offscreen, a window is never made the active one).
+    QWidget *top = nullptr;
+    auto focused = [&] { return top ? top->focusWidget() : nullptr; };
+    auto key = [&](int k) {
+        ASSERT_TRUE(focused());
+        QTest::keyClick(focused(), Qt::Key(k));
+    };
     auto rows = [&](int tag) {
         auto *t = qobject_cast<QTableView *>(driver.currentWindow()->viewForTag(tag));
         return t ? t->model()->rowCount() : -1;
@@ -281,12 +287,13 @@ TEST_F(FaxDialogTest, AFaxByKeyboard) {
                 return;
             }
             vl::QtWindow &w = *driver.currentWindow();
+            top = &window;
             if (name == kRecipientWindowName && ++recipientShowings == 1) {
-                EXPECT_EQ(QApplication::focusWidget(), w.viewForTag(kDFNameEdit));
-                QTest::keyClicks(QApplication::focusWidget(), "Tanaka");
+                ASSERT_EQ(focused(), w.viewForTag(kDFNameEdit));
+                QTest::keyClicks(focused(), "Tanaka");
                 key(Qt::Key_Tab);
-                EXPECT_EQ(QApplication::focusWidget(), w.viewForTag(kDFFaxNumberEdit));
-                QTest::keyClicks(QApplication::focusWidget(), "(03) 1234-5678");
+                ASSERT_EQ(focused(), w.viewForTag(kDFFaxNumberEdit));
+                QTest::keyClicks(focused(), "(03) 1234-5678");
                 key(Qt::Key_Return);
                 EXPECT_EQ(rows(kDFRecipientList), 1);
                 auto *list = qobject_cast<QTableView *>(w.viewForTag(kDFRecipientList));

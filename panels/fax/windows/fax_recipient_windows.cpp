@@ -325,6 +325,8 @@ void FaxRecipientWindowsClass::StartJob() {
     }
     category_->GetValueFromUI();
     OnCategoryChanged();
+    // Typing starts with the name.
+    windowRef->makeFirstResponder(choices.typing ? name_->GetControlPtr() : nullptr);
     RefreshRecipientList();
     directory_->Start(GetPDEBundleRef(), LocalizeTableName.value_or(""));
     if (!choices.typing)
