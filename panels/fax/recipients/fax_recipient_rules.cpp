@@ -621,7 +621,7 @@ std::optional<RecipientRefusal> AddTyped(const RecipientContext &context, FaxPBR
     if (auto refusal = CheckFieldsTake(r.category, name, r.number))
         return refusal;
     const std::string number = TypedNumber(r.category, r.number);
-    TypedRecipientCheck checked = CheckTypedRecipient(context, list, r.category, name, number);
+    TypedRecipientCheck checked = CheckTypedRecipient(context, list, r.category, name, r.number);
     if (checked.refusal)
         return checked.refusal;
     if (context.reEnter) {
