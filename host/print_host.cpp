@@ -170,9 +170,7 @@ bool PrintHost::print(std::string *error) {
             if (session_.dataItem(kPrintStopItem, why) == kNoErr)
                 text = why.stringFor(kPrintStopTextKey);
             if (error)
-                *error = text && !text->empty()
-                             ? *text
-                             : "the print was stopped in \"" + panel->panelName() + "\"";
+                *error = text && !text->empty() ? *text : "sending was cancelled";
             return false;
         }
     }

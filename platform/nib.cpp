@@ -85,6 +85,12 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
         if (!ParseFrame(wn.attribute("frame").value(), windowFrame))
             return fail("bad frame of window \"" + window->name() + "\"");
         window->setFrame(windowFrame);
+        int defaultTag = 0, cancelTag = 0;
+        if ((wn.attribute("default") && !ParseInt(wn.attribute("default").value(), defaultTag)) ||
+            (wn.attribute("cancel") && !ParseInt(wn.attribute("cancel").value(), cancelTag)))
+            return fail("bad default or cancel button of window \"" + window->name() + "\"");
+        window->setDefaultButtonTag(defaultTag);
+        window->setCancelButtonTag(cancelTag);
         for (pugi::xml_node gn : wn.children("widget")) {
             std::string kindName = gn.attribute("kind").value();
             auto kind = KindFromName(kindName);
@@ -112,6 +118,12 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
                                   ParseBool(in.attribute("enabled"), true, itemOk));
                 if (!itemOk)
                     return fail("bad item of tag " + std::to_string(tag));
+            }
+            if (gn.attribute("return")) {
+                int t = 0;
+                if (!ParseInt(gn.attribute("return").value(), t))
+                    return fail("bad return button of tag " + std::to_string(tag));
+                w->setReturnButtonTag(t);
             }
             if (gn.attribute("value")) {
                 int v = 0;

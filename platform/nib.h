@@ -16,7 +16,9 @@
 // and autoenables (pop-ups: whether item enabled flags are ignored, default
 // true) are optional. A window without a name takes the nib's name. Nib
 // contents are ours; only nib names and tags are fixed. The owner finds its
-// outlets by tag (Window::findWidget).
+// outlets by tag (Window::findWidget). A window's default and cancel name the
+// tags of the buttons Return and Escape press; a widget's return the button
+// Return presses while it has focus.
 #pragma once
 
 #include <memory>

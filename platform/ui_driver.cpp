@@ -10,6 +10,8 @@ const char *AlertStyleName(AlertStyle style) {
         return "informational";
     case AlertStyle::critical:
         return "critical";
+    case AlertStyle::question:
+        return "question";
     }
     return "?";
 }

@@ -14,8 +14,10 @@
 
 namespace vl {
 
-enum class AlertStyle { warning, informational, critical };
-const char *AlertStyleName(AlertStyle style); // "warning", "informational", "critical"
+// question: a person chooses; warning: something refused; critical: an error.
+enum class AlertStyle { warning, informational, critical, question };
+// "warning", "informational", "critical", "question"
+const char *AlertStyleName(AlertStyle style);
 
 struct Alert {
     AlertStyle style = AlertStyle::warning;

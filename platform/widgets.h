@@ -137,6 +137,9 @@ class Widget {
     // Keyboard order: the view that takes focus after this one (borrowed).
     Widget *nextKeyView() const { return nextKeyView_; }
     void setNextKeyView(Widget *next) { nextKeyView_ = next; }
+    // The button (tag; 0: the window's default) Return presses while this has focus.
+    int returnButtonTag() const { return returnButtonTag_; }
+    void setReturnButtonTag(int tag) { returnButtonTag_ = tag; }
 
     // Target/action: called after a person changed the widget (click, pick,
     // row selection, Return in a text field). setAction({}) removes it.
@@ -173,6 +176,7 @@ class Widget {
     std::vector<int> selectedRows_;
     std::unique_ptr<Formatter> formatter_;
     Widget *nextKeyView_ = nullptr;
+    int returnButtonTag_ = 0;
     Action action_, textDidChange_, doubleAction_;
     void *userData_ = nullptr;
 };
@@ -213,6 +217,12 @@ class Window {
     Widget *findWidget(int tag) const;
     const std::vector<std::unique_ptr<Widget>> &widgets() const { return widgets_; }
 
+    // The buttons (tags; 0: none) Return and Escape press.
+    int defaultButtonTag() const { return defaultButtonTag_; }
+    void setDefaultButtonTag(int tag) { defaultButtonTag_ = tag; }
+    int cancelButtonTag() const { return cancelButtonTag_; }
+    void setCancelButtonTag(int tag) { cancelButtonTag_ = tag; }
+
     // Keyboard focus (borrowed; must be one of this window's widgets or nullptr).
     Widget *firstResponder() const { return firstResponder_; }
     bool makeFirstResponder(Widget *widget); // false when not one of ours
@@ -245,6 +255,7 @@ class Window {
     Rect frame_;
     std::vector<std::unique_ptr<Widget>> widgets_;
     Widget *firstResponder_ = nullptr;
+    int defaultButtonTag_ = 0, cancelButtonTag_ = 0;
     WindowObserver *observer_ = nullptr;
     bool visible_ = false, modal_ = false, stopRequested_ = false;
     int stopCode_ = kModalResponseAbort;

@@ -344,8 +344,10 @@ JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
             answer.kind = JobAnswer::Kind::send;
             answer.options = dialog.sentOptions();
             answer.ticket = dialog.ticket();
-        } else {
+        } else if (dialog.cancelHeldJob()) {
             answer.kind = JobAnswer::Kind::cancel;
+        } else {
+            answer.error = "left waiting in its queue";
         }
     }
     DeleteClosedWindows();

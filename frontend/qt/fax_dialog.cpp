@@ -178,12 +178,16 @@ void FaxDialog::send() {
     bool printed = host_->print(&error);
     send_->setEnabled(true);
     if (!printed) {
-        // Cancelled in a window: the dialog stays for another try.
+        // Stopped in a window: the dialog stays for another try.
+        const bool cancelled = host_->stoppedByPanel() && error == "sending was cancelled";
         if (!error.empty())
-            RunAlert({.style = AlertStyle::critical,
+            RunAlert({.style = cancelled                 ? AlertStyle::informational
+                               : host_->stoppedByPanel() ? AlertStyle::warning
+                                                         : AlertStyle::critical,
                       .title = "Send Fax",
                       .message = "The fax was not sent.",
-                      .informativeText = error});
+                      .informativeText =
+                          cancelled ? "Sending was cancelled. Press Send to try again." : error});
         return;
     }
     // The cover's options after the panels', and the sender's details kept.
@@ -205,9 +209,18 @@ void FaxDialog::send() {
     }
     ticket_ = host_->jobOptions();
     sent_ = sealed ? std::move(*sealed) : ticket_;
-    if (request_.dryRun || request_.heldJob) {
-        jobLine_ =
-            request_.dryRun ? "dry run" : request_.queue + "-" + std::to_string(request_.heldJob);
+    if (request_.dryRun) {
+        jobLine_ = "dry run";
+        accept();
+        return;
+    }
+    if (request_.heldJob) {
+        // The agent releases it as soon as the dialog closes.
+        jobLine_ = request_.queue + "-" + std::to_string(request_.heldJob);
+        RunAlert({.style = AlertStyle::informational,
+                  .title = "Send Fax",
+                  .message = "The fax is in the queue as job " + jobLine_ + ".",
+                  .informativeText = "It is sent when the device is ready."});
         accept();
         return;
     }
@@ -225,9 +238,23 @@ void FaxDialog::send() {
     RunAlert({.style = AlertStyle::informational,
               .title = "Send Fax",
               .message = "The fax is in the queue as job " + jobLine_ + ".",
-              .informativeText = (state.empty() ? "" : "Now: " + state + ". ") +
-                                 "The queue's jobs: lpstat -o " + queue});
+              .informativeText =
+                  state.empty() ? "It is sent when the device is ready." : "Now: " + state + "."});
     accept();
+}
+
+void FaxDialog::reject() {
+    if (request_.heldJob) {
+        int answer = RunAlert({.style = AlertStyle::question,
+                               .title = "Send Fax",
+                               .message = "Cancel this fax?",
+                               .informativeText = "\"" + request_.title +
+                                                  "\" waits in its queue for its recipients. "
+                                                  "Cancelled, it is taken out of the queue.",
+                               .buttons = {"Keep waiting", "Cancel the fax"}});
+        cancelHeldJob_ = answer == kAlertSecondButton;
+    }
+    QDialog::reject();
 }
 
 // ---- The application ----------------------------------------------------------------

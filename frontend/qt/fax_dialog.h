@@ -65,10 +65,18 @@ class FaxDialog : public QDialog {
     // The ticket as sent, before sealing (for the fax journal).
     const std::vector<std::pair<std::string, std::string>> &ticket() const { return ticket_; }
 
+    // A held job closed without Send: whether the person chose to cancel it
+    // (otherwise it keeps waiting in its queue).
+    bool cancelHeldJob() const { return cancelHeldJob_; }
+
     QPushButton *sendButton() const { return send_; }
     QTabWidget *tabs() const { return tabs_; }
     PrintHost *host() const { return host_.get(); }
     CoverPanel *coverPanel() const { return cover_; }
+
+    // Cancel, Escape and the close button: a held job is cancelled only when
+    // the person says so.
+    void reject() override;
 
   private:
     bool openQueue(const std::string &queue, std::string *error);
@@ -86,6 +94,7 @@ class FaxDialog : public QDialog {
     QPushButton *send_ = nullptr;
     CoverPanel *cover_ = nullptr; // the last tab, kept across queues
     std::string jobLine_;
+    bool cancelHeldJob_ = false;
     std::vector<std::pair<std::string, std::string>> sent_, ticket_;
     std::thread counting_;
 };

@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "frontend/qt/qt_window.h"
 #include "platform/main_queue.h"
@@ -119,6 +122,7 @@ int QtDriver::runAlert(const Alert &alert) {
     else
         box.setIcon(alert.style == AlertStyle::critical        ? QMessageBox::Critical
                     : alert.style == AlertStyle::informational ? QMessageBox::Information
+                    : alert.style == AlertStyle::question      ? QMessageBox::Question
                                                                : QMessageBox::Warning);
     // One role for all keeps the buttons in the order given; the first is
     // the default (Return), "Cancel" (or a lone button) answers Escape.
@@ -194,7 +198,14 @@ int QtDriver::openHelpPage(const HelpRequest &request) {
         helpViewer_->setWindowFlag(Qt::Window);
         helpViewer_->setAttribute(Qt::WA_DeleteOnClose);
         helpViewer_->setOpenExternalLinks(true); // web links go to the desktop's browser
-        helpViewer_->resize(640, 480);
+        // On the screen of its owner, wholly: beside it where there is room.
+        QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+        QSize size = QSize(640, 480).boundedTo(area.size());
+        QPoint at = owner ? owner->frameGeometry().topRight() + QPoint(8, 0) : area.topLeft();
+        at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - size.width()));
+        at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - size.height()));
+        helpViewer_->setGeometry(QRect(at, size));
     }
     QUrl url = QUrl::fromLocalFile(Q(request.path));
     if (!request.anchor.empty())

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,10 @@ QtWindow::QtWindow(Window &window, QWidget *parent)
         syncAll(*w, view);
         connectActions(*w, view);
     }
+    // The default button looks it.
+    if (Widget *d = window.findWidget(window.defaultButtonTag()))
+        if (auto *button = qobject_cast<QPushButton *>(viewFor(*d)))
+            button->setDefault(true);
     // Boxes and plain views sit behind the controls they frame.
     for (auto &[w, view] : mirrors_)
         if (IsContainer(w->kind()))
@@ -519,16 +524,69 @@ void QtWindow::focusChanged(QWidget *now) {
 void QtWindow::showEvent(QShowEvent *event) {
     applyKeyViewOrder();
     QWidget::showEvent(event);
-    if (Widget *first = window_.firstResponder())
+    if (Widget *first = window_.firstResponder()) {
         if (QWidget *view = viewFor(*first))
-            view->setFocus(Qt::OtherFocusReason);
+            view->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // Otherwise the first field a person can type in or choose from; a tab
+    // page leaves focus to its dialog.
+    if (!qobject_cast<QDialog *>(parentWidget()))
+        return;
+    // A text field first (a typed name must not land in a list), else any control.
+    for (bool textOnly : {true, false})
+        for (QWidget *view : focusOrder())
+            if (view->isEnabled() && !view->isHidden() && !qobject_cast<QPushButton *>(view) &&
+                (!textOnly || qobject_cast<QLineEdit *>(view))) {
+                view->setFocus(Qt::TabFocusReason);
+                return;
+            }
+}
+
+std::vector<QWidget *> QtWindow::focusOrder() const {
+    std::vector<QWidget *> views;
+    for (const auto &[w, view] : mirrors_)
+        if (view->focusPolicy() & Qt::TabFocus)
+            views.push_back(view);
+    return views;
+}
+
+bool QtWindow::pressTag(int tag) {
+    Widget *w = tag ? window_.findWidget(tag) : nullptr;
+    auto *button = w ? qobject_cast<QPushButton *>(viewFor(*w)) : nullptr;
+    if (!button || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->click();
+    return true;
+}
+
+void QtWindow::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget *focus = window()->focusWidget();
+        if (auto *button = qobject_cast<QPushButton *>(focus); button && isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+        Widget *focused = nullptr;
+        for (QWidget *v = focus; v && v != this && !focused; v = v->parentWidget())
+            focused = widgetFor(v);
+        if ((focused && pressTag(focused->returnButtonTag())) ||
+            pressTag(window_.defaultButtonTag()))
+            return;
+    }
+    if (key == Qt::Key_Escape && pressTag(window_.cancelButtonTag()))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void QtWindow::applyKeyViewOrder() {
     QWidget *previous = nullptr;
-    for (auto &[w, view] : mirrors_) {
-        if (!(view->focusPolicy() & Qt::TabFocus))
-            continue;
+    for (QWidget *view : focusOrder()) {
         if (previous)
             QWidget::setTabOrder(previous, view);
         previous = view;

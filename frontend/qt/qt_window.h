@@ -36,7 +36,8 @@ class QtWindow : public QWidget, public WindowObserver {
     Widget *widgetFor(const QWidget *view) const;
     QWidget *viewForTag(int tag) const;
 
-    // Keyboard order: the nib's order, then the headless next-key-view links.
+    // Keyboard order: the nib's order (laid out as the window reads), then the
+    // headless next-key-view links.
     // Done when the window is shown; call again after changing the links.
     void applyKeyViewOrder();
     // Accessible names from each control's title or the label beside it.
@@ -47,6 +48,9 @@ class QtWindow : public QWidget, public WindowObserver {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    // Return presses the focused button, the focused control's return button
+    // or the window's default button; Escape its cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
 
   private:
     QWidget *build(Widget &widget);
@@ -56,6 +60,9 @@ class QtWindow : public QWidget, public WindowObserver {
     void textEdited(Widget &widget, QLineEdit *edit, const QString &text);
     void focusChanged(QWidget *now);
     QLabel *labelBeside(const Widget &control) const;
+    // The focusable views in keyboard order.
+    std::vector<QWidget *> focusOrder() const;
+    bool pressTag(int tag);
 
     Window &window_;
     WindowObserver *previousObserver_;

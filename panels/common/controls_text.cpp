@@ -208,7 +208,7 @@ void TextEditCtrl::ShowErrMsg() {
     if (!textEditFilterDataPtr || !textEditFilterDataPtr->messageKey || !bundle)
         return;
     vl::Alert alert;
-    alert.style = vl::AlertStyle::critical;
+    alert.style = vl::AlertStyle::warning;
     alert.iconPath = bundle->resourcesPath() + "/" + "AlertIcon.png";
     alert.informativeText = Localized(bundle, textEditFilterDataPtr->messageKey);
     alert.buttons = {Localized(bundle, "Alert OK Btn")};

@@ -9,7 +9,8 @@ int ShowCriticalAlert(const Bundle *bundle, const std::string &titleKey,
                       const std::string &contentKey, const std::vector<std::string> &args,
                       const std::vector<std::string> &buttonKeys, const std::string &table) {
     Alert alert;
-    alert.style = AlertStyle::critical;
+    // A choice is a question; a lone OK acknowledges a refusal.
+    alert.style = buttonKeys.size() > 1 ? AlertStyle::question : AlertStyle::warning;
     alert.title = LocalizedOrKey(bundle, titleKey, table);
     alert.message = alert.title;
     alert.informativeText = FormatWith(LocalizedOrKey(bundle, contentKey, table), args);

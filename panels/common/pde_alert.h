@@ -1,5 +1,6 @@
-// Alerts of the panels' windows: critical alerts whose title and message are
-// localisation keys. Only windows and panels show alerts; the core returns results.
+// Alerts of the panels' windows whose title and message are localisation keys:
+// a question when there is a choice, a warning otherwise. Only windows and panels show alerts; the
+// core returns results.
 #pragma once
 
 #include <string>

@@ -94,6 +94,10 @@ inline const std::string kModule = "FaxModuleTypePopupListReference";
 inline const std::string kKit = "PhonebookExpansionKitPopupListReference";
 inline const std::string kDeviceOptions[] = {kModule, kKit};
 
+inline const std::string kNotDiallable =
+    "The fax number must hold at least one digit and no letters. Spaces, brackets, dashes and "
+    "dots are left out when it is dialled.";
+
 inline std::vector<Case> Cases() {
     using A = Answer;
     const std::string one = "This printer sends a fax to one recipient only, ";
@@ -116,7 +120,13 @@ inline std::vector<Case> Cases() {
          {},
          {IPFax("", "10.0.0.1")},
          {A::notOffered, "this queue does not accept IP fax recipients"}},
-        {"a bracket in the number", {}, {}, {Fax("", "03[12]")}, {A::fieldRefuses, "03[12]"}},
+        {"a number as people write it, taken as dialled",
+         {},
+         {},
+         {Fax("", "(03) 1234-5678"), Fax("", "03[999]88.88")},
+         {A::taken, "0312345678, 039998888"}},
+        {"letters in a fax number", {}, {}, {Fax("", "call-me-xyz")}, {A::message, kNotDiallable}},
+        {"a fax number without a digit", {}, {}, {Fax("", "(-)")}, {A::message, kNotDiallable}},
         // A quote would end the device's value, a brace open fields of the recipient item.
         {"a quote and braces in the number",
          {},
@@ -137,7 +147,8 @@ inline std::vector<Case> Cases() {
          {},
          {},
          {Fax("Tanaka", "")},
-         {A::message, "The entry is empty or too long. Check the name and the number."}},
+         {A::message, "The number is empty or too long. Enter a fax number of up to 100 "
+                      "characters, an IP fax address of up to 128, or a speed-dial number."}},
         {"spaces only",
          {},
          {},

@@ -164,7 +164,11 @@ TEST_F(VlfaxTest, RefusalsGiveAMessageAndNoJob) {
         int status;
         const char *message; // a part of standard error
     } cases[] = {
-        {"bad number", {}, {"--to", "03[12]"}, 1, "does not accept \"03[12]\""},
+        {"a number without digits",
+         {},
+         {"--to", "YAMADA"},
+         1,
+         "The fax number must hold at least one digit and no letters."},
         {"spaces only", {}, {"--to", "Tanaka <   >"}, 1, "consists of spaces only"},
         {"name too long",
          {},
@@ -443,6 +447,22 @@ TEST_F(VlfaxTest, OptionsEndAtTwoDashesAndEverySubcommandHasHelp) {
         std::string shown = std::string("QT_QPA_PLATFORM=offscreen " VLFAX_PATH " ") + command +
                             " --help >/dev/null 2>&1";
         EXPECT_EQ(std::system(shown.c_str()), 0) << command;
+    }
+}
+
+// Spaces, brackets, dashes and dots are left out; the second typing may be
+// written differently.
+TEST_F(VlfaxTest, ANumberAsPeopleWriteItIsSentAsDialled) {
+    for (const auto &[ppd, confirm] :
+         {std::pair<std::map<std::string, std::string>, std::vector<std::string>>{{}, {}},
+          {{{"VLReEnter", "On"}}, {"--confirm", "03.1234.5678"}}}) {
+        std::vector<std::string> args = {"--ppd", PPD(ppd), "--dry-run", "--to", "(03) 1234-5678"};
+        args.insert(args.end(), confirm.begin(), confirm.end());
+        VlfaxRun run = Vlfax(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("DFRecipientListItemKeyTicket0=FAEN=0312345678{20}{30}{}comment\n"),
+                  std::string::npos)
+            << run.out;
     }
 }
 

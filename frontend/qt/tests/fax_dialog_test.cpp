@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -255,6 +256,80 @@ TEST_F(FaxDialogTest, TheRecipientWindowSearchesTheOfficeDirectoryAsOneTypes) {
         << value("DFRecipientListItemKeyTicket0");
 }
 
+// A fax sent by keyboard alone: focus starts in the name, Tab reaches the
+// number, Return adds it (as the list shows it: dialled), Escape cancels and
+// the next Send finds the recipient still there; Return sends.
+TEST_F(FaxDialogTest, AFaxByKeyboard) {
+    vl::ScopedUIDriver use(driver);
+    vl::FaxDialog dialog(driver);
+    std::string error;
+    ASSERT_TRUE(dialog.open({.file = document, .ppd = ppd, .dryRun = true}, &error)) << error;
+    dialog.show();
+    QApplication::processEvents();
+    std::vector<std::string> shown, alerts;
+    int recipientShowings = 0;
+    // The window's focus (offscreen, a window is never made the active one).
+    QWidget *top = nullptr;
+    auto focused = [&] { return top ? top->focusWidget() : nullptr; };
+    auto key = [&](int k) {
+        ASSERT_TRUE(focused());
+        QTest::keyClick(focused(), Qt::Key(k));
+    };
+    auto rows = [&](int tag) {
+        auto *t = qobject_cast<QTableView *>(driver.currentWindow()->viewForTag(tag));
+        return t ? t->model()->rowCount() : -1;
+    };
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        shown.push_back(name);
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name == "alert") {
+                auto *box = qobject_cast<QMessageBox *>(&window);
+                alerts.push_back(box ? box->informativeText().toStdString() : "");
+                QTest::keyClick(&window, Qt::Key_Return);
+                return;
+            }
+            vl::QtWindow &w = *driver.currentWindow();
+            top = &window;
+            if (name == kRecipientWindowName && ++recipientShowings == 1) {
+                ASSERT_EQ(focused(), w.viewForTag(kDFNameEdit));
+                QTest::keyClicks(focused(), "Tanaka");
+                key(Qt::Key_Tab);
+                ASSERT_EQ(focused(), w.viewForTag(kDFFaxNumberEdit));
+                QTest::keyClicks(focused(), "(03) 1234-5678");
+                key(Qt::Key_Return);
+                EXPECT_EQ(rows(kDFRecipientList), 1);
+                auto *list = qobject_cast<QTableView *>(w.viewForTag(kDFRecipientList));
+                EXPECT_EQ(list->model()->index(0, 1).data().toString(), "0312345678");
+                vl::SavePicture(w, "fax-recipients-keyboard");
+                key(Qt::Key_Escape);
+            } else if (name == kRecipientWindowName) {
+                EXPECT_EQ(rows(kDFRecipientList), 1) << "kept from the cancelled showing";
+                w.viewForTag(kDFOkButton)->setFocus();
+                key(Qt::Key_Return);
+            } else if (name == kJobConfirmationWindowName) {
+                key(Qt::Key_Return);
+            } else {
+                ADD_FAILURE() << "unexpected " << name;
+                static_cast<QWidget &>(window).close();
+            }
+        });
+    });
+    QTest::keyClick(&dialog, Qt::Key_Return); // Send, the dialog's default button
+    EXPECT_EQ(alerts, std::vector<std::string>{"Sending was cancelled. Press Send to try again."});
+    EXPECT_EQ(dialog.result(), 0);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    std::erase(shown, std::string("alert"));
+    EXPECT_EQ(shown, (std::vector<std::string>{kRecipientWindowName, kRecipientWindowName,
+                                               kJobConfirmationWindowName}));
+    EXPECT_EQ(dialog.jobLine(), "dry run");
+    const auto &sent = dialog.sentOptions();
+    EXPECT_NE(std::find(sent.begin(), sent.end(),
+                        std::pair<std::string, std::string>(
+                            "com.vantorel.kqd.printsettings.DFRecipientListItemKeyTicket0",
+                            "FAEN=0312345678{20}{30}{7VGFuYWth}{}comment")),
+              sent.end());
+}
+
 TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
     AddSatoToTheBook();
     vl::PhonebookWindow book(driver);
@@ -374,17 +449,36 @@ TEST_F(AgentDialogTest, SendSetsTheRecipientsAndReleasesTheJob) {
     EXPECT_EQ(cupsd.jobState(theirs), IPP_JSTATE_HELD);
 }
 
-TEST_F(AgentDialogTest, CancelInTheDialogCancelsTheJob) {
-    int job = Lp();
-    whenDialogShown([](vl::FaxDialog &dialog) {
-        auto *buttons = dialog.findChild<QDialogButtonBox *>();
-        ASSERT_TRUE(buttons);
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+TEST_F(AgentDialogTest, CancelInTheDialogAsksBeforeCancellingTheJob) {
+    // Escape on the question keeps the job waiting; "Cancel the fax" cancels it.
+    std::string answer;
+    std::vector<std::string> buttons;
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            auto *box = qobject_cast<QMessageBox *>(&window);
+            ASSERT_TRUE(box) << name;
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            buttons.clear();
+            for (QAbstractButton *b : box->buttons())
+                buttons.push_back(b->text().toStdString());
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().toStdString() == answer)
+                    return QTest::mouseClick(b, Qt::LeftButton);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
     });
+    auto escape = [](vl::FaxDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); };
+    whenDialogShown(escape);
+    int waiting = Lp();
     std::ostringstream log;
-    EXPECT_EQ(agent.pollOnce(log), 1) << log.str();
-    EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(cupsd.waitForJobEnd(job, IPP_JSTATE_CANCELED));
+    EXPECT_EQ(agent.pollOnce(log), 0) << log.str();
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Keep waiting", "Cancel the fax"}));
+    EXPECT_EQ(cupsd.jobState(waiting), IPP_JSTATE_HELD);
+    answer = "Cancel the fax";
+    whenDialogShown(escape);
+    vl::FaxAgent again{[this](const vl::HeldJob &job) { return vl::AskInFaxDialog(driver, job); }};
+    EXPECT_EQ(again.pollOnce(log), 1) << log.str();
+    EXPECT_TRUE(cupsd.waitForJobEnd(waiting, IPP_JSTATE_CANCELED));
     EXPECT_EQ(vl::test::ReadFile(cupsd.deviceFile("fax")), "");
 }
 

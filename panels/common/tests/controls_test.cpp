@@ -162,7 +162,7 @@ TEST_F(ConcreteControlTest, ValidationAppliesLengthsAndFilterWithTheFiltersMessa
         EXPECT_EQ(driver.alerts().size(), c.valid ? 0u : 1u) << c.text;
     }
     const vl::Alert &alert = driver.alerts().at(0).alert;
-    EXPECT_EQ(alert.style, vl::AlertStyle::critical);
+    EXPECT_EQ(alert.style, vl::AlertStyle::warning);
     EXPECT_EQ(alert.message, "");
     EXPECT_EQ(alert.informativeText, "Enter 1 to 5 digits.");
     EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});

@@ -369,7 +369,11 @@ struct Planner {
         if (!plainText(base, c, who) || (secretsEncrypted && !decryptSecrets(base, c, who)))
             return;
         auto &ids = idsByRef[NormalRef(c.ref)];
-        auto one = [&](const std::string &address, const char *type) {
+        auto one = [&](const std::string &given, const char *type) {
+            const std::string address = type[0] == '4' ? given : vl::DialledFaxNumber(given);
+            if (type[0] != '4' && !vl::IsDiallableFaxNumber(address))
+                return refuse(c, who,
+                              "fax " + given + ": a fax number needs a digit and no letters");
             Record e = base;
             e.set(Address_Key, address);
             e.set(AddressType_Key, type);

@@ -482,8 +482,11 @@ bool DEVICEOPTIONPDE::shouldPrint() {
     if (settings && AsksForBanner(settings->value("job-sheets")))
         vl::ShowCriticalAlert(pdeBundleRef, "Warning_String_Title_ID", "Warning_CoverPage_Setting",
                               {}, kOKOnly, table);
-    if (!isOpened && vl::ShowCriticalAlert(pdeBundleRef, "Warning_String_Title_ID",
-                                           "Warning_DeviceOptions", {}, kOKCancel, table) != 0)
+    // Only an administrator can open the panel and act on the question; anyone
+    // else prints with the stored options, as OK would.
+    if (!isOpened && IsUserAdmin() &&
+        vl::ShowCriticalAlert(pdeBundleRef, "Warning_String_Title_ID", "Warning_DeviceOptions", {},
+                              kOKCancel, table) != 0)
         return false;
     if (bFirstInitialzePDE && !SimulationOpenPDE())
         return false;

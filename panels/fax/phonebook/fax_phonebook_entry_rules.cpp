@@ -64,6 +64,13 @@ struct Snapshot {
 
 std::optional<EntryRefusal> CheckIndividualFields(Record &entry, bool ipFax, bool editing) {
     const char *title = editing ? kEditIndividualTitleKey : kNewIndividualTitleKey;
+    if (const std::string typed = entry.text(Address_Key);
+        !ipFax && !typed.empty() && !IsAllSpace(typed)) {
+        entry.set(Address_Key, vl::DialledFaxNumber(typed));
+        // Only grouping signs: no number at all.
+        if (entry.text(Address_Key).empty())
+            return Refusal(title, vl::kNotDiallableKey, Address_Key);
+    }
     for (const FieldRule &rule : kIndividualFields) {
         const TextIniData &limits =
             rule.key == std::string(Address_Key) && ipFax ? sipFaxIniData : *rule.limits;
@@ -76,6 +83,8 @@ std::optional<EntryRefusal> CheckIndividualFields(Record &entry, bool ipFax, boo
     if (IsAllSpace(number))
         return Refusal("Warning_Add_Recipient_to_List_Win_Title_ID",
                        "Warning_Add_All_Space_Recipient_to_List_Win_Content_ID", Address_Key);
+    if (!ipFax && !vl::IsDiallableFaxNumber(number))
+        return Refusal(title, vl::kNotDiallableKey, Address_Key);
     entry.set(AddressType_Key, ipFax ? "4" : "0");
     return std::nullopt;
 }

@@ -20,6 +20,15 @@ inline bool IsAllDigits(std::string_view text) {
     return true;
 }
 
+// A fax number as the device dials it: the spaces, brackets, dashes and dots people group
+// digits with removed, letters in upper case (as the number field shows them).
+std::string DialledFaxNumber(std::string_view typed);
+// A dialled fax number the device can dial: at least one digit, and no letter (the device
+// dials digits, "*", "#" and the signs of its number field; letters are for IP fax addresses).
+bool IsDiallableFaxNumber(std::string_view dialled);
+// The fax number field's message for a number that is not diallable.
+inline constexpr const char *kNotDiallableKey = "Warning_Fax_Number_Not_Diallable_ID";
+
 // Shift-JIS bytes as UTF-8; empty when they do not decode.
 std::optional<std::string> UTF8FromShiftJIS(std::string_view sjis);
 

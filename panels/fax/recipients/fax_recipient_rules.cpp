@@ -141,7 +141,7 @@ std::optional<RecipientRefusal> CheckFieldsTake(int category, const std::string 
     if (!takes(name, nameFltrData, recipientNameIniData.maxLength))
         return refused(name, Name_Key, nameFltrData.messageKey);
     const TextIniData &limits = category == kFaxCategoryIPFax ? sipFaxIniData : faxIniData;
-    if (!takes(number, faxFltrData, limits.maxLength))
+    if (!takes(TypedNumber(category, number), faxFltrData, limits.maxLength))
         return refused(number, Address_Key, faxFltrData.messageKey);
     return std::nullopt;
 }
@@ -153,10 +153,17 @@ std::string UpperCaseNumber(std::string number) {
     return number;
 }
 
+std::string TypedNumber(int category, const std::string &number) {
+    if (IsSpeedDial(category))
+        return number;
+    return category == kFaxCategoryIPFax ? UpperCaseNumber(number) : vl::DialledFaxNumber(number);
+}
+
 std::optional<RecipientRefusal> CheckRecipientName(const std::string &name) {
     int width = GetStringLength(name);
     if (width < int(recipientNameIniData.minLength) || width > int(recipientNameIniData.maxLength))
-        return Refusal(kRangeKey, {}, Name_Key);
+        return Refusal("Warning_Entry_Name_Too_Long_ID",
+                       {std::to_string(recipientNameIniData.maxLength)}, Name_Key);
     if (!validateInput(name, &nameFltrData))
         return Refusal("Warning_Invalid_Input_Name_ID", {}, Name_Key);
     return std::nullopt;
@@ -164,15 +171,20 @@ std::optional<RecipientRefusal> CheckRecipientName(const std::string &name) {
 
 namespace {
 
-std::optional<RecipientRefusal> CheckFaxNumber(const std::string &number, bool ipFax) {
+std::optional<RecipientRefusal> CheckFaxNumber(const std::string &typed, bool ipFax) {
     const TextIniData &limits = ipFax ? sipFaxIniData : faxIniData;
+    if (!typed.empty() && IsAllSpace(typed))
+        return Refusal("Warning_Add_All_Space_Recipient_to_List_Win_Content_ID", {}, Address_Key);
+    const std::string number = TypedNumber(ipFax ? kFaxCategoryIPFax : kFaxCategoryFax, typed);
+    if (number.empty() && !typed.empty())
+        return Refusal(vl::kNotDiallableKey, {}, Address_Key);
     int width = GetStringLength(number);
     if (width < int(limits.minLength) || width > int(limits.maxLength))
         return Refusal(kRangeKey, {}, Address_Key);
-    if (IsAllSpace(number))
-        return Refusal("Warning_Add_All_Space_Recipient_to_List_Win_Content_ID", {}, Address_Key);
     if (!validateInput(number, &faxFltrData))
         return Refusal("Warning_Invalid_Input_Number_ID", {}, Address_Key);
+    if (!ipFax && !vl::IsDiallableFaxNumber(number))
+        return Refusal(vl::kNotDiallableKey, {}, Address_Key);
     return std::nullopt;
 }
 
@@ -274,13 +286,13 @@ TypedRecipientCheck CheckTypedRecipient(const RecipientContext &context,
         return {std::move(refusal), {}};
     if (auto refusal = CheckRecipientNumber(context, category, number))
         return {std::move(refusal), {}};
-    Record record = NewRecipient(context, category, name, number);
+    Record record = NewRecipient(context, category, name, TypedNumber(category, number));
     return {CheckRecipientLimits(context, list, record, -1), record};
 }
 
 std::optional<RecipientRefusal> CheckNumberAgain(const std::string &number,
-                                                 const std::string &again) {
-    if (again == number)
+                                                 const std::string &again, int category) {
+    if (TypedNumber(category, again) == TypedNumber(category, number))
         return std::nullopt;
     return RecipientRefusal{.titleKey = "Title of Reentering Fax Address",
                             .messageKey = "Waring_Reenter_ID",
@@ -608,8 +620,8 @@ std::optional<RecipientRefusal> AddTyped(const RecipientContext &context, FaxPBR
     const std::string name = IsSpeedDial(r.category) ? std::string() : r.name;
     if (auto refusal = CheckFieldsTake(r.category, name, r.number))
         return refusal;
-    const std::string number = IsSpeedDial(r.category) ? r.number : UpperCaseNumber(r.number);
-    TypedRecipientCheck checked = CheckTypedRecipient(context, list, r.category, name, number);
+    const std::string number = TypedNumber(r.category, r.number);
+    TypedRecipientCheck checked = CheckTypedRecipient(context, list, r.category, name, r.number);
     if (checked.refusal)
         return checked.refusal;
     if (context.reEnter) {
@@ -620,7 +632,7 @@ std::optional<RecipientRefusal> AddTyped(const RecipientContext &context, FaxPBR
                                     .detail = "this queue asks for every fax number twice: the "
                                               "number of \"" +
                                               number + "\" was given once"};
-        if (auto refusal = CheckNumberAgain(number, *r.again))
+        if (auto refusal = CheckNumberAgain(number, *r.again, r.category))
             return refusal;
     }
     std::optional<RecipientRefusal> refused;

@@ -113,6 +113,9 @@ std::optional<RecipientRefusal> CheckFieldsTake(int category, const std::string 
                                                 const std::string &number);
 // The number field writes letters in upper case.
 std::string UpperCaseNumber(std::string number);
+// A typed number as the list keeps it: a fax number as dialled (vl::DialledFaxNumber), an IP
+// fax address in upper case, a speed-dial number as typed.
+std::string TypedNumber(int category, const std::string &number);
 
 std::optional<RecipientRefusal> CheckRecipientName(const std::string &name);
 // A fax number or IP fax address, or a speed-dial number in the device's style.
@@ -149,9 +152,10 @@ TypedRecipientCheck CheckTypedRecipient(const RecipientContext &context,
                                         const FaxPBRecipientModel &list, int category,
                                         const std::string &name, const std::string &number);
 
-// The number typed a second time must be the number.
+// The number typed a second time must be the number (both as the list keeps them).
 std::optional<RecipientRefusal> CheckNumberAgain(const std::string &number,
-                                                 const std::string &again);
+                                                 const std::string &again,
+                                                 int category = kFaxCategoryFax);
 
 // A record equal to one of the list (skipping `skip`) is a question.
 std::optional<RecipientRefusal> CheckDuplicate(const FaxPBRecipientModel &list,

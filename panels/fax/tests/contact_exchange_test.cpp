@@ -11,6 +11,7 @@
 
 #include "panels/fax/exchange/contact_exchange.h"
 #include "panels/fax/phonebook/fax_phonebook_model.h"
+#include "panels/fax/phonebook/fax_text.h"
 #include "tests/support/phonebook_fixtures.h"
 #include "tests/support/private_slapd.h"
 
@@ -101,10 +102,15 @@ TEST(ContactExchange, VCardReadingTable) {
         {"a voice number that looks like SIP stays a telephone number",
          Card("4.0", "FN:Bob\r\nTEL;TYPE=fax:0355\r\nTEL;TYPE=voice:sip:boss@example.com\r\n"),
          nullptr, "added Bob: fax 0355 as Id 1\n"},
-        {"a fax number that looks like SIP stays a fax number",
-         Card("4.0", "FN:A\r\nTEL;TYPE=fax:sip:1@example.com\r\n"), AddressType_Key, "0"},
-        {"tel: in a text value is part of the number",
-         Card("4.0", "FN:A\r\nTEL;TYPE=fax:tel:555\r\n"), Address_Key, "tel:555"},
+        // A fax number is dialled: letters are refused, grouping signs left out.
+        {"a fax number that looks like SIP is no fax number",
+         Card("4.0", "FN:A\r\nTEL;TYPE=fax:sip:1@example.com\r\n"), nullptr,
+         "refused A: fax sip:1@example.com: a fax number needs a digit and no letters\n"},
+        {"tel: in a text value is part of the number, and refused",
+         Card("4.0", "FN:A\r\nTEL;TYPE=fax:tel:555\r\n"), nullptr,
+         "refused A: fax tel:555: a fax number needs a digit and no letters\n"},
+        {"a fax number as people write it", Card("4.0", "FN:A\r\nTEL;TYPE=fax:(03) 1234-5678\r\n"),
+         Address_Key, "0312345678"},
         {"a relay destination too long for the book",
          Card("4.0", "FN:A\r\nTEL;TYPE=fax:1\r\nX-VL-SECUREORRELAY:2\r\nX-VL-RELAYSTATION:5\r\n"
                      "X-VL-RELAYDEST:12345678\r\n"),
@@ -129,8 +135,8 @@ TEST(ContactExchange, VCardReadingTable) {
                      "b\r\nTEL;TYPE=FAX:1\r\n"),
          nullptr, "refused A: Furigana: holds a control character\n"},
         {"fax number with a character the window refuses",
-         Card("3.0", "FN:A\r\nTEL;TYPE=FAX:03[1]\r\n"), nullptr,
-         "refused A: fax 03[1]: fax number is empty or not valid\n"},
+         Card("3.0", "FN:A\r\nTEL;TYPE=FAX:03あ\r\n"), nullptr,
+         "refused A: fax 03あ: fax number is empty or not valid\n"},
         {"name of 21 double-width characters is over the 40-unit limit",
          Card("4.0", "FN:" + Repeat("佐", 21) + "\r\nTEL;TYPE=fax:1\r\n"), nullptr, ""},
     };
@@ -275,11 +281,11 @@ TEST(ContactExchange, ARefusalOrALimitChangesNothing) {
         book.add({{Name_Key, "n"}, {Address_Key, std::to_string(i)}});
     ASSERT_TRUE(book.model.resaveFaxPhonebookData());
     before = ReadFile(book.folders.defaultBook());
-    ImportReport full = book.import(Card("3.0", "FN:A\r\nTEL;TYPE=FAX:x1\r\nTEL;TYPE=FAX:x2\r\n"
-                                                "TEL;TYPE=FAX:x3\r\n"));
+    ImportReport full = book.import(Card("3.0", "FN:A\r\nTEL;TYPE=FAX:#1\r\nTEL;TYPE=FAX:#2\r\n"
+                                                "TEL;TYPE=FAX:#3\r\n"));
     EXPECT_EQ(full.added, 1);
     EXPECT_EQ(full.refused, 2);
-    EXPECT_NE(full.text().find("refused: fax x2: the phone book holds at most 9999 individuals"),
+    EXPECT_NE(full.text().find("refused: fax #2: the phone book holds at most 9999 individuals"),
               std::string::npos)
         << full.text();
     EXPECT_FALSE(full.written);
@@ -293,7 +299,7 @@ namespace {
 // empty group, and a gap in the Ids.
 void FillRichBook(Book &b) {
     b.add({{Name_Key, "Sato, Taro"},
-           {Address_Key, "03-1111-2222"},
+           {Address_Key, "0311112222"},
            {Company_Key, "Acme;Inc"},
            {Memo_Key, "call first"},
            {Tel_Key, "0300"},
@@ -306,11 +312,11 @@ void FillRichBook(Book &b) {
            {MailBoxPassword_Key, "1234"},
            {FCode_Key, "12#"},
            {FCodePassword_Key, "99"}});
-    // A telephone number that looks like an IP fax address, a fax number in URI form.
+    // A telephone number that looks like an IP fax address.
     b.people().back().set(Tel_Key, "sip:boss@example.com");
     std::string gone = b.add({{Name_Key, "gone"}, {Address_Key, "1"}});
     b.add({{Name_Key, "佐藤 花子"},
-           {Address_Key, "tel:0322223333"},
+           {Address_Key, "0322223333"},
            {Company_Key, "株式会社"},
            {SecureorRelay_Key, "2"},
            {RlyID_Key, "5"},
@@ -322,7 +328,7 @@ void FillRichBook(Book &b) {
            {AddressType_Key, "4"},
            {CommMode_Key, "1"}});
     // A name a spreadsheet would run, a number in international form.
-    b.add({{Name_Key, "=HYPERLINK(\"x\")"}, {Address_Key, "+81 3 5555 6789"}});
+    b.add({{Name_Key, "=HYPERLINK(\"x\")"}, {Address_Key, "+81355556789"}});
     Record g = FaxPhonebookModel::initFaxGroup();
     g.set(GroupName_Key, "Team");
     g.set(EntryNum_Key, "3");
@@ -717,7 +723,7 @@ TEST(ContactExchange, CsvRoundTripCarriesWhatTheFormatHas) {
 
     // A name a spreadsheet would run is text; a number in international form stays a number.
     EXPECT_NE(out.bytes.find(",\"'=HYPERLINK(\"\"x\"\")\","), std::string::npos) << out.bytes;
-    EXPECT_NE(out.bytes.find(",+81 3 5555 6789,"), std::string::npos) << out.bytes;
+    EXPECT_NE(out.bytes.find(",+81355556789,"), std::string::npos) << out.bytes;
 
     b.model.clearPhonebookData();
     ASSERT_TRUE(b.model.resaveFaxPhonebookData());
@@ -786,7 +792,8 @@ TEST(ContactExchange, CsvExportCutsQuotesOrRefuses) {
         ASSERT_TRUE(r.written) << r.text();
         ASSERT_EQ(again.people().size(), 1u);
         EXPECT_EQ(again.people()[0].text(Name_Key), c.back);
-        EXPECT_EQ(again.people()[0].text(Address_Key), c.number);
+        // Read back as dialled: the dash is a grouping sign.
+        EXPECT_EQ(again.people()[0].text(Address_Key), vl::DialledFaxNumber(c.number));
     }
 }
 

@@ -220,7 +220,17 @@ TEST_F(DeviceOptionTest, PrintWarnings) {
         vl::ScopedUIDriver use(driver);
         EXPECT_EQ(options->shouldPrint(), c.prints);
         EXPECT_EQ(Messages(), c.messages);
+        if (!c.messages.empty())
+            EXPECT_EQ(driver.alerts().back().alert.style,
+                      c.opened ? vl::AlertStyle::warning : vl::AlertStyle::question);
     }
+    // Someone who cannot open the panel is not asked: the stored options are used.
+    OpenAs(false);
+    options->panelName();
+    driver.clearRecords();
+    vl::ScopedUIDriver use(driver);
+    EXPECT_TRUE(options->shouldPrint());
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 } // namespace

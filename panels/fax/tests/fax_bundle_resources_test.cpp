@@ -46,7 +46,9 @@ TEST(FaxBundle, EveryKeyHasAnEnglishText) {
     auto bundle = vl::Bundle::Open(FAX_PANELS_BUNDLE_DIR);
     ASSERT_NE(bundle, nullptr);
     size_t checked = 0;
-    for (const std::string &source : Sources(".cpp")) {
+    std::vector<std::string> sources = Sources(".cpp"), headers = Sources(".h");
+    sources.insert(sources.end(), headers.begin(), headers.end());
+    for (const std::string &source : sources) {
         for (const std::string &k : KeysIn(ReadFile(source))) {
             ++checked;
             for (const char *table : {"", "Localizable00"}) {

@@ -121,16 +121,20 @@ TEST_F(FaxPanelsTest, AbortInTheConfirmationGoesBackAndCancelThereAbandonsThePri
                                         kRecipientWindowName}));
     EXPECT_EQ(Ticket("DFRecipientListCountTicket"), "<none>");
 
-    // The next print starts with an empty list; back and forth, then sent.
+    // The next print starts with the recipients of the cancelled one; back
+    // and forth, then sent; the print after a sent one starts empty.
     driver.clearRecords();
     driver.onWindow(kRecipientWindowName,
-                    Join({{CheckList(0)}, Fax("C", "333"), {press(kDFOkButton)}}));
+                    Join({{CheckList(2)}, Fax("C", "333"), {press(kDFOkButton)}}));
     driver.onWindow(kJobConfirmationWindowName, {press(kJCAbortButton)});
-    driver.onWindow(kRecipientWindowName, {CheckList(1), press(kDFOkButton)});
+    driver.onWindow(kRecipientWindowName, {CheckList(3), press(kDFOkButton)});
     driver.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
     EXPECT_TRUE(Print());
     EXPECT_EQ(driver.problems(), "");
-    EXPECT_EQ(Ticket("DFRecipientListCountTicket"), "1");
+    EXPECT_EQ(Ticket("DFRecipientListCountTicket"), "3");
+    driver.clearRecords();
+    driver.onWindow(kRecipientWindowName, {CheckList(0), press(kDFCancelButton)});
+    EXPECT_FALSE(Print());
 }
 
 TEST_F(FaxPanelsTest, OKWithAnEmptyListIsRefused) {
@@ -412,8 +416,10 @@ TEST_F(FaxPanelsTest, InformationWindowChecksEditsLikeAdd) {
     driver.onWindow(kRecipientInfoWindowName, {type(kRIFaxNumberEdit, "222"), press(kRIOkButton)});
     EXPECT_FALSE(Print());
     EXPECT_EQ(driver.problems(), "");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"The entry is empty or too long. Check the "
-                                                   "name and the number."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "The number is empty or too long. Enter a fax number of up to 100 "
+                              "characters, an IP fax address of up to 128, or a speed-dial "
+                              "number."});
     EXPECT_EQ(Recipients().getFaxPBRecipientModelPtr()->getRecipientArray()[0].text(Address_Key),
               "222");
 }

@@ -111,7 +111,7 @@ TEST(FaxPBRecipientModel, DuplicateRule) {
     EXPECT_EQ(f.posts, 4);
     ASSERT_EQ(f.driver.alerts().size(), 2u);
     const vl::Alert &a = f.driver.alerts()[0].alert;
-    EXPECT_EQ(a.style, vl::AlertStyle::warning);
+    EXPECT_EQ(a.style, vl::AlertStyle::question);
     EXPECT_EQ(a.message, "Warning_Add_Recipient_to_List_Win_Title_ID");
     EXPECT_EQ(a.informativeText,
               "Warning_Duplicated_Recipient_to_List_Win_Content_ID (Sato, 0311)");

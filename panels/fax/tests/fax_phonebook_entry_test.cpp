@@ -21,7 +21,12 @@ using namespace vl::script;
 namespace {
 
 // English texts of the messages, as the bundle holds them.
-const std::string kEmptyNumber = "The entry is empty or too long. Check the name and the number.";
+const std::string kEmptyNumber =
+    "The number is empty or too long. Enter a fax number of up to 100 characters, an IP fax "
+    "address of up to 128, or a speed-dial number.";
+const std::string kNotDiallable = "The fax number must hold at least one digit and no letters. "
+                                  "Spaces, brackets, dashes and dots are left out when it is "
+                                  "dialled.";
 const std::string kBlankNumber = "The number consists of spaces only. Enter a fax number.";
 const std::string kDuplicate =
     "An individual with this name, number and category is already in the phone book.";
@@ -108,6 +113,8 @@ TEST_F(EntryWindowsTest, NewIndividualRefusalsKeepTheWindowOpen) {
     } cases[] = {
         {"empty number", Typed("Kato", ""), kEmptyNumber, "New Individual Entry"},
         {"spaces only", Typed("Kato", "   "), kBlankNumber, "The recipient cannot be added"},
+        {"letters", Typed("Kato", "YAMADA"), kNotDiallable, "New Individual Entry"},
+        {"no digit", Typed("", "(-.-)"), kNotDiallable, "New Individual Entry"},
         {"same name, number and category", Typed("Sato", "0611112222"), kDuplicate,
          "New Individual Entry"},
     };
@@ -227,6 +234,41 @@ TEST_F(EntryWindowsTest, CommunicationSettingsOfAnEntry) {
                      }),
                      press(2401)});
     EXPECT_FALSE(windows->OpenEdit(book, *book.getMyFaxRecordByID("1")));
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(BookBytes(), before);
+}
+
+TEST_F(EntryWindowsTest, TheNumberIsSavedAsDialled) {
+    driver.onWindow(kNewEntryWindowName, {press(kNEOkButton)});
+    driver.onWindow(kIndividualEntryWindowName,
+                    Then(Typed("Kato", "(03) 1234-5678"), {press(kIEOkButton)}));
+    EXPECT_TRUE(windows->OpenNew(book));
+    EXPECT_EQ(driver.problems(), "");
+    EXPECT_EQ(Reloaded(kFaxRecordIndividual).back().text(Address_Key), "0312345678");
+}
+
+TEST_F(EntryWindowsTest, ARelayEntryOnAOneRecipientQueueKeepsItsRelaySettings) {
+    Record relay = Person("Relay", "0633334444");
+    relay.set(SecureorRelay_Key, "2");
+    relay.set(RlyID_Key, "12");
+    relay.set(Rlyprn_Key, "1");
+    relay.set(RlyNum_Key, "2");
+    relay.setList(RlyDestList_Key, {"005", "0#3"});
+    std::string id = book.addFaxRecordsToPBByType(relay, kFaxRecordIndividual);
+    ASSERT_TRUE(book.resaveFaxPhonebookData());
+    const std::string before = BookBytes();
+    windows->individual()->setCommSettings(kCommSettingsEditable, {.noRelay = true});
+    driver.onWindow(kIndividualEntryWindowName,
+                    {press(kIECommunicationButton), press(kIEOkButton)});
+    driver.onWindow(kCommSettingWindowName,
+                    {check([](vl::Window &w) {
+                         // The choice is disabled; the record's relay send is still shown.
+                         EXPECT_FALSE(w.findWidget(kCSSendRelayRadio)->isEnabled());
+                         EXPECT_EQ(w.findWidget(kCSSendRelayRadio)->intValue(), 1);
+                         EXPECT_EQ(w.findWidget(kCSRelayStationEdit)->text(), "12");
+                     }),
+                     press(2401)});
+    EXPECT_FALSE(windows->OpenEdit(book, *book.getMyFaxRecordByID(id)));
     EXPECT_EQ(driver.problems(), "");
     EXPECT_EQ(BookBytes(), before);
 }

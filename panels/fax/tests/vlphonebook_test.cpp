@@ -62,7 +62,7 @@ TEST(VlPhonebook, RefusalsExplainAndLeaveTheBook) {
     } cases[] = {
         {"add Name=Sato Address=0311112222",
          "An individual with this name, number and category is already in the phone book."},
-        {"add Name=X Address=03[1]", "Address: The number contains characters a fax number"},
+        {"add Name=X Address=YAMADA", "Address: The fax number must hold at least one digit"},
         {"add Nmae=X", "unknown or malformed value"},
         {"add --group GroupName=G EntryList=1 Furigana=g\x03", "Furigana holds the byte 0x03"},
         {"add Name=Ip AddressType=04 Address=sip:x@y", "AddressType: must be 0 (fax) or 4"},
@@ -151,8 +151,7 @@ TEST(VlPhonebook, AddAndEditRefuseWhatTheEntryWindowsRefuse) {
         {"add Name=" + std::string(19, 'x') + " Address=1",
          "Name: The name is too long: at most 18 characters (a double-width character counts as "
          "two)."},
-        {"add Name=A Address=", "Address: The entry is empty or too long. Check the name and the "
-                                "number."},
+        {"add Name=A Address=", "Address: The number is empty or too long."},
         {"add Name=A 'Address=   '",
          "Address: The number consists of spaces only. Enter a fax number."},
         {"add Name=A Address=1 Memo=" + std::string(255, 'm'),

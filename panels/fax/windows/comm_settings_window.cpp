@@ -117,7 +117,7 @@ void FaxPBCommunicationSettingsWindowsClass::SetSendType(int type) {
                            kCSGroupDestinationEdit, kCSGroupSendCheck, kCSDestinationList,
                            kCSAddDestinationButton, kCSRemoveDestinationButton})
         if (vl::Widget *field = W(tag))
-            field->setEnabled(type == 2);
+            field->setEnabled(type == 2 && !options_.noRelay);
 }
 
 void FaxPBCommunicationSettingsWindowsClass::RefreshDestinations() {
@@ -152,7 +152,8 @@ void FaxPBCommunicationSettingsWindowsClass::ShowRecord(const Record &r) {
         line->selectItem(vl::LeadingNumber(r.text(LineType_Key)) == 1 ? 1 : 0);
     }
     int type = static_cast<int>(vl::LeadingNumber(r.text(SecureorRelay_Key)));
-    if (type < 0 || type > 2 || (type == 2 && options_.noRelay))
+    // A queue without relay send only disables the choice: the record keeps its relay settings.
+    if (type < 0 || type > 2)
         type = 0;
     auto set = [this](ControlTag tag, const std::string &text) {
         if (vl::Widget *field = W(tag))

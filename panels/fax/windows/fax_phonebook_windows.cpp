@@ -214,9 +214,21 @@ void FaxPhonebookSelectWindowsClass::PostBookChanged(bool reload) {
     ShowBook();
 }
 
-bool FaxPhonebookSelectWindowsClass::Select() {
+bool FaxPhonebookSelectWindowsClass::Select(bool editor) {
     if (!windowRef)
         return false;
+    for (ControlTag tag : {kPBPickedList, kPBAddToListButton, kPBDeleteFromListButton,
+                           kPBCancelButton, kPBDirectoryAddToList})
+        if (vl::Widget *w = windowRef->findWidget(tag))
+            w->setHidden(editor);
+    const std::string table = LocalizeTableName.value_or("");
+    auto text = [&](const char *key) { return vl::LocalizedOrKey(GetPDEBundleRef(), key, table); };
+    windowRef->findWidget(kPBOkButton)
+        ->setTitle(text(editor ? "Close Button Ctrl" : "OK Button Ctrl"));
+    windowRef->findWidget(kPBPickedTitle)
+        ->setText(text(editor ? "Fax Phonebook Saved As Made String"
+                              : "Fax Phonebook Select Window Selected Recipients Static Edit Ctrl "
+                                "String"));
     // The current phone book; one that cannot be read or fails its check
     // gives way to the default book.
     bool read = ReadCurrentBook(*book_);

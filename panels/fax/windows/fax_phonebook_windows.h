@@ -95,7 +95,9 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     ~FaxPhonebookSelectWindowsClass() override;
 
     // Loads the current phone book and runs the window; YES when it ended with OK.
-    bool Select();
+    // As an editor (the phone book on its own) it picks no recipients: its
+    // changes are saved as made, and Close ends it.
+    bool Select(bool editor = false);
     // The picking rules (PickEntries) for the given rows of the shown book
     // list, in order; each refusal shown as it comes.
     void AddPicks(const std::vector<int> &rows);

@@ -81,7 +81,7 @@ bool ShowRecipientRefusal(const vl::Bundle *bundle, const RecipientRefusal &refu
                           const std::string &table) {
     const bool question = refusal.kind == RecipientRefusal::Kind::question;
     vl::Alert alert;
-    alert.style = question ? vl::AlertStyle::warning : vl::AlertStyle::critical;
+    alert.style = question ? vl::AlertStyle::question : vl::AlertStyle::warning;
     alert.title = vl::LocalizedOrKey(bundle, refusal.titleKey, table);
     alert.message = alert.title;
     alert.informativeText = RecipientRefusalText(bundle, refusal, table);
@@ -105,6 +105,24 @@ bool DFFaxCategoryPopupCtrl::UIEventHandler() {
         changed_();
     return ok;
 }
+
+namespace {
+
+// A fax number field takes the spaces, brackets, dashes and dots people group
+// digits with: what it vets is the number as dialled.
+class FaxNumberFormatter : public TextEditFormatter {
+  public:
+    FaxNumberFormatter(int category, uint32_t maxLength)
+        : TextEditFormatter(&faxFltrData, maxLength), category_(category) {}
+    bool isPartialStringValid(const std::string &proposedText) override {
+        return TextEditFormatter::isPartialStringValid(TypedNumber(category_, proposedText));
+    }
+
+  private:
+    int category_;
+};
+
+} // namespace
 
 DFFacNumberTextEdit::DFFacNumberTextEdit(vl::Widget *widget)
     : TextEditCtrl(widget, &faxIniData, nullptr, nullptr, nullptr, &faxFltrData) {}
@@ -130,8 +148,8 @@ void DFFacNumberTextEdit::SetIPFax(bool ipFax) {
     ipFax_ = ipFax;
     textEditIniDataPtr = &Limits();
     if (ControlPtr)
-        ControlPtr->setFormatter(
-            std::make_unique<TextEditFormatter>(&faxFltrData, Limits().maxLength));
+        ControlPtr->setFormatter(std::make_unique<FaxNumberFormatter>(
+            ipFax ? kFaxCategoryIPFax : kFaxCategoryFax, Limits().maxLength));
 }
 
 // ---- The recipient window: initialisation ---------------------------------------------
@@ -263,8 +281,20 @@ int FaxRecipientWindowsClass::ActivateWindow() {
     if (!windowRef)
         return -1;
     StartJob();
+    // What was typed before a Cancel in this dialog comes back.
+    for (const Record &r : keptOnCancel_)
+        faxPBRecipientData.addRecipient(r);
+    RefreshRecipientList();
     windowRef->runModal();
+    KeepOnCancel();
     return 0;
+}
+
+void FaxRecipientWindowsClass::KeepOnCancel() {
+    if (exitState)
+        keptOnCancel_.clear();
+    else
+        keptOnCancel_ = faxPBRecipientData.getRecipientArray();
 }
 
 void FaxRecipientWindowsClass::StartJob() {
@@ -295,6 +325,8 @@ void FaxRecipientWindowsClass::StartJob() {
     }
     category_->GetValueFromUI();
     OnCategoryChanged();
+    // Typing starts with the name.
+    windowRef->makeFirstResponder(choices.typing ? name_->GetControlPtr() : nullptr);
     RefreshRecipientList();
     directory_->Start(GetPDEBundleRef(), LocalizeTableName.value_or(""));
     if (!choices.typing)
@@ -309,6 +341,7 @@ int FaxRecipientWindowsClass::ReActivateWindow() {
     exitState = false;
     RefreshRecipientList();
     windowRef->runModal();
+    KeepOnCancel();
     return 0;
 }
 
@@ -373,7 +406,7 @@ void FaxRecipientWindowsClass::OnAdd() {
         Answer(*checked.refusal);
         return;
     }
-    if (!ConfirmNumber(number, category))
+    if (!ConfirmNumber(checked.record.text(Address_Key), category))
         return;
     if (AddRecipient(faxPBRecipientData, checked.record,
                      [this](const RecipientRefusal &why) { return Answer(why); })) {
@@ -400,7 +433,7 @@ void FaxRecipientWindowsClass::AddDirectoryPeople(FaxPBRecipientModel &list,
             Answer(*refusal);
             break;
         }
-        if (!ConfirmNumber(p.fax, kFaxCategoryFax))
+        if (!ConfirmNumber(checked.record.text(Address_Key), kFaxCategoryFax))
             break;
         AddRecipient(list, checked.record,
                      [this](const RecipientRefusal &why) { return Answer(why); });
@@ -499,7 +532,7 @@ bool FaxRecipientWindowsClass::ShowPhonebookAlone() {
     FaxPhonebookSelectWindowsClass *window =
         ChoicesFor(Context()).phonebook ? loadPhonebookWins() : nullptr;
     if (window)
-        window->Select();
+        window->Select(/*editor=*/true);
     return window != nullptr;
 }
 
@@ -672,7 +705,8 @@ FaxNumberConfirmWindowsClass::FaxNumberConfirmWindowsClass(vl::Window *window,
     auto w = [window](ControlTag tag) { return window->findWidget(tag); };
     AddControl(std::make_unique<DFButtonCtrl>(w(kNCOkButton), "OK Button Ctrl", [this] {
         vl::Widget *field = windowRef->findWidget(kNCNumberEdit);
-        std::optional<RecipientRefusal> mismatch = CheckNumberAgain(expected_, field->text());
+        std::optional<RecipientRefusal> mismatch =
+            CheckNumberAgain(expected_, field->text(), category_);
         if (!mismatch) {
             CloseWith(true);
             return;
@@ -689,6 +723,7 @@ bool FaxNumberConfirmWindowsClass::Confirm(const std::string &number, int catego
     if (!windowRef)
         return false;
     expected_ = number;
+    category_ = category;
     windowRef->findWidget(kNCNumberLabel)->setText(number);
     vl::Widget *field = windowRef->findWidget(kNCNumberEdit);
     field->setText("");
@@ -697,8 +732,8 @@ bool FaxNumberConfirmWindowsClass::Confirm(const std::string &number, int catego
         field->setFormatter(
             std::make_unique<TextEditFormatter>(&speedDialFltrData, speedDialIniData.maxLength));
     else
-        field->setFormatter(std::make_unique<TextEditFormatter>(
-            &faxFltrData, (category == kFaxCategoryIPFax ? sipFaxIniData : faxIniData).maxLength));
+        field->setFormatter(std::make_unique<FaxNumberFormatter>(
+            category, (category == kFaxCategoryIPFax ? sipFaxIniData : faxIniData).maxLength));
     ActivateWindow();
     return getWinExitState();
 }
@@ -714,6 +749,20 @@ FaxRecipientInfoWindowsClass::FaxRecipientInfoWindowsClass(vl::Window *window,
     auto text = [&](ControlTag tag, const TextIniData *ini, const TextEditFilterData *filter) {
         AddControl(std::make_unique<TextEditCtrl>(w(tag), ini, nullptr, nullptr, nullptr, filter));
     };
+    // clang-format off
+    const std::pair<ControlTag, const char *> titles[] = {
+        {kRINameTitle,      "Fax Recipient Window Name Title String"},
+        {kRICategoryTitle,  "Fax Recipient Window Category Title String"},
+        {kRICompanyTitle,   "Fax Phonebook Entry Window Company Title String"},
+        {kRIFaxNumberTitle, "Fax Recipient Window Fax Number Title String"},
+        {kRISpeedDialTitle, "Fax Recipient Window Speed Dial Title String"},
+        {kRITelTitle,       "Fax Phonebook Entry Window Tel Title String"},
+        {kRIEmailTitle,     "Fax Phonebook Entry Window Email Title String"},
+        {kRIMemoTitle,      "Fax Phonebook Entry Window Memo Title String"},
+    };
+    // clang-format on
+    for (const auto &[tag, key] : titles)
+        AddControl(std::make_unique<StaticTextEditControl>(w(tag), key));
     text(kRINameEdit, &recipientNameIniData, &nameFltrData);
     category_ = AddControl(std::make_unique<DFFaxCategoryPopupCtrl>(
         w(kRICategoryPopup), &categoryPopupIniData, [this] { OnCategoryChanged(); }));
@@ -732,7 +781,9 @@ FaxRecipientInfoWindowsClass::FaxRecipientInfoWindowsClass(vl::Window *window,
 void FaxRecipientInfoWindowsClass::OnCategoryChanged() {
     int category = category_->SelectedItemNumber() - 1;
     windowRef->findWidget(kRIFaxNumberEdit)->setHidden(category == kFaxCategorySpeedDial);
+    windowRef->findWidget(kRIFaxNumberTitle)->setHidden(category == kFaxCategorySpeedDial);
     windowRef->findWidget(kRISpeedDialEdit)->setHidden(category != kFaxCategorySpeedDial);
+    windowRef->findWidget(kRISpeedDialTitle)->setHidden(category != kFaxCategorySpeedDial);
     faxNumber_->SetIPFax(category == kFaxCategoryIPFax);
 }
 
@@ -807,7 +858,7 @@ void FaxRecipientInfoWindowsClass::OnOK() {
         if (vl::LeadingNumber(current->text(RecodeType_Key)) == kSpeedDial_Fax_Type)
             updated.set(RecodeType_Key, std::to_string(kNormal_Fax_Type));
         updated.set(AddressType_Key, category == kFaxCategoryIPFax ? "4" : "0");
-        updated.set(Address_Key, number);
+        updated.set(Address_Key, TypedNumber(category, number));
     }
     if (auto refusal = CheckRecipientLimits(context, model, updated, index_)) {
         owner_.Answer(*refusal);
@@ -815,7 +866,7 @@ void FaxRecipientInfoWindowsClass::OnOK() {
     }
     bool changed = updated.text(Address_Key) != current->text(Address_Key) ||
                    category != vl::RecipientCategory(*current);
-    if (changed && !owner_.ConfirmNumber(number, category))
+    if (changed && !owner_.ConfirmNumber(updated.text(Address_Key), category))
         return;
     if (!ReplaceRecipient(model, updated, index_,
                           [this](const RecipientRefusal &why) { return owner_.Answer(why); }))
@@ -840,7 +891,8 @@ FaxPBJobConfirmationWindowsClass::FaxPBJobConfirmationWindowsClass(vl::Window *w
         w(kJCTimeTitle), "Fax Phonebook Job Confirmation Window Time Title String"));
     AddControl(std::make_unique<ClockControl>(w(kJCTimePicker), &timePickerIniData, nullptr,
                                               nullptr, nullptr, nullptr));
-    AddControl(std::make_unique<DFButtonCtrl>(w(kJCOkButton), "OK Button Ctrl",
+    // Send sends; Back returns to the recipients with the list as it is.
+    AddControl(std::make_unique<DFButtonCtrl>(w(kJCOkButton), "Send Button Ctrl",
                                               [this] { CloseWith(true); }));
     AddControl(std::make_unique<DFButtonCtrl>(w(kJCAbortButton), "Abort Button Ctrl",
                                               [this] { CloseWith(false); }));

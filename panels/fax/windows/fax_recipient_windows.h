@@ -4,9 +4,10 @@
 //
 // The direct fax panel creates the window once (from the nib
 // "RecipientSetting_Default00", which also holds the child windows) and runs
-// it at every print: ActivateWindow empties the list and re-reads the device
-// options; the person types or picks recipients; OK hands over to the job
-// confirmation window (run by the panel). SetValueToTicket writes the list,
+// it at every print: ActivateWindow empties the list (but for the recipients
+// of a showing cancelled before) and re-reads the device options; the person
+// types or picks recipients; OK hands over to the job confirmation window (run
+// by the panel). SetValueToTicket writes the list,
 // paper size and delayed-send time (fax_recipient_ticket.h).
 //
 // What the list takes is the recipient rules' matter (fax_recipient_rules.h):
@@ -83,6 +84,14 @@ enum : ControlTag {
     kRIMemoEdit = 2108,
     kRIOkButton = 2109,
     kRICancelButton = 2110,
+    kRINameTitle = 2111,
+    kRICategoryTitle = 2112,
+    kRICompanyTitle = 2113,
+    kRIFaxNumberTitle = 2114,
+    kRISpeedDialTitle = 2115,
+    kRITelTitle = 2116,
+    kRIEmailTitle = 2117,
+    kRIMemoTitle = 2118,
     // job confirmation window
     kJCListTitle = 2201,
     kJCRecipientList = 2202,
@@ -234,6 +243,8 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // ActivateWindow up to showing: the list emptied, the device options
     // read, the controls as the queue allows them.
     void StartJob();
+    // After the window: a Cancel keeps the list for the next showing, an OK forgets it.
+    void KeepOnCancel();
 
     vl::Nib &nib_;
     int needToConfirmAddress = -1;
@@ -245,6 +256,7 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     bool curISDNG4Kit = false;
     std::string curOutlineNumber, curInlineNumber;
     FaxPBRecipientModel faxPBRecipientData;
+    std::vector<Record> keptOnCancel_;
 
     TextEditCtrl *name_ = nullptr;
     DFFacNumberTextEdit *faxNumber_ = nullptr;
@@ -270,6 +282,7 @@ class FaxNumberConfirmWindowsClass : public FaxPBPopupWinInPanel {
   private:
     FaxRecipientWindowsClass &owner_;
     std::string expected_;
+    int category_ = kFaxCategoryFax;
 };
 
 // Edits the selected recipient.
