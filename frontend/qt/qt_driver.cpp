@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "frontend/qt/qt_window.h"
+#include "platform/localization.h"
 #include "platform/main_queue.h"
 #include "platform/status.h"
 
@@ -36,7 +37,7 @@ class ModalDialog : public QDialog {
 };
 
 bool IsCancel(const std::string &title) {
-    return title == "Cancel";
+    return title == "Cancel" || title == Tr("Cancel");
 }
 
 } // namespace

@@ -67,8 +67,8 @@ int NeededWidth(const QWidget &view, const Widget &w, const QString &text) {
 
 std::set<std::string> LocalisationKeys(const Bundle &bundle) {
     std::set<std::string> keys, values;
-    QDirIterator it(QString::fromStdString(bundle.resourcesPath()), {"*.strings"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QString::fromStdString(bundle.resourcesPath()), {"Localizable*.strings"},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         auto bytes = ReadWholeFile(it.next().toStdString());
         if (!bytes)

@@ -19,7 +19,8 @@ struct LayoutRules {
     bool requireNames = false;
 };
 
-// Keys whose text differs from the key, in every string table of the bundle.
+// Keys whose text differs from the key, in every "Localizable" table of the
+// bundle (a nib's own table is keyed by its English titles, which may show).
 std::set<std::string> LocalisationKeys(const Bundle &bundle);
 
 // The window must be shown. Checks: every visible text fits its widget (font
