@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_window.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
@@ -212,6 +213,16 @@ std::vector<int> TabOrder(const QtWindow &window) {
             }
     }
     return tags;
+}
+
+ScopedLanguage::ScopedLanguage(const std::string &language) {
+    env_.emplace("LANGUAGE", language);
+    LoadQtTranslations();
+}
+
+ScopedLanguage::~ScopedLanguage() {
+    env_.reset();
+    LoadQtTranslations();
 }
 
 std::string SavePicture(const QtWindow &window, const std::string &name) {

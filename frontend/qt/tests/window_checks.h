@@ -2,9 +2,12 @@
 // on its Qt mirror: every problem found, one sentence each.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace vl {
 
@@ -32,6 +35,18 @@ std::vector<std::string> CheckLayout(const QtWindow &window, const LayoutRules &
 
 // The controls in the order the Tab key visits them, as tags.
 std::vector<int> TabOrder(const QtWindow &window);
+
+// The person's language for the scope ("ja"), Qt's own texts included.
+class ScopedLanguage {
+  public:
+    explicit ScopedLanguage(const std::string &language);
+    ~ScopedLanguage();
+    ScopedLanguage(const ScopedLanguage &) = delete;
+    ScopedLanguage &operator=(const ScopedLanguage &) = delete;
+
+  private:
+    std::optional<test::ScopedEnv> env_;
+};
 
 // Saves a picture of the whole window (its dialog when it has one) as
 // <folder>/<name>.png; answers the path, empty on failure.
