@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/folders.h"
+#include "platform/localization.h"
 
 namespace vl {
 
@@ -257,10 +258,7 @@ std::string Bundle::executablePath() const {
 }
 
 std::vector<std::string> Bundle::PreferredLanguages() {
-    std::vector<std::string> langs;
-    const char *env = getenv("VL_LANGUAGE");
-    if (env && *env)
-        langs.emplace_back(env);
+    std::vector<std::string> langs = PersonLanguages();
     for (const char *l : {"en", "English", "Base"})
         if (std::find(langs.begin(), langs.end(), l) == langs.end())
             langs.emplace_back(l);

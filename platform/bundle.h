@@ -52,7 +52,8 @@ class Bundle {
     std::string localizedString(const std::string &key, const std::string &fallback,
                                 const std::string &table = {}) const;
 
-    // Languages tried in order: $VL_LANGUAGE (if set), then "en", "English", "Base".
+    // Languages tried in order: the person's (PersonLanguages in
+    // localization.h), then "en", "English", "Base".
     static std::vector<std::string> PreferredLanguages();
 
   private:

@@ -62,6 +62,11 @@ bool ParseBool(const pugi::xml_attribute &a, bool fallback, bool &ok) {
 
 std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
                                 std::string *error) {
+    return Parse(xml, name, error, [](const std::string &text) { return text; });
+}
+
+std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name, std::string *error,
+                                const Translate &translate) {
     auto fail = [&](const std::string &why) -> std::unique_ptr<Nib> {
         if (error)
             *error = "nib \"" + name + "\": " + why;
@@ -79,8 +84,8 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
     nib->name_ = name;
     for (pugi::xml_node wn : root.children("window")) {
         std::string wname = wn.attribute("name").value();
-        auto window =
-            std::make_unique<Window>(wname.empty() ? name : wname, wn.attribute("title").value());
+        auto window = std::make_unique<Window>(wname.empty() ? name : wname,
+                                               translate(wn.attribute("title").value()));
         Rect windowFrame;
         if (!ParseFrame(wn.attribute("frame").value(), windowFrame))
             return fail("bad frame of window \"" + window->name() + "\"");
@@ -103,7 +108,7 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
             if (!ParseFrame(gn.attribute("frame").value(), frame))
                 return fail("bad frame of tag " + std::to_string(tag));
             auto w = std::make_unique<Widget>(*kind, tag, frame);
-            w->setTitle(gn.attribute("title").value());
+            w->setTitle(translate(gn.attribute("title").value()));
             w->setText(gn.attribute("text").value());
             bool ok = true;
             w->setEnabled(ParseBool(gn.attribute("enabled"), true, ok));
@@ -112,7 +117,8 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
             if (!ok)
                 return fail("bad enabled/hidden/autoenables of tag " + std::to_string(tag));
             for (pugi::xml_node in : gn.children("item")) {
-                w->addItem(in.attribute("title").value(), in.attribute("represented").value());
+                w->addItem(translate(in.attribute("title").value()),
+                           in.attribute("represented").value());
                 bool itemOk = true;
                 w->setItemEnabled(static_cast<int>(w->items().size()) - 1,
                                   ParseBool(in.attribute("enabled"), true, itemOk));
@@ -158,7 +164,17 @@ std::unique_ptr<Nib> Nib::Load(const Bundle &bundle, const std::string &name, st
             *error = "no nib \"" + name + "\" in " + bundle.path();
         return nullptr;
     }
-    return LoadFile(*path, name, error);
+    auto bytes = ReadWholeFile(*path);
+    if (!bytes) {
+        if (error)
+            *error = "cannot read " + *path;
+        return nullptr;
+    }
+    // The nib's texts are English; <lang>.lproj/<name>.strings gives them in
+    // the person's language.
+    return Parse(*bytes, name, error, [&](const std::string &text) {
+        return text.empty() ? text : bundle.localizedString(text, text, name);
+    });
 }
 
 Window *Nib::window(const std::string &name) const {

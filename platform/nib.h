@@ -21,6 +21,7 @@
 // Return presses while it has focus.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,14 +34,19 @@ class Bundle;
 
 class Nib {
   public:
-    // The nib "<name>.nib" among the bundle's resources; nullptr (and a reason
-    // in *error) when missing or malformed.
+    // The nib "<name>.nib" among the bundle's resources, its titles in the
+    // person's language (the bundle's table "<name>", keyed by the English
+    // title); nullptr (and a reason in *error) when missing or malformed.
     static std::unique_ptr<Nib> Load(const Bundle &bundle, const std::string &name,
                                      std::string *error = nullptr);
     static std::unique_ptr<Nib> LoadFile(const std::string &path, const std::string &name,
                                          std::string *error = nullptr);
     static std::unique_ptr<Nib> Parse(const std::string &xml, const std::string &name,
                                       std::string *error = nullptr);
+    // As Parse, each title (windows, widgets, menu items) passed through translate.
+    using Translate = std::function<std::string(const std::string &)>;
+    static std::unique_ptr<Nib> Parse(const std::string &xml, const std::string &name,
+                                      std::string *error, const Translate &translate);
 
     const std::string &name() const { return name_; }
     // The windows in file order (still owned by the nib).

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,18 @@ class Window;
 
 // Owning handle of an opened PPD.
 struct PPDFileCloser {
-    void operator()(ppd_file_t *ppd) const { ppdClose(ppd); }
+    void operator()(ppd_file_t *ppd) const;
 };
 using PPDFilePtr = std::unique_ptr<ppd_file_t, PPDFileCloser>;
 // Opens a PPD file and marks its defaults, as the dialog does before asking
 // for panels; nullptr when it cannot be read.
 PPDFilePtr OpenPPDFile(const std::string &path);
+// The text of an option (choice empty) or of one of its choices in the
+// person's language, from the PPD's "*ll.Translation KEYWORD/text" and
+// "*ll.KEYWORD CHOICE/text" lines (UTF-8), as the print dialog shows them;
+// nullopt when the PPD, opened by OpenPPDFile, has none for the person.
+std::optional<std::string> PPDTranslation(const ppd_file_t *ppd, const std::string &keyword,
+                                          const std::string &choice = {});
 
 // The panel type of the print dialog proper.
 inline constexpr char kPrintDialogPDEType[] = "BDB091F4-E57F-11D3-B5CC-0050E4603277";

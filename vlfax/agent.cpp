@@ -20,6 +20,7 @@
 #include "host/print_host.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "platform/folders.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "vlfax/fax_history.h"
 
@@ -28,12 +29,12 @@ namespace vl {
 namespace {
 
 const char *const kUsage =
-    "  --printer QUEUE     watch only this queue (repeatable); default: every fax "
-    "queue\n"
-    "  --interval SECONDS  the longest wait for job events from a print system that\n"
-    "                      answers at once (default 2); five times that between\n"
-    "                      looks for held jobs where it gives no job events\n"
-    "  --once              look once, then end\n";
+    TrLater("  --printer QUEUE     watch only this queue (repeatable); default: every fax "
+            "queue\n"
+            "  --interval SECONDS  the longest wait for job events from a print system that\n"
+            "                      answers at once (default 2); five times that between\n"
+            "                      looks for held jobs where it gives no job events\n"
+            "  --once              look once, then end\n");
 
 volatile sig_atomic_t *g_stop = nullptr;
 // Set while a dialog asks the person: its modal loop never looks at g_stop.
@@ -126,7 +127,7 @@ std::vector<HeldJob> FaxAgent::heldJobs(std::string *error) const {
 FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     if (job.user != user_) {
         if (error)
-            *error = "the job belongs to another user";
+            *error = Tr("the job belongs to another user");
         return Outcome::leftHeld;
     }
     JobAnswer answer = dialog_(job);
@@ -143,13 +144,13 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     case JobAnswer::Kind::notFaxQueue:
         notFaxQueues_.insert(job.queue);
         if (error)
-            *error = job.queue + " is not a fax queue of this driver";
+            *error = Tr("%1 is not a fax queue of this driver", {job.queue});
         return Outcome::leftHeld;
     case JobAnswer::Kind::leave:
         break;
     }
     if (error)
-        *error = answer.error.empty() ? "the fax windows did not answer" : answer.error;
+        *error = answer.error.empty() ? Tr("the fax windows did not answer") : answer.error;
     return Outcome::leftHeld;
 }
 
@@ -264,11 +265,12 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
                 queues.push_back(v);
             } else if (v.empty() || v.size() > 4 || !std::all_of(v.begin(), v.end(), ::isdigit) ||
                        (interval = std::stoi(v)) < 1) {
-                err << "vlfax agent: --interval takes 1 to 9999 seconds\n" << kUsage;
+                err << "vlfax agent: " << Tr("--interval takes 1 to 9999 seconds") << "\n"
+                    << Tr(kUsage);
                 return 2;
             }
         } else {
-            err << "vlfax agent: unknown option " << a << "\n" << kUsage;
+            err << "vlfax agent: " << Tr("unknown option %1", {a}) << "\n" << Tr(kUsage);
             return 2;
         }
     }
@@ -279,7 +281,7 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
         std::string error;
         agent.heldJobs(&error);
         if (!error.empty()) {
-            err << "vlfax agent: cannot ask the scheduler for jobs: " << error << "\n";
+            err << "vlfax agent: " << Tr("cannot ask the scheduler for jobs: %1", {error}) << "\n";
             return 1;
         }
         agent.pollOnce(out);
@@ -357,16 +359,19 @@ JobAnswer AskInFaxDialog(QtDriver &driver, const HeldJob &job) {
 int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &out,
                           std::ostream &err, const volatile sig_atomic_t *stop) {
     if (!HasDisplay()) {
-        err << "vlfax agent: no display: the fax windows need the desktop session; held jobs "
-               "stay held\n";
+        err << "vlfax agent: "
+            << Tr("no display: the fax windows need the desktop session; held jobs stay held")
+            << "\n";
         return 1;
     }
     // One agent per person: a second would ask about the same jobs. The lock
     // goes with the process.
     std::string lock = AgentLockPath();
     if (lock.empty()) {
-        err << "vlfax agent: no folder of this user's for its lock (XDG_RUNTIME_DIR, "
-               "XDG_STATE_HOME or HOME)\n";
+        err << "vlfax agent: "
+            << Tr("no folder of this user's for its lock (XDG_RUNTIME_DIR, XDG_STATE_HOME or "
+                  "HOME)")
+            << "\n";
         return 1;
     }
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -377,12 +382,12 @@ int RunFaxAgentWithDialog(const std::vector<std::string> &args, std::ostream &ou
         errno = EPERM;
     }
     if (fd < 0) {
-        err << "vlfax agent: cannot open " << lock << ": " << std::strerror(errno) << "\n";
+        err << "vlfax agent: " << Tr("cannot open %1: %2", {lock, std::strerror(errno)}) << "\n";
         return 1;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        out << "vlfax agent: already running for this user\n";
+        out << "vlfax agent: " << Tr("already running for this user") << "\n";
         return 0;
     }
     struct Unlock {

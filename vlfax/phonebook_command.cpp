@@ -8,6 +8,7 @@
 #include "host/scheduler_queue.h"
 #include "panels/fax/panels/direct_fax_panel.h"
 #include "panels/fax/recipients/fax_recipient_request.h"
+#include "platform/localization.h"
 #include "platform/ui_driver.h"
 #include "vlfax/send_command.h"
 
@@ -16,8 +17,8 @@ namespace vl {
 namespace {
 
 const char *const kUsage =
-    "  --printer QUEUE     the fax queue whose rules apply (default: the first)\n"
-    "  --ppd FILE          or this PPD\n";
+    TrLater("  --printer QUEUE     the fax queue whose rules apply (default: the first)\n"
+            "  --ppd FILE          or this PPD\n");
 
 } // namespace
 
@@ -30,7 +31,7 @@ bool PhonebookWindow::open(const PhonebookRequest &request, std::string *error) 
     if (queue.empty() && request.ppd.empty()) {
         std::vector<std::string> queues = FaxQueues();
         if (queues.empty()) {
-            *error = "no fax queue of this driver: add one, or name a PPD with --ppd FILE";
+            *error = Tr("no fax queue of this driver: add one, or name a PPD with --ppd FILE");
             return false;
         }
         queue = queues.front();
@@ -58,7 +59,7 @@ bool PhonebookWindow::run(std::string *error) {
     PlistValue stop;
     if (session.dataItem(kPrintStopItem, stop) != kNoErr)
         return true;
-    *error = stop.stringFor(kPrintStopTextKey).value_or("the phone book window was not shown");
+    *error = stop.stringFor(kPrintStopTextKey).value_or(Tr("the phone book window was not shown"));
     return false;
 }
 
@@ -71,19 +72,21 @@ int RunPhonebookWindow(const std::vector<std::string> &args, std::ostream &out, 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (a == "--help" || a == "-h") {
-            out << "usage: vlfax phonebook [options]\n" << kUsage;
+            out << Tr("usage: ") << "vlfax " << Tr("phonebook [options]") << "\n" << Tr(kUsage);
             return 0;
         }
         if ((a == "--printer" || a == "--ppd") && i + 1 < args.size()) {
             (a == "--printer" ? request.queue : request.ppd) = args[++i];
         } else {
-            err << "vlfax phonebook: unexpected argument " << a << "\n" << kUsage;
+            err << "vlfax phonebook: " << Tr("unexpected argument %1", {a}) << "\n" << Tr(kUsage);
             return 2;
         }
     }
     if (!HasDisplay()) {
-        err << "vlfax phonebook: no display: the phone book window needs the desktop session "
-               "(vlphonebook works without one)\n";
+        err << "vlfax phonebook: "
+            << Tr("no display: the phone book window needs the desktop session (vlphonebook "
+                  "works without one)")
+            << "\n";
         return 1;
     }
     std::unique_ptr<QApplication> app = MakeApplication();

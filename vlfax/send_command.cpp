@@ -22,6 +22,7 @@
 #include "panels/fax/recipients/fax_recipient_request.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/dates.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/scripted_driver.h"
 #include "vlfax/fax_history.h"
@@ -61,7 +62,7 @@ class CommandLineDriver : public ScriptedDriver {
         return alert.buttons.empty() ? 0 : int(alert.buttons.size()) - 1; // the cancelling one
     }
     void beep() override {
-        fail(place + " does not accept \"" + field + "\" (a character it refuses, or too long)");
+        fail(Tr("%1 does not accept \"%2\" (a character it refuses, or too long)", {place, field}));
     }
     void fail(const std::string &why) {
         if (errors.empty())
@@ -73,7 +74,7 @@ class CommandLineDriver : public ScriptedDriver {
     std::vector<std::string> errors;
     std::vector<std::string> notices;
     std::string field; // what is being typed, for messages (never a password)
-    std::string place = "the fax settings panel";
+    std::string place = Tr("the fax settings panel");
 
   private:
     std::vector<Window *> open_;
@@ -116,8 +117,9 @@ std::optional<std::string> StopReason(const PrintSession &session) {
     if (session.dataItem(kPrintStopItem, stop) != kNoErr)
         return std::nullopt;
     if (stop.stringFor(kRequestRefusalKindKey) == kRefusalNumberNotGivenTwice)
-        return "this queue asks for every fax number twice: repeat the number of \"" +
-               stop.stringFor(kRequestNumberKey).value_or("") + "\" with --confirm NUMBER";
+        return Tr("this queue asks for every fax number twice: repeat the number of \"%1\" with "
+                  "--confirm NUMBER",
+                  {stop.stringFor(kRequestNumberKey).value_or("")});
     return stop.stringFor(kPrintStopTextKey);
 }
 
@@ -125,13 +127,13 @@ std::optional<std::string> StopReason(const PrintSession &session) {
 std::string SetPanelSettings(ScriptedDriver &driver, PDEPanel &panel, const SendRequest &req) {
     Window *view = panel.panelView();
     if (!view)
-        return "the fax settings panel has no view";
+        return Tr("the fax settings panel has no view");
     std::vector<ScriptAction> actions;
     if (req.resolutionChoice) {
         int index = view->findWidget(kDFResolutionPopup)
                         ->indexOfItemWithRepresentedObject(*req.resolutionChoice);
         if (index < 0)
-            return "this queue has no resolution " + *req.resolutionChoice;
+            return Tr("this queue has no resolution %1", {*req.resolutionChoice});
         actions.push_back(script::pick(kDFResolutionPopup, index));
     }
     if (req.report)
@@ -152,7 +154,7 @@ class PasswordSource {
         if (!req.passwordFile.empty()) {
             std::ifstream in(req.passwordFile);
             if (!in)
-                error = "cannot read the password file " + req.passwordFile;
+                error = Tr("cannot read the password file %1", {req.passwordFile});
             for (std::string line; in && std::getline(in, line);)
                 lines_.push_back(Trimmed(line));
         } else if (req.passwordStdin) {
@@ -166,9 +168,9 @@ class PasswordSource {
     std::optional<std::string> next(const std::string &prompt) {
         if (!ask_) {
             if (lines_.empty()) {
-                error = "no " + prompt +
-                        " given: one line a password in --password-file or "
-                        "--password-stdin";
+                error =
+                    Tr("no %1 given: one line a password in --password-file or --password-stdin",
+                       {prompt});
                 return std::nullopt;
             }
             std::string p = lines_.front();
@@ -177,9 +179,9 @@ class PasswordSource {
         }
         int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
         if (tty < 0) {
-            error = "the " + prompt +
-                    " is needed and there is no terminal to ask it on: give "
-                    "--password-file FILE or --password-stdin";
+            error = Tr("the %1 is needed and there is no terminal to ask it on: give "
+                       "--password-file FILE or --password-stdin",
+                       {prompt});
             return std::nullopt;
         }
         std::string ask = prompt + ": ";
@@ -227,7 +229,7 @@ std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const SendR
         return {};
     Window *view = panel ? panel->panelView() : nullptr;
     if (!view)
-        return "this queue offers no print type";
+        return Tr("this queue offers no print type");
     using namespace script;
     std::vector<ScriptAction> actions;
     if (req.printType)
@@ -237,10 +239,10 @@ std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const SendR
         actions.push_back(type(printTypeUserIDInputTag, *req.userID));
     }
     if (req.printType == 1) {
-        auto password = passwords.next("secure print password");
+        auto password = passwords.next(Tr("secure print password"));
         if (!password)
             return passwords.error;
-        actions.push_back(check([&driver](Window &) { driver.field = "the password"; }));
+        actions.push_back(check([&driver](Window &) { driver.field = Tr("the password"); }));
         actions.push_back(type(printTypeUserPasswordInputTag, *password));
     }
     if (req.documentName) {
@@ -250,7 +252,7 @@ std::string SetPrintType(CommandLineDriver &driver, PDEPanel *panel, const SendR
     }
     if (req.delayPrint)
         actions.push_back(setDate(printTypeDelayPrintTimeCtrlTag, TodayAt(*req.delayPrint)));
-    driver.place = "the print type panel";
+    driver.place = Tr("the print type panel");
     driver.perform(*view, actions);
     if (!driver.errors.empty())
         return driver.errors.front();
@@ -264,11 +266,11 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Send
     Window *view = panel ? panel->panelView() : nullptr;
     bool given = req.accountUser || req.accountID || req.domain;
     if (!view)
-        return given ? "this queue offers no job accounting" : "";
+        return given ? Tr("this queue offers no job accounting") : "";
     Widget *mode = view->findWidget(jbaMngTypeLboxID);
     Widget *details = view->findWidget(jbaInfoWndPushID);
     if (!mode || !details)
-        return "the job accounting panel has no details";
+        return Tr("the job accounting panel has no details");
     ControlTag base = mode->indexOfSelectedItem() == 0 ? kAdminWndBase : kUserWndBase;
     const char *name = base == kAdminWndBase ? kJBAAdminWindowName : kJBAUserWindowName;
     using namespace script;
@@ -284,16 +286,16 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Send
                                press(base + jbaWndCancel)});
         driver.perform(*view, {press(jbaInfoWndPushID)});
     } else if (given) {
-        return "this queue takes no accounting details";
+        return Tr("this queue takes no accounting details");
     }
     if (!given) {
         if (prompt)
-            return "this queue asks for accounting details at print time: give --account-user "
-                   "and --account-id";
+            return Tr("this queue asks for accounting details at print time: give --account-user "
+                      "and --account-id");
         return driver.problems();
     }
     std::optional<std::string> password;
-    if (req.accountUser && !(password = passwords.next("accounting password")))
+    if (req.accountUser && !(password = passwords.next(Tr("accounting password"))))
         return passwords.error;
     auto typeField = [&](std::vector<ScriptAction> &steps, ControlTag tag,
                          const std::optional<std::string> &value, const std::string &shown) {
@@ -306,7 +308,7 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Send
     if (prompt) {
         typeField(steps, maskUser ? jbaInputUserIDMasked : jbaInputUserID, req.accountUser,
                   req.accountUser.value_or(""));
-        typeField(steps, jbaInputPassword, password, "the password");
+        typeField(steps, jbaInputPassword, password, Tr("the password"));
         typeField(steps, maskUser ? jbaInputDomainMasked : jbaInputDomain, req.domain,
                   req.domain.value_or(""));
         typeField(steps, maskAccount ? jbaInputAccountIDMasked : jbaInputAccountID, req.accountID,
@@ -318,11 +320,11 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Send
     if (req.accountUser)
         steps.push_back(pick(base + jbaWndUserIDList, 1));
     typeField(steps, base + jbaWndUserID, req.accountUser, req.accountUser.value_or(""));
-    typeField(steps, base + jbaWndPassword, password, "the password");
+    typeField(steps, base + jbaWndPassword, password, Tr("the password"));
     typeField(steps, base + jbaWndDomain, req.domain, req.domain.value_or(""));
     typeField(steps, base + jbaWndAccountID, req.accountID, req.accountID.value_or(""));
     steps.push_back(press(base + jbaWndOK));
-    driver.place = "the accounting details window";
+    driver.place = Tr("the accounting details window");
     driver.onWindow(name, steps);
     driver.perform(*view, {press(jbaInfoWndPushID)});
     if (!driver.errors.empty())
@@ -337,17 +339,17 @@ std::string SetAccounting(CommandLineDriver &driver, PDEPanel *panel, const Send
 std::string SetPanels(CommandLineDriver &driver, PrintHost &host, PDEPanel &fax,
                       const SendRequest &req) {
     if (std::string problem = SetPanelSettings(driver, fax, req); !problem.empty())
-        return "the fax settings were not taken: " + problem;
+        return Tr("the fax settings were not taken: %1", {problem});
     PasswordSource passwords(req);
     if (!passwords.error.empty())
         return passwords.error + "\n";
     if (std::string problem =
             SetPrintType(driver, host.panelOfKind(kPrintTypeKind), req, passwords);
         !problem.empty())
-        return "the print type was not taken: " + problem + "\n";
+        return Tr("the print type was not taken: %1", {problem}) + "\n";
     if (std::string problem = SetAccounting(driver, host.panelOfKind(kAccountKind), req, passwords);
         !problem.empty())
-        return "the accounting details were not taken: " + problem + "\n";
+        return Tr("the accounting details were not taken: %1", {problem}) + "\n";
     return {};
 }
 
@@ -404,7 +406,7 @@ std::string NoFaxPanelReason(const PrintHost &host, const std::string &target) {
 
 int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
     if (std::string usage = CheckForCommandLine(req); !usage.empty()) {
-        err << "vlfax send: " << usage << "\n" << SendUsage();
+        err << "vlfax send: " << usage << "\n" << Tr(SendUsage());
         return 2;
     }
     const CoverRequestSettings cover{req.cover, req.subject, req.message, LoadCoverSender()};
@@ -435,7 +437,7 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
 
     bool printed = host.print(&error);
     for (const std::string &notice : driver.notices)
-        err << "vlfax: note: " << notice << "\n";
+        err << "vlfax: " << Tr("note: %1", {notice}) << "\n";
     if (!driver.errors.empty()) {
         err << "vlfax: " << driver.errors.front() << "\n";
         return 1;
@@ -445,7 +447,7 @@ int RunFaxSend(const SendRequest &req, std::ostream &out, std::ostream &err) {
         return 1;
     }
     if (!printed || !driver.problems().empty()) {
-        err << "vlfax: " << (printed ? "the job confirmation did not take the input" : error)
+        err << "vlfax: " << (printed ? Tr("the job confirmation did not take the input") : error)
             << "\n"
             << driver.problems();
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "panels/fax/windows/fax_recipient_windows.h"
+#include "platform/localization.h"
 
 namespace vl {
 
@@ -11,7 +12,7 @@ namespace {
 
 // ---- Arguments ----------------------------------------------------------------------
 
-const char *const kUsage =
+const char *const kUsage = TrLater(
     "  --to NUMBER | --to \"NAME <NUMBER>\"      a fax number\n"
     "  --ipfax ADDRESS | --ipfax \"NAME <ADDRESS>\" an IP fax address\n"
     "  --speed-dial NUMBER                     a speed-dial number of the device\n"
@@ -43,12 +44,12 @@ const char *const kUsage =
     "                                          job accounting details\n"
     "  --password-file FILE | --password-stdin passwords, one a line: the secure print\n"
     "                                          password first, then the accounting one;\n"
-    "                                          without either they are asked on the terminal\n";
+    "                                          without either they are asked on the terminal\n");
 
-const char kPasswordOnCommandLine[] =
-    "a password is never taken from the command line (other users can read it): give it in a "
-    "file with --password-file FILE, on standard input with --password-stdin, or type it when "
-    "asked";
+const char *const kPasswordOnCommandLine =
+    TrLater("a password is never taken from the command line (other users can read it): give it "
+            "in a file with --password-file FILE, on standard input with --password-stdin, or type "
+            "it when asked");
 
 std::optional<std::pair<int, int>> ParseTime(const std::string &v) {
     int h = -1, m = -1;
@@ -138,30 +139,31 @@ std::string ParseValueOption(const std::string &a, const std::string &v, SendReq
     } else if (a == "--confirm") {
         if (req.recipients.empty() || req.recipients.back().confirm ||
             req.recipients.back().category == kFromPhonebook)
-            return "--confirm repeats the number of the --to, --ipfax, --speed-dial or --directory "
-                   "before it";
+            return Tr(
+                "--confirm repeats the number of the --to, --ipfax, --speed-dial or --directory "
+                "before it");
         req.recipients.back().confirm = v;
     } else if (a == "--resolution") {
         static const char *const kChoices[] = {"Normal", "Fine", "SuperFine", "UltraFine"};
         auto c = Choice(v, {"normal", "fine", "superfine", "ultrafine"});
         if (!c)
-            return "--resolution takes normal, fine, superfine or ultrafine";
+            return Tr("--resolution takes normal, fine, superfine or ultrafine");
         req.resolutionChoice = kChoices[*c];
     } else if (a == "--report") {
         if (!(req.report = Choice(v, {"on", "onerror", "off"})))
-            return "--report takes on, onerror or off";
+            return Tr("--report takes on, onerror or off");
     } else if (a == "--header") {
         if (!(req.header = Choice(v, {"off", "on"})))
-            return "--header takes on or off";
+            return Tr("--header takes on or off");
     } else if (a == "--delay" || a == "--delay-print") {
         auto &time = a == "--delay" ? req.delay : req.delayPrint;
         if (!(time = ParseTime(v)))
-            return a + " takes a time HH:MM (00:00 to 23:59)";
+            return Tr("%1 takes a time HH:MM (00:00 to 23:59)", {a});
     } else if (a == "--print-type") {
         if (!(req.printType = Choice(v, {"normal", "secure", "sample", "delayed"})))
-            return "--print-type takes normal, secure, sample or delayed";
+            return Tr("--print-type takes normal, secure, sample or delayed");
     } else {
-        return "unknown option " + a;
+        return Tr("unknown option %1", {a});
     }
     return {};
 }
@@ -174,14 +176,14 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
         const std::string &a = args[i];
         if (files || a.rfind("--", 0) != 0) {
             if (!req.file.empty())
-                return "one document at a time";
+                return Tr("one document at a time");
             req.file = a;
         } else if (a == "--") {
             files = true;
         } else if ((a.rfind("--password", 0) == 0 && a != "--password-file" &&
                     a != "--password-stdin") ||
                    a.rfind("--account-password", 0) == 0) {
-            return kPasswordOnCommandLine;
+            return Tr(kPasswordOnCommandLine);
         } else if (a == "--dry-run") {
             req.dryRun = true;
         } else if (a == "--wait") {
@@ -201,9 +203,9 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
             req.commandLineOptions.push_back(a);
         } else {
             if (!IsValueOption(a))
-                return "unknown option " + a;
+                return Tr("unknown option %1", {a});
             if (i + 1 >= args.size())
-                return a + " needs a value";
+                return Tr("%1 needs a value", {a});
             if (std::string error = ParseValueOption(a, args[++i], req); !error.empty())
                 return error;
             if (a != "--printer" && a != "--ppd" && a != "--title")
@@ -213,27 +215,28 @@ std::string ReadSendRequest(const std::vector<std::string> &args, SendRequest &r
     if (!req.cover && (!req.subject.empty() || !req.message.empty()))
         return "--subject and --message are for the cover page: give --cover too";
     if (req.passwordStdin && !req.passwordFile.empty())
-        return "give either --password-file FILE or --password-stdin";
+        return Tr("give either --password-file FILE or --password-stdin");
     if (!req.dryRun && req.ppd.size())
-        return "--ppd can only be used with --dry-run: a job needs a queue";
+        return Tr("--ppd can only be used with --dry-run: a job needs a queue");
     if (!req.dryRun && req.file.empty())
-        return "no document to send";
+        return Tr("no document to send");
     if (req.waitSeconds && !req.wait)
-        return "--timeout goes with --wait";
+        return Tr("--timeout goes with --wait");
     return {};
 }
 
 std::string CheckForCommandLine(const SendRequest &req) {
     if (req.recipients.empty())
-        return "no recipient: give --to, --ipfax, --speed-dial, --book or --directory";
+        return Tr("no recipient: give --to, --ipfax, --speed-dial, --book or --directory");
     if (req.queue.empty() == req.ppd.empty())
-        return "give either --printer QUEUE or --ppd FILE";
+        return Tr("give either --printer QUEUE or --ppd FILE");
     return {};
 }
 
 std::string CheckForDialog(const SendRequest &req) {
     if (!req.commandLineOptions.empty())
-        return req.commandLineOptions.front() + " is for the command line: give recipients too";
+        return Tr("%1 is for the command line: give recipients too",
+                  {req.commandLineOptions.front()});
     return {};
 }
 

@@ -3,15 +3,16 @@
 #include <ostream>
 
 #include "host/scheduler_queue.h"
+#include "platform/localization.h"
 #include "platform/sealed_value.h"
 
 namespace vl {
 
 namespace {
 
-const char *const kUsage = "  QUEUE               the queue to set up\n"
-                           "  --device URI        create the queue with this device...\n"
-                           "  --ppd FILE          ...and this PPD\n";
+const char *const kUsage = TrLater("  QUEUE               the queue to set up\n"
+                                   "  --device URI        create the queue with this device...\n"
+                                   "  --ppd FILE          ...and this PPD\n");
 
 } // namespace
 
@@ -28,17 +29,18 @@ int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::
         } else if (a.rfind("--", 0) != 0 && queue.empty()) {
             queue = a;
         } else {
-            err << "vlfax setup-queue: unexpected argument " << a << "\n" << kUsage;
+            err << "vlfax setup-queue: " << Tr("unexpected argument %1", {a}) << "\n" << Tr(kUsage);
             return 2;
         }
     }
     if (!IsQueueName(queue)) {
-        err << "vlfax setup-queue: give a queue name (letters, digits, no spaces or /#'\")\n"
-            << kUsage;
+        err << "vlfax setup-queue: "
+            << Tr("give a queue name (letters, digits, no spaces or /#'\")") << "\n"
+            << Tr(kUsage);
         return 2;
     }
     if (device.empty() != ppd.empty()) {
-        err << "vlfax setup-queue: --device and --ppd go together\n" << kUsage;
+        err << "vlfax setup-queue: " << Tr("--device and --ppd go together") << "\n" << Tr(kUsage);
         return 2;
     }
     std::string error;
@@ -51,8 +53,10 @@ int RunSetupQueue(const std::vector<std::string> &args, std::ostream &out, std::
         err << "vlfax setup-queue: " << error << "\n";
         return 1;
     }
-    out << queue << ": jobs wait for their fax recipients (vlfax agent); only their owner, "
-        << "known by the scheduler's local socket, sees or changes them\n";
+    out << Tr("%1: jobs wait for their fax recipients (vlfax agent); only their owner, known by "
+              "the scheduler's local socket, sees or changes them",
+              {queue})
+        << "\n";
     return 0;
 }
 

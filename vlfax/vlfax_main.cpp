@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/qt/fax_dialog.h"
+#include "platform/localization.h"
 #include "vlfax/agent.h"
 #include "vlfax/fax_history.h"
 #include "vlfax/phonebook_command.h"
@@ -24,7 +25,7 @@ using Args = std::vector<std::string>;
 int Send(const Args &args) {
     vl::SendRequest req;
     if (std::string usage = vl::ReadSendRequest(args, req); !usage.empty()) {
-        std::cerr << "vlfax send: " << usage << "\n" << vl::SendUsage();
+        std::cerr << "vlfax send: " << usage << "\n" << vl::Tr(vl::SendUsage());
         return 2;
     }
     if (req.recipients.empty() && vl::HasDisplay())
@@ -45,25 +46,33 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"send", "send [options] [--] [FILE]", vl::SendUsage, Send},
-    {"setup-queue", "setup-queue QUEUE [options]", vl::SetupQueueUsage,
+    {"send", vl::TrLater("send [options] [--] [FILE]"), vl::SendUsage, Send},
+    {"setup-queue", vl::TrLater("setup-queue QUEUE [options]"), vl::SetupQueueUsage,
      [](const Args &a) { return vl::RunSetupQueue(a, std::cout, std::cerr); }},
-    {"agent", "agent [options]", vl::FaxAgentUsage, Agent},
-    {"history", "history [--json]", vl::FaxHistoryUsage,
+    {"agent", vl::TrLater("agent [options]"), vl::FaxAgentUsage, Agent},
+    {"history", vl::TrLater("history [--json]"), vl::FaxHistoryUsage,
      [](const Args &a) { return vl::RunFaxHistory(a, std::cout, std::cerr); }},
-    {"phonebook", "phonebook [options]", vl::PhonebookWindowUsage,
+    {"phonebook", vl::TrLater("phonebook [options]"), vl::PhonebookWindowUsage,
      [](const Args &a) { return vl::RunPhonebookWindow(a, std::cout, std::cerr); }},
-    {"sender", "sender [options]", vl::SenderUsage,
+    {"sender", vl::TrLater("sender [options]"), vl::SenderUsage,
      [](const Args &a) { return vl::RunSender(a, std::cout, std::cerr); }},
 };
 
+// Terminal columns of a UTF-8 text: other than ASCII, characters take two.
+size_t Columns(const std::string &text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += c < 0x80 ? 1 : (c & 0xC0) == 0xC0 ? 2 : 0;
+    return n;
+}
+
 void Usage(std::ostream &out, const Subcommand *only = nullptr) {
-    const char *lead = "usage: ";
+    std::string lead = vl::Tr("usage: ");
     for (const Subcommand &s : kSubcommands) {
         if (only && only != &s)
             continue;
-        out << lead << "vlfax " << s.synopsis << "\n" << s.usage();
-        lead = "       ";
+        out << lead << "vlfax " << vl::Tr(s.synopsis) << "\n" << vl::Tr(s.usage());
+        lead = std::string(Columns(lead), ' ');
     }
 }
 

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "frontend/qt/qt_window.h"
 #include "host/print_host.h"
 #include "host/scheduler_queue.h"
+#include "platform/localization.h"
 #include "platform/ui_driver.h"
 
 namespace vl {
@@ -35,17 +38,17 @@ QString Q(const std::string &text) {
 // ---- The dialog ----------------------------------------------------------------------
 
 FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), driver_(driver) {
-    setWindowTitle("Send Fax");
+    setWindowTitle(Q(Tr("Send Fax")));
     auto *form = new QFormLayout;
     queues_ = new QComboBox(this);
-    queues_->setAccessibleName("Fax queue");
+    queues_->setAccessibleName(Q(Tr("Fax queue")));
     document_ = new QLabel(this);
-    form->addRow("Fax queue:", queues_);
-    form->addRow("Document:", document_);
+    form->addRow(Q(Tr("Fax queue:")), queues_);
+    form->addRow(Q(Tr("Document:")), document_);
     tabs_ = new QTabWidget(this);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Cancel);
-    send_ = buttons->addButton("Send", QDialogButtonBox::AcceptRole);
+    send_ = buttons->addButton(Q(Tr("Send")), QDialogButtonBox::AcceptRole);
     send_->setDefault(true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -58,8 +61,8 @@ FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), drive
         std::string error;
         if (!openQueue(queues_->currentText().toStdString(), &error))
             RunAlert({.style = AlertStyle::critical,
-                      .title = "Send Fax",
-                      .message = "The fax queue cannot be used.",
+                      .title = Tr("Send Fax"),
+                      .message = Tr("The fax queue cannot be used."),
                       .informativeText = error});
     });
     // The windows of the panels sit over this dialog.
@@ -104,7 +107,7 @@ bool FaxDialog::open(const FaxDialogRequest &request, std::string *error) {
             queues_->addItem(Q(q));
         first = request_.queue.empty() ? (queues.empty() ? "" : queues.front()) : request_.queue;
         if (first.empty()) {
-            *error = "no fax queue of this driver: add one, or name it with --printer QUEUE";
+            *error = Tr("no fax queue of this driver: add one, or name it with --printer QUEUE");
             return false;
         }
         if (queues_->findText(Q(first)) < 0)
@@ -116,8 +119,10 @@ bool FaxDialog::open(const FaxDialogRequest &request, std::string *error) {
 
 void FaxDialog::showPages(int pages) {
     QString name = Q(request_.title);
-    document_->setText(
-        pages > 0 ? name + (pages == 1 ? " (1 page)" : QString(" (%1 pages)").arg(pages)) : name);
+    std::string count = std::to_string(pages);
+    document_->setText(pages <= 0   ? name
+                       : pages == 1 ? name + Q(Tr(" (1 page)"))
+                                    : name + Q(Tr(" (%1 pages)", {count})));
 }
 
 bool FaxDialog::run() {
@@ -154,7 +159,7 @@ bool FaxDialog::openQueue(const std::string &queue, std::string *error) {
             tabs_->setCurrentIndex(tab);
     }
     if (pages_.empty()) {
-        *error = (queue.empty() ? request_.ppd : queue) + " is not a fax queue of this driver";
+        *error = Tr("%1 is not a fax queue of this driver", {queue.empty() ? request_.ppd : queue});
         return false;
     }
     if (!cover_)
@@ -184,10 +189,11 @@ void FaxDialog::send() {
             RunAlert({.style = cancelled                 ? AlertStyle::informational
                                : host_->stoppedByPanel() ? AlertStyle::warning
                                                          : AlertStyle::critical,
-                      .title = "Send Fax",
-                      .message = "The fax was not sent.",
-                      .informativeText =
-                          cancelled ? "Sending was cancelled. Press Send to try again." : error});
+                      .title = Tr("Send Fax"),
+                      .message = Tr("The fax was not sent."),
+                      .informativeText = cancelled
+                                             ? Tr("Sending was cancelled. Press Send to try again.")
+                                             : error});
         return;
     }
     // The cover's options after the panels', and the sender's details kept.
@@ -202,8 +208,8 @@ void FaxDialog::send() {
     std::optional<std::vector<std::pair<std::string, std::string>>> sealed;
     if (request_.heldJob && !(sealed = host_->sealedJobOptions(&error))) {
         RunAlert({.style = AlertStyle::critical,
-                  .title = "Send Fax",
-                  .message = "The fax was not sent.",
+                  .title = Tr("Send Fax"),
+                  .message = Tr("The fax was not sent."),
                   .informativeText = error});
         return;
     }
@@ -228,18 +234,18 @@ void FaxDialog::send() {
     int job = host_->submit(request_.file, request_.title, &error);
     if (!job) {
         RunAlert({.style = AlertStyle::critical,
-                  .title = "Send Fax",
-                  .message = "The fax was not sent.",
+                  .title = Tr("Send Fax"),
+                  .message = Tr("The fax was not sent."),
                   .informativeText = error});
         return;
     }
     jobLine_ = queue + "-" + std::to_string(job);
     std::string state = JobStateLine(queue, job);
     RunAlert({.style = AlertStyle::informational,
-              .title = "Send Fax",
-              .message = "The fax is in the queue as job " + jobLine_ + ".",
-              .informativeText =
-                  state.empty() ? "It is sent when the device is ready." : "Now: " + state + "."});
+              .title = Tr("Send Fax"),
+              .message = Tr("The fax is in the queue as job %1.", {jobLine_}),
+              .informativeText = state.empty() ? Tr("It is sent when the device is ready.")
+                                               : Tr("Now: %1.", {state})});
     accept();
 }
 
@@ -272,10 +278,33 @@ std::unique_ptr<QApplication> MakeApplication(bool quitOnLastWindowClosed) {
     static char name[] = "vlfax";
     static char *argv[] = {name, nullptr};
     std::unique_ptr<QApplication> app;
-    if (!qApp)
+    if (!qApp) {
         app = std::make_unique<QApplication>(argc, argv);
+        LoadQtTranslations();
+    }
     QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
     return app;
+}
+
+bool LoadQtTranslations() {
+    static QTranslator *loaded = nullptr;
+    if (loaded) {
+        QCoreApplication::removeTranslator(loaded);
+        delete loaded;
+        loaded = nullptr;
+    }
+    for (const std::string &language : PersonLanguages()) {
+        if (language == "en")
+            break;
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(Q("qtbase_" + language),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            loaded = translator.release();
+            QCoreApplication::installTranslator(loaded);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DeleteClosedWindows() {

@@ -104,6 +104,10 @@ bool HasDisplay();
 // The program's QApplication: a new one, or none when one already runs.
 // Without quitting on the last window closed, it lives between windows.
 std::unique_ptr<QApplication> MakeApplication(bool quitOnLastWindowClosed = true);
+// Qt's own texts (standard buttons, file dialogs) in the person's language,
+// from Qt's translations; again after the language changed. Answers whether
+// one was found (never for English).
+bool LoadQtTranslations();
 // Deletes the windows closed since the last event loop pass now, not at some
 // later one.
 void DeleteClosedWindows();

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "frontend/qt/qt_window.h"
+#include "platform/localization.h"
 #include "platform/main_queue.h"
 #include "platform/status.h"
 
@@ -39,7 +40,7 @@ class ModalDialog : public QDialog {
 };
 
 bool IsCancel(const std::string &title) {
-    return title == "Cancel";
+    return title == "Cancel" || title == Tr("Cancel");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/pde.h"
+
 const char *const KVendorPPDPrefix = "VL";
 const char *const KVendorPPDValue = "VL";
 
@@ -82,7 +84,7 @@ bool GetUITitleFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out) {
     ppd_option_t *option = FindOption(ppd, keyword);
     if (!option || !out)
         return false;
-    *out = vl::PPDTextToUTF8(ppd, option->text);
+    *out = vl::PPDTranslation(ppd, keyword).value_or(vl::PPDTextToUTF8(ppd, option->text));
     return true;
 }
 

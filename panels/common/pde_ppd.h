@@ -33,7 +33,8 @@ std::string PPDTextToUTF8(ppd_file_t *ppd, const char *text);
 
 // The option's default choice keyword; false when the option is missing.
 bool GetUIDefaultFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out);
-// The option's translation text as UTF-8; false when the option is missing.
+// The option's translation text as UTF-8, in the person's language when the
+// PPD has it; false when the option is missing.
 bool GetUITitleFromPPD(ppd_file_t *ppd, const char *keyword, std::string *out);
 // Index of the first of texts[0..count) equal to the option's default
 // choice; -1 when none is, or the option is missing.

@@ -11,6 +11,7 @@
 
 #include "panels/common/base_control.h"
 #include "panels/common/pde_utils.h"
+#include "platform/pde.h"
 
 const char *const kPrintFeaturePDETiger = "PrintFeaturePDETiger";
 const char *const kPrintFeaturePDEPanther = "PrintFeaturePDEPanther";
@@ -343,8 +344,9 @@ void GetUIListFromPPD(ppd_file_t *ppd, const vl::ConstraintHash *hash, const cha
         const ppd_choice_t &ch = opt->choices[c];
         // libcups hands out translation texts already converted to UTF-8.
         bool conflicted = IsPPDChoiceConflicted(ppd, hash, opt->keyword, ch.choice);
-        list->push_back(
-            {opt->keyword, ch.choice, ch.text, conflicted ? kConflictTrue : kConflictFalse});
+        list->push_back({opt->keyword, ch.choice,
+                         vl::PPDTranslation(ppd, opt->keyword, ch.choice).value_or(ch.text),
+                         conflicted ? kConflictTrue : kConflictFalse});
         if (count)
             ++*count;
     }

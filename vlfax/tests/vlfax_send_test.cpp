@@ -466,6 +466,47 @@ TEST_F(VlfaxTest, ANumberAsPeopleWriteItIsSentAsDialled) {
     }
 }
 
+// The person's language, as desktop programs choose it: refusals of the
+// recipient window, of the phone book's entry rules and the usage in
+// Japanese under a Japanese locale; English otherwise.
+TEST_F(VlfaxTest, APersonIsAnsweredInTheirLanguage) {
+    const struct {
+        const char *lang;
+        const char *refusedName, *outOfRange, *usage, *refusedEntry;
+    } cases[] = {
+        {"ja_JP.UTF-8", "宛先ウィンドウは「03[12]」を受け付けません",
+         "短縮番号は 1 から 500 までです", "使い方: vlfax send [オプション]",
+         "Name: 名前が長すぎます。18 文字以内にしてください"},
+        {"en_US.UTF-8", "the recipient window does not accept \"03[12]\"",
+         "Speed-dial numbers go from 1 to 500", "usage: vlfax send [options]",
+         "Name: The name is too long: at most 18 characters"},
+    };
+    std::string book = Book();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lang);
+        vl::test::ScopedEnv language("LANGUAGE", std::nullopt), all("LC_ALL", std::nullopt),
+            messages("LC_MESSAGES", std::nullopt), lang("LANG", c.lang);
+        VlfaxRun name = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <03[12]>"});
+        EXPECT_EQ(name.status, 1);
+        EXPECT_NE(name.err.find(c.refusedName), std::string::npos) << name.err;
+        VlfaxRun range = Vlfax({"--ppd", PPD(), "--dry-run", "--speed-dial", "501"});
+        EXPECT_NE(range.err.find(c.outOfRange), std::string::npos) << range.err;
+        VlfaxRun help = Vlfax({"--help"});
+        EXPECT_EQ(help.out.rfind(c.usage, 0), 0) << help.out;
+        std::string entry;
+        if (FILE *pipe = popen((VL_BINARY_DIR "/panels/fax/vlphonebook add --book " + book +
+                                " Name=ABCDEFGHIJKLMNOPQRS Address=0312345678 2>&1")
+                                   .c_str(),
+                               "r")) {
+            char buffer[1024];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                entry.append(buffer, n);
+            EXPECT_NE(pclose(pipe), 0);
+        }
+        EXPECT_NE(entry.find(c.refusedEntry), std::string::npos) << entry;
+    }
+}
+
 TEST_F(VlfaxTest, ReEntryConfirmedAndSettingsThroughThePanel) {
     VlfaxRun run =
         Vlfax({"--ppd", PPD({{"VLReEnter", "On"}}), "--dry-run", "--to", "Tanaka <0312345678>",

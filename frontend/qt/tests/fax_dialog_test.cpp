@@ -32,6 +32,7 @@
 #include "panels/fax/windows/fax_phonebook_windows.h"
 #include "panels/fax/windows/fax_recipient_windows.h"
 #include "platform/bundle.h"
+#include "platform/localization.h"
 #include "platform/scripted_driver.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/private_slapd.h"
@@ -84,11 +85,16 @@ class FaxDialogTest : public ::testing::Test {
             0);
     }
 
+    void sendAFaxAsTheScriptDoes(const std::string &suffix);
+    void showThePhonebookWindow(const std::string &suffix);
+
     std::string ppd, document;
     vl::QtDriver driver;
 };
 
-TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
+// A fax sent as a person would, in the person's language; pictures named
+// with the suffix.
+void FaxDialogTest::sendAFaxAsTheScriptDoes(const std::string &suffix) {
     using namespace vl::script;
     AddSatoToTheBook();
     // The scripted run of the same steps.
@@ -126,10 +132,10 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                 return label->text();
         return QString();
     };
-    for (int i = 0; i < 200 && !documentLine().contains("pages"); ++i)
+    for (int i = 0; i < 200 && documentLine() == "sample.pdf"; ++i)
         QTest::qWait(50);
-    EXPECT_EQ(documentLine(), "sample.pdf (3 pages)");
-    dialog.grab().save(VL_WINDOW_PICTURES "/fax-dialog.png");
+    EXPECT_EQ(documentLine().toStdString(), "sample.pdf" + vl::Tr(" (%1 pages)", {"3"}));
+    dialog.grab().save(QString(VL_WINDOW_PICTURES "/fax-dialog%1.png").arg(suffix.c_str()));
 
     // Every window as the panel code filled it: readable, reachable, named.
     auto bundle = vl::Bundle::Open(VL_PLUGIN_BUILD_DIR "/fax_panels.plugin");
@@ -142,6 +148,7 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
         dialog.tabs()->setCurrentIndex(i);
         EXPECT_EQ(vl::CheckLayout(*page, rules), std::vector<std::string>{})
             << dialog.tabs()->tabText(i).toStdString();
+        vl::SavePicture(*page, "fax-dialog-tab" + std::to_string(i) + suffix);
     }
     std::vector<std::string> shown;
     driver.setShowHook([&](QWidget &window, const std::string &name) {
@@ -160,7 +167,7 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                 typeInto(kDFFaxNumberEdit, "0312345678");
                 click(kDFAddToButton);
                 click(kDFLookUpButton); // runs the phone book window until its OK
-                vl::SavePicture(*driver.currentWindow(), "fax-recipients");
+                vl::SavePicture(*driver.currentWindow(), "fax-recipients" + suffix);
                 click(kDFOkButton);
             } else if (name == kPhonebookWindowName) {
                 auto *table =
@@ -171,7 +178,7 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                 click(kPBAddToListButton);
                 click(kPBOkButton);
             } else if (name == kJobConfirmationWindowName) {
-                vl::SavePicture(*driver.currentWindow(), "fax-confirmation");
+                vl::SavePicture(*driver.currentWindow(), "fax-confirmation" + suffix);
                 click(kJCOkButton);
             } else {
                 ADD_FAILURE() << "unexpected " << name;
@@ -191,6 +198,15 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
                             "com.vantorel.kqd.printsettings.DFRecipientListCountTicket", "2")),
               scripted.end());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
+    sendAFaxAsTheScriptDoes("");
+}
+
+TEST_F(FaxDialogTest, APersonSendsAFaxInJapanese) {
+    vl::ScopedLanguage japanese("ja");
+    sendAFaxAsTheScriptDoes("-ja");
 }
 
 TEST_F(FaxDialogTest, TheRecipientWindowSearchesTheOfficeDirectoryAsOneTypes) {
@@ -330,7 +346,7 @@ TEST_F(FaxDialogTest, AFaxByKeyboard) {
               sent.end());
 }
 
-TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
+void FaxDialogTest::showThePhonebookWindow(const std::string &suffix) {
     AddSatoToTheBook();
     vl::PhonebookWindow book(driver);
     std::string error;
@@ -360,12 +376,21 @@ TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
             auto *picked = qobject_cast<QTableView *>(w.viewForTag(kPBPickedList));
             ASSERT_TRUE(picked);
             EXPECT_EQ(picked->model()->rowCount(), 1);
-            vl::SavePicture(w, "phonebook");
+            vl::SavePicture(w, "phonebook" + suffix);
             click(kPBCancelButton);
         });
     });
     EXPECT_TRUE(book.run(&error)) << error;
     EXPECT_EQ(shown, std::vector<std::string>{kPhonebookWindowName});
+}
+
+TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
+    showThePhonebookWindow("");
+}
+
+TEST_F(FaxDialogTest, ThePhonebookWindowInJapanese) {
+    vl::ScopedLanguage japanese("ja");
+    showThePhonebookWindow("-ja");
 }
 
 // The agent with the Qt dialog: each held job of the person's opens the fax

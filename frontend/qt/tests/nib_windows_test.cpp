@@ -48,17 +48,21 @@ fs::path BundleFolderOf(const fs::path &nib) {
     return nib.parent_path();
 }
 
-TEST(NibWindows, EveryWindowIsReadableAndReachable) {
+// Every window in the person's language (English, or the translations of
+// the nib's titles), pictures named with the suffix.
+void ShowEveryWindow(const std::string &suffix) {
     std::vector<fs::path> nibs = AllNibs();
     ASSERT_GE(nibs.size(), 4u) << "the fixture nibs are missing";
     int windows = 0;
     for (const fs::path &path : nibs) {
         SCOPED_TRACE(path.string());
         std::string error;
-        auto nib = vl::Nib::LoadFile(path.string(), path.stem().string(), &error);
-        ASSERT_TRUE(nib) << error;
         fs::path bundleFolder = BundleFolderOf(path);
         auto bundle = vl::Bundle::Open(bundleFolder.string());
+        // A bundle's nib comes with its titles in the person's language.
+        auto nib = bundle ? vl::Nib::Load(*bundle, path.stem().string(), &error)
+                          : vl::Nib::LoadFile(path.string(), path.stem().string(), &error);
+        ASSERT_TRUE(nib) << error;
         vl::LayoutRules rules;
         if (bundle)
             rules.keys = vl::LocalisationKeys(*bundle);
@@ -77,13 +81,22 @@ TEST(NibWindows, EveryWindowIsReadableAndReachable) {
                 all += p + "\n";
             EXPECT_EQ(all, "");
             std::string picture = bundleFolder.filename().string() + "-" + path.stem().string() +
-                                  "-" + window->name();
+                                  "-" + window->name() + suffix;
             EXPECT_NE(vl::SavePicture(mirror, picture), "") << picture;
             ++windows;
         }
     }
     std::cout << windows << " windows of " << nibs.size() << " nibs pictured in "
               << VL_WINDOW_PICTURES << "\n";
+}
+
+TEST(NibWindows, EveryWindowIsReadableAndReachable) {
+    ShowEveryWindow("");
+}
+
+TEST(NibWindows, EveryWindowIsReadableAndReachableInJapanese) {
+    vl::ScopedLanguage japanese("ja");
+    ShowEveryWindow("-ja");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_window.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
@@ -67,8 +68,8 @@ int NeededWidth(const QWidget &view, const Widget &w, const QString &text) {
 
 std::set<std::string> LocalisationKeys(const Bundle &bundle) {
     std::set<std::string> keys, values;
-    QDirIterator it(QString::fromStdString(bundle.resourcesPath()), {"*.strings"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QString::fromStdString(bundle.resourcesPath()), {"Localizable*.strings"},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         auto bytes = ReadWholeFile(it.next().toStdString());
         if (!bytes)
@@ -212,6 +213,16 @@ std::vector<int> TabOrder(const QtWindow &window) {
             }
     }
     return tags;
+}
+
+ScopedLanguage::ScopedLanguage(const std::string &language) {
+    env_.emplace("LANGUAGE", language);
+    LoadQtTranslations();
+}
+
+ScopedLanguage::~ScopedLanguage() {
+    env_.reset();
+    LoadQtTranslations();
 }
 
 std::string SavePicture(const QtWindow &window, const std::string &name) {

@@ -2,9 +2,12 @@
 // on its Qt mirror: every problem found, one sentence each.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace vl {
 
@@ -19,7 +22,8 @@ struct LayoutRules {
     bool requireNames = false;
 };
 
-// Keys whose text differs from the key, in every string table of the bundle.
+// Keys whose text differs from the key, in every "Localizable" table of the
+// bundle (a nib's own table is keyed by its English titles, which may show).
 std::set<std::string> LocalisationKeys(const Bundle &bundle);
 
 // The window must be shown. Checks: every visible text fits its widget (font
@@ -31,6 +35,18 @@ std::vector<std::string> CheckLayout(const QtWindow &window, const LayoutRules &
 
 // The controls in the order the Tab key visits them, as tags.
 std::vector<int> TabOrder(const QtWindow &window);
+
+// The person's language for the scope ("ja"), Qt's own texts included.
+class ScopedLanguage {
+  public:
+    explicit ScopedLanguage(const std::string &language);
+    ~ScopedLanguage();
+    ScopedLanguage(const ScopedLanguage &) = delete;
+    ScopedLanguage &operator=(const ScopedLanguage &) = delete;
+
+  private:
+    std::optional<test::ScopedEnv> env_;
+};
 
 // Saves a picture of the whole window (its dialog when it has one) as
 // <folder>/<name>.png; answers the path, empty on failure.

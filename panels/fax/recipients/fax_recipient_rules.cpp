@@ -13,6 +13,7 @@
 #include "panels/fax/phonebook/fax_text.h"
 #include "panels/fax/recipients/fax_recipient_request.h"
 #include "platform/folders.h"
+#include "platform/localization.h"
 #include "platform/plist.h"
 
 const TextEditFilterData speedDialFltrData = {
@@ -70,8 +71,9 @@ std::string RecipientRefusalText(const vl::Bundle *bundle, const RecipientRefusa
 std::string RecipientRefusalLine(const vl::Bundle *bundle, const RecipientRefusal &refusal,
                                  const std::string &table) {
     if (refusal.kind == Kind::fieldRefuses)
-        return "the recipient window does not accept \"" + refusal.value +
-               "\" (a character it refuses, or too long)";
+        return vl::Tr("the recipient window does not accept \"%1\" (a character it refuses, or "
+                      "too long)",
+                      {refusal.value});
     if (refusal.messageKey.empty())
         return refusal.detail;
     return vl::LocalizedOrKey(bundle, refusal.titleKey, table) + ": " +
@@ -103,20 +105,21 @@ std::optional<RecipientRefusal> CheckCategoryOffered(const RecipientContext &con
                                                      int category) {
     RecipientChoices choices = ChoicesFor(context);
     if (!choices.typing)
-        return Unoffered("this queue takes recipients from the phone book only");
+        return Unoffered(vl::Tr("this queue takes recipients from the phone book only"));
     if (category < 0 || category > 2 || !choices.category[category] ||
         (choices.onlyCategory && *choices.onlyCategory != category)) {
-        const char *name = category == kFaxCategorySpeedDial ? "speed-dial"
-                           : category == kFaxCategoryIPFax   ? "IP fax"
-                                                             : "fax number";
-        return Unoffered(std::string("this queue does not accept ") + name + " recipients");
+        return Unoffered(category == kFaxCategorySpeedDial
+                             ? vl::Tr("this queue does not accept speed-dial recipients")
+                         : category == kFaxCategoryIPFax
+                             ? vl::Tr("this queue does not accept IP fax recipients")
+                             : vl::Tr("this queue does not accept fax number recipients"));
     }
     return std::nullopt;
 }
 
 std::optional<RecipientRefusal> CheckPhonebookOffered(const RecipientContext &context) {
     if (!ChoicesFor(context).phonebook)
-        return Unoffered("this queue does not take phone book entries");
+        return Unoffered(vl::Tr("this queue does not take phone book entries"));
     return std::nullopt;
 }
 
@@ -542,24 +545,30 @@ DirectoryRecipient FindDirectoryRecipient(const std::string &text) {
     std::string problems;
     std::vector<vl::DirectorySettings> directories = vl::ConfiguredDirectories(&problems);
     if (directories.empty())
-        return {Unoffered("no office directory is set up" +
-                          (problems.empty() ? std::string() : ": " + problems)),
+        return {Unoffered(problems.empty()
+                              ? vl::Tr("no office directory is set up")
+                              : vl::Tr("no office directory is set up: %1", {problems})),
                 {}};
     vl::DirectoryAnswer answer = vl::SearchDirectories(directories, text);
     if (answer.status != vl::DirectoryAnswer::Status::ok && answer.people.empty())
         return {Unoffered(answer.message), {}};
     if (answer.people.empty())
-        return {
-            Unoffered("no one with a fax number in the office directory matches \"" + text + "\""),
-            {}};
+        return {Unoffered(vl::Tr("no one with a fax number in the office directory matches \"%1\"",
+                                 {text})),
+                {}};
     if (answer.people.size() > 1) {
         std::string list;
         for (const vl::DirectoryPerson &p : answer.people)
             list += "\n  " + vl::DirectoryPersonLine(p);
-        return {Unoffered(std::to_string(answer.people.size()) +
-                          (answer.truncated ? " or more" : "") +
-                          " fax numbers in the office directory match \"" + text +
-                          "\": give more of the name or the number" + list),
+        std::vector<std::string> args{std::to_string(answer.people.size()), text};
+        return {Unoffered((answer.truncated
+                               ? vl::Tr("%1 or more fax numbers in the office directory match "
+                                        "\"%2\": give more of the name or the number",
+                                        args)
+                               : vl::Tr("%1 fax numbers in the office directory match \"%2\": "
+                                        "give more of the name or the number",
+                                        args)) +
+                          list),
                 {}};
     }
     RequestedRecipient r;
@@ -629,9 +638,9 @@ std::optional<RecipientRefusal> AddTyped(const RecipientContext &context, FaxPBR
             return RecipientRefusal{.kind = Kind::reEntryMissing,
                                     .field = Address_Key,
                                     .value = number,
-                                    .detail = "this queue asks for every fax number twice: the "
-                                              "number of \"" +
-                                              number + "\" was given once"};
+                                    .detail = vl::Tr("this queue asks for every fax number twice: "
+                                                     "the number of \"%1\" was given once",
+                                                     {number})};
         if (auto refusal = CheckNumberAgain(number, *r.again, r.category))
             return refusal;
     }
@@ -681,7 +690,7 @@ RequestResult AddRequestedRecipients(const RecipientContext &context, FaxPBRecip
         }
         std::optional<BookEntry> entry = FindBookEntry(*book, *r.entry);
         if (!entry) {
-            result.refusal = Unoffered("no entry \"" + *r.entry + "\" in the phone book");
+            result.refusal = Unoffered(vl::Tr("no entry \"%1\" in the phone book", {*r.entry}));
             return result;
         }
         // The selection starts from the list; its OK makes the picks the list.

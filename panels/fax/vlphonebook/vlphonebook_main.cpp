@@ -38,10 +38,11 @@
 #include "panels/fax/phonebook/fax_text.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
+#include "platform/localization.h"
 
 namespace {
 
-constexpr const char *kUsage =
+constexpr const char *kUsage = vl::TrLater(
     "usage: vlphonebook list [--book FILE] [--json]\n"
     "       vlphonebook add [--book FILE] [--group] KEY=VALUE...\n"
     "       vlphonebook edit [--book FILE] ID KEY=VALUE...\n"
@@ -64,7 +65,7 @@ constexpr const char *kUsage =
     "18\n"
     "characters, number up to 100 (IP fax address 128), no duplicate individual or group "
     "name,\n"
-    "groups of 1 to 50 members, at most 9999 individuals and 5000 groups.\n";
+    "groups of 1 to 50 members, at most 9999 individuals and 5000 groups.\n");
 
 int Refuse(const std::string &reason) {
     std::cerr << "vlphonebook: " << reason << "\n";
@@ -73,8 +74,8 @@ int Refuse(const std::string &reason) {
 
 std::string SaveFailure(const FaxPhonebookModel &model) {
     if (!model.saveRefusal().empty())
-        return "the phone book was not saved: " + model.saveRefusal();
-    return "the phone book could not be saved";
+        return vl::Tr("the phone book was not saved: %1", {model.saveRefusal()});
+    return vl::Tr("the phone book could not be saved");
 }
 
 struct Options {
@@ -126,12 +127,12 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
 // Why a phone book file cannot be read.
 std::string ReadFailure(const std::string &path) {
     if (!vl::FileExists(path))
-        return "no phone book at " + path;
+        return vl::Tr("no phone book at %1", {path});
     ABIFDataPtr ds(ABIFData_Create());
     int32_t status = AbifGAPFile_Read(path.c_str(), ds.get(), 1);
     char code[16];
     std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(status));
-    return "cannot read phone book " + path + ": " + ABIFStatusText(status) + " (" + code + ")";
+    return vl::Tr("cannot read phone book %1: %2 (%3)", {path, ABIFStatusText(status), code});
 }
 
 // Loads the book as the file holds it (the check would empty a failing book).
@@ -210,7 +211,8 @@ std::string Joined(const Record::List *list) {
 
 int List(FaxPhonebookModel &model, const Options &o) {
     if (std::string fault = model.describeFirstFault(); !fault.empty())
-        std::cerr << "vlphonebook: warning: the phone book is not valid: " << fault << "\n";
+        std::cerr << "vlphonebook: " << vl::Tr("warning: the phone book is not valid: %1", {fault})
+                  << "\n";
     const auto &people = *model.getAddrsByType(kFaxRecordIndividual);
     const auto &groups = *model.getAddrsByType(kFaxRecordGroup);
     if (o.json) {
@@ -293,14 +295,14 @@ bool ApplyValues(const FaxPhonebookModel &model, Record &entry,
                  const std::vector<std::string> &args, size_t first, bool group, int &status) {
     const auto &allowed = group ? kGroupKeys : kIndividualKeys;
     if (args.size() <= first)
-        return status = Refuse("nothing to change: give KEY=VALUE pairs"), false;
+        return status = Refuse(vl::Tr("nothing to change: give KEY=VALUE pairs")), false;
     for (size_t i = first; i < args.size(); ++i) {
         const std::string &a = args[i];
         size_t eq = a.find('=');
         std::string key = a.substr(0, eq);
         if (eq == std::string::npos ||
             std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-            return status = Refuse("unknown or malformed value \"" + a + "\""), false;
+            return status = Refuse(vl::Tr("unknown or malformed value \"%1\"", {a})), false;
         std::string value = a.substr(eq + 1);
         if (key == RlyDestList_Key || key == EntryList_Key)
             entry.setList(key, SplitList(value));
@@ -312,13 +314,14 @@ bool ApplyValues(const FaxPhonebookModel &model, Record &entry,
         if (const Record::List *members = entry.list(EntryList_Key))
             for (auto m = members->begin(); m != members->end(); ++m) {
                 if (!model.getMyFaxRecordByID(*m))
-                    return status = Refuse("EntryList: no individual with Id " + *m), false;
+                    return status = Refuse(vl::Tr("EntryList: no individual with Id %1", {*m})),
+                           false;
                 if (std::find(members->begin(), m, *m) != m)
-                    return status = Refuse("EntryList: Id " + *m + " is listed twice"), false;
+                    return status = Refuse(vl::Tr("EntryList: Id %1 is listed twice", {*m})), false;
             }
     } else if (entry.text(AddressType_Key) != "0" && entry.text(AddressType_Key) != "4") {
         // The window's category list holds fax and IP fax only.
-        return status = Refuse("AddressType: must be 0 (fax) or 4 (IP fax)"), false;
+        return status = Refuse(vl::Tr("AddressType: must be 0 (fax) or 4 (IP fax)")), false;
     }
     return true;
 }
@@ -343,7 +346,7 @@ int Add(FaxPhonebookModel &model, const Options &o) {
 
 int Edit(FaxPhonebookModel &model, const Options &o) {
     if (o.args.empty())
-        return Refuse("edit needs an Id and KEY=VALUE pairs");
+        return Refuse(vl::Tr("edit needs an Id and KEY=VALUE pairs"));
     const std::string &id = o.args[0];
     bool group = id.find('G') != std::string::npos;
     const std::vector<Record> &list =
@@ -351,7 +354,7 @@ int Edit(FaxPhonebookModel &model, const Options &o) {
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const Record &r) { return r.text(Id_Key) == id; });
     if (it == list.end())
-        return Refuse("no entry with Id " + id);
+        return Refuse(vl::Tr("no entry with Id %1", {id}));
     const Record original = *it;
     Record entry = original;
     int status = 1;
@@ -362,14 +365,14 @@ int Edit(FaxPhonebookModel &model, const Options &o) {
 
 int Delete(FaxPhonebookModel &model, const Options &o) {
     if (o.args.empty())
-        return Refuse("nothing to delete: give Ids");
+        return Refuse(vl::Tr("nothing to delete: give Ids"));
     std::vector<Record> gone;
     for (const std::string &id : o.args) {
         const auto &list = *model.getAddrsByType(
             id.find('G') != std::string::npos ? kFaxRecordGroup : kFaxRecordIndividual);
         if (std::none_of(list.begin(), list.end(),
                          [&](const Record &r) { return r.text(Id_Key) == id; }))
-            return Refuse("no entry with Id " + id);
+            return Refuse(vl::Tr("no entry with Id %1", {id}));
         Record r;
         r.set(Id_Key, id);
         gone.push_back(r);
@@ -381,18 +384,18 @@ int Delete(FaxPhonebookModel &model, const Options &o) {
 
 int Import(FaxPhonebookModel &model, const Options &o) {
     if (o.args.size() != 1)
-        return Refuse("import takes one file");
+        return Refuse(vl::Tr("import takes one file"));
     const std::string &path = o.args[0];
     auto bytes = vl::ReadWholeFile(path);
     if (!bytes)
-        return Refuse("cannot open " + path);
+        return Refuse(vl::Tr("cannot open %1", {path}));
     vl::ImportReport report = vl::ImportContactsFile(model, path, o.dryRun);
     std::cout << report.text();
     if (report.accepted())
         return 0;
-    return Refuse("nothing imported: " + (report.fileError.empty()
-                                              ? std::to_string(report.refused) + " refused"
-                                              : report.fileError));
+    return Refuse(report.fileError.empty()
+                      ? vl::Tr("nothing imported: %1 refused", {std::to_string(report.refused)})
+                      : vl::Tr("nothing imported: %1", {report.fileError}));
 }
 
 int Export(FaxPhonebookModel &model, const Options &o) {
@@ -404,14 +407,14 @@ int Export(FaxPhonebookModel &model, const Options &o) {
     auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
                                [&](const auto &f) { return o.format == f.first; });
     if (format == std::end(kFormats))
-        return Refuse("export needs --format vcard, vcard3, ldif or csv");
+        return Refuse(vl::Tr("export needs --format vcard, vcard3, ldif or csv"));
     if (o.args.size() != 1)
-        return Refuse("export takes one file");
+        return Refuse(vl::Tr("export takes one file"));
     if (o.withSecrets && format->second == vl::ExchangeFormat::ewsCsv)
-        return Refuse("the CSV format would carry passwords unencrypted: export them as vCard or "
-                      "LDIF");
+        return Refuse(vl::Tr("the CSV format would carry passwords unencrypted: export them as "
+                             "vCard or LDIF"));
     if ((o.base || o.withDriverFields) && format->second != vl::ExchangeFormat::ldif)
-        return Refuse("--base and --with-driver-fields are for --format ldif");
+        return Refuse(vl::Tr("--base and --with-driver-fields are for --format ldif"));
     vl::LdifOptions ldif;
     ldif.base = o.base.value_or(ldif.base);
     ldif.driverFields = o.withDriverFields;
@@ -420,13 +423,13 @@ int Export(FaxPhonebookModel &model, const Options &o) {
                                              o.withSecrets, ldif);
     if (!r.refused.empty()) {
         for (const std::string &l : r.refused)
-            std::cerr << "not exported: " << l << "\n";
-        return Refuse("nothing written: change those entries or export as vCard or LDIF");
+            std::cerr << vl::Tr("not exported: %1", {l}) << "\n";
+        return Refuse(vl::Tr("nothing written: change those entries or export as vCard or LDIF"));
     }
     // Passwords make the export private to its owner.
     if (!(o.withSecrets ? vl::WritePrivateFileAtomically(o.args[0], r.bytes)
                         : vl::WriteFileAtomically(o.args[0], r.bytes)))
-        return Refuse("cannot write " + o.args[0]);
+        return Refuse(vl::Tr("cannot write %1", {o.args[0]}));
     for (const std::string &l : r.leftOut)
         std::cout << "left out: " << l << "\n";
     std::cout << model.getFaxCountByType(kFaxRecordIndividual) << " individuals and "
@@ -449,8 +452,8 @@ int DirectorySearch(const Options &o) {
         directories = vl::ConfiguredDirectories(&problems);
         std::cerr << problems;
         if (directories.empty())
-            return Refuse("no office directory is set up: give --uri and --base, or see "
-                          "vantorel/directories/ in the settings folders");
+            return Refuse(vl::Tr("no office directory is set up: give --uri and --base, or see "
+                                 "vantorel/directories/ in the settings folders"));
     }
     vl::DirectoryAnswer answer = vl::SearchDirectories(directories, o.args[1]);
     if (o.json) {
@@ -469,7 +472,8 @@ int DirectorySearch(const Options &o) {
             std::cout << p.name << "\t" << p.company << "\t" << p.fax << "\n";
     }
     if (answer.truncated)
-        std::cerr << "more people match than the directory's limit: type more of the name\n";
+        std::cerr << vl::Tr("more people match than the directory's limit: type more of the name")
+                  << "\n";
     if (answer.status != vl::DirectoryAnswer::Status::ok)
         return Refuse(answer.message);
     return 0;
@@ -487,32 +491,32 @@ int main(int argc, char **argv) {
         }
     auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << kUsage;
+        std::cerr << vl::Tr(kUsage);
         return 2;
     }
     const Options &o = *options;
 
     if (o.command == "new") {
         if (o.args.size() != 1 || o.book) {
-            std::cerr << kUsage;
+            std::cerr << vl::Tr(kUsage);
             return 2;
         }
         if (vl::FileExists(o.args[0]))
-            return Refuse(o.args[0] + " exists");
+            return Refuse(vl::Tr("%1 exists", {o.args[0]}));
         if (!FaxPhonebookModel::createEmptyFaxPhoneBook(o.args[0]))
-            return Refuse("cannot write " + o.args[0]);
+            return Refuse(vl::Tr("cannot write %1", {o.args[0]}));
         return 0;
     }
     if (o.command == "directory") {
         if (o.args.size() != 2 || o.args[0] != "search" || o.book || o.group || o.dryRun ||
             o.format || o.withSecrets || o.uri.has_value() != o.base.has_value()) {
-            std::cerr << kUsage;
+            std::cerr << vl::Tr(kUsage);
             return 2;
         }
         return DirectorySearch(o);
     }
     if (o.uri || ((o.base || o.withDriverFields) && o.command != "export")) {
-        std::cerr << kUsage;
+        std::cerr << vl::Tr(kUsage);
         return 2;
     }
     bool known = o.command == "list" || o.command == "add" || o.command == "edit" ||
@@ -522,7 +526,7 @@ int main(int argc, char **argv) {
         (o.command != "import" && o.dryRun) ||
         (o.command != "export" && (o.format || o.withSecrets)) ||
         ((o.command == "list" || o.command == "check") && !o.args.empty())) {
-        std::cerr << kUsage;
+        std::cerr << vl::Tr(kUsage);
         return 2;
     }
 
@@ -534,19 +538,19 @@ int main(int argc, char **argv) {
         return List(model, o);
     if (o.command == "export") {
         if (std::string fault = model.describeFirstFault(); !fault.empty())
-            return Refuse("the phone book is not valid, fix it first: " + fault);
+            return Refuse(vl::Tr("the phone book is not valid, fix it first: %1", {fault}));
         return Export(model, o);
     }
     std::string fault = model.describeFirstFault();
     if (o.command == "check") {
         if (!fault.empty())
-            return Refuse("the phone book is not valid: " + fault);
+            return Refuse(vl::Tr("the phone book is not valid: %1", {fault}));
         std::cout << "valid: " << model.getFaxCountByType(kFaxRecordIndividual) << " individuals, "
                   << model.getFaxCountByType(kFaxRecordGroup) << " groups\n";
         return 0;
     }
     if (!fault.empty())
-        return Refuse("the phone book is not valid, fix it first: " + fault);
+        return Refuse(vl::Tr("the phone book is not valid, fix it first: %1", {fault}));
     if (o.command == "add")
         return Add(model, o);
     if (o.command == "edit")
