@@ -14,8 +14,8 @@
 #include <optional>
 #include <ostream>
 
-#include "host/fax_jobs.h"
 #include "host/cover_settings.h"
+#include "host/fax_jobs.h"
 #include "host/print_host.h"
 #include "panels/account/account_panels.h"
 #include "panels/fax/panels/direct_fax_panel.h"

@@ -224,9 +224,9 @@ void FaxDialog::send() {
         // The agent releases it as soon as the dialog closes.
         jobLine_ = request_.queue + "-" + std::to_string(request_.heldJob);
         RunAlert({.style = AlertStyle::informational,
-                  .title = "Send Fax",
-                  .message = "The fax is in the queue as job " + jobLine_ + ".",
-                  .informativeText = "It is sent when the device is ready."});
+                  .title = Tr("Send Fax"),
+                  .message = Tr("The fax is in the queue as job %1.", {jobLine_}),
+                  .informativeText = Tr("It is sent when the device is ready.")});
         accept();
         return;
     }
@@ -252,12 +252,13 @@ void FaxDialog::send() {
 void FaxDialog::reject() {
     if (request_.heldJob) {
         int answer = RunAlert({.style = AlertStyle::question,
-                               .title = "Send Fax",
-                               .message = "Cancel this fax?",
-                               .informativeText = "\"" + request_.title +
-                                                  "\" waits in its queue for its recipients. "
-                                                  "Cancelled, it is taken out of the queue.",
-                               .buttons = {"Keep waiting", "Cancel the fax"}});
+                               .title = Tr("Send Fax"),
+                               .message = Tr("Cancel this fax?"),
+                               .informativeText = Tr("\"%1\" waits in its queue for its "
+                                                     "recipients. Cancelled, it is taken out "
+                                                     "of the queue.",
+                                                     {request_.title}),
+                               .buttons = {Tr("Keep waiting"), Tr("Cancel the fax")}});
         cancelHeldJob_ = answer == kAlertSecondButton;
     }
     QDialog::reject();
