@@ -91,10 +91,21 @@ class VlfaxTest : public ::testing::Test {
     // Without a display: the command line, never the dialog.
     VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {},
                    const std::string &command0 = "send") {
+        // The tests run as root, an administrator, whose print stores the device
+        // options for every user; a dry run gets a copy of the machine settings so
+        // that one run's defaults do not become the next one's.
+        std::string machineDir = machine;
+        if (std::find(args.begin(), args.end(), "--dry-run") != args.end()) {
+            machineDir = dir.file("machine-dry-run");
+            std::filesystem::remove_all(machineDir);
+            if (std::filesystem::exists(machine))
+                std::filesystem::copy(machine, machineDir,
+                                      std::filesystem::copy_options::recursive);
+        }
         std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + session +
             " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
-            " XDG_DATA_HOME=" + dir.file("data") + " VL_SYSTEM_PREFERENCES_DIR=" + machine +
+            " XDG_DATA_HOME=" + dir.file("data") + " VL_SYSTEM_PREFERENCES_DIR=" + machineDir +
             " CUPS_SERVER=" + cupsServer + " " VLFAX_PATH " " + command0;
         for (const std::string &a : args) {
             std::string quoted = "'";
