@@ -162,6 +162,12 @@ GroupQueryStatus QueryAdministratorMembership(const std::string &user, bool &isM
         isMember = AdminTest()(user);
         return GroupQueryStatus::ok;
     }
+    // Lets an administrator (and the tests, which run as root) see what
+    // everyone else sees; it can only take rights away.
+    if (const char *off = std::getenv("VL_NO_ADMIN_RIGHTS"); off && *off) {
+        isMember = false;
+        return GroupQueryStatus::ok;
+    }
     if (user.empty())
         return GroupQueryStatus::queryCreateFailed;
     struct passwd pw, *pwResult = nullptr;

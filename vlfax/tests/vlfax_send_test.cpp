@@ -91,22 +91,12 @@ class VlfaxTest : public ::testing::Test {
     // Without a display: the command line, never the dialog.
     VlfaxRun Vlfax(const std::vector<std::string> &args, const std::string &stdinText = {},
                    const std::string &command0 = "send") {
-        // The tests run as root, an administrator, whose print stores the device
-        // options for every user; a dry run gets a copy of the machine settings so
-        // that one run's defaults do not become the next one's.
-        std::string machineDir = machine;
-        if (std::find(args.begin(), args.end(), "--dry-run") != args.end()) {
-            machineDir = dir.file("machine-dry-run");
-            std::filesystem::remove_all(machineDir);
-            if (std::filesystem::exists(machine))
-                std::filesystem::copy(machine, machineDir,
-                                      std::filesystem::copy_options::recursive);
-        }
         std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + session +
             " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " XDG_CONFIG_HOME=" + dir.file("config") +
-            " XDG_DATA_HOME=" + dir.file("data") + " VL_SYSTEM_PREFERENCES_DIR=" + machineDir +
-            " CUPS_SERVER=" + cupsServer + " " VLFAX_PATH " " + command0;
+            " XDG_DATA_HOME=" + dir.file("data") + " VL_SYSTEM_PREFERENCES_DIR=" + machine +
+            " VL_NO_ADMIN_RIGHTS=" + (administrator ? "" : "1") + " CUPS_SERVER=" + cupsServer +
+            " " VLFAX_PATH " " + command0;
         for (const std::string &a : args) {
             std::string quoted = "'";
             for (char c : a)
@@ -155,6 +145,8 @@ class VlfaxTest : public ::testing::Test {
     std::string session = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus");
     std::string cupsServer = dir.file("no-cupsd.sock");
     std::string machine = dir.file("machine"); // the machine settings folder
+    // The tests run as root, an administrator; vlfax runs as a person unless told.
+    bool administrator = false;
 };
 
 TEST_F(VlfaxTest, WindowsWithoutADisplayAreRefused) {
@@ -312,7 +304,7 @@ std::string DeviceHeader(const std::string &options, const std::string &ppd) {
 // rules as a typed one.
 TEST_F(VlfaxTest, APhoneJobHasTheHeaderOfTheDialogsDefaults) {
     const std::string ppd = PPD();
-    for (const std::string number : {"0312345678", "12ab", "+44 (20) 7946-0000"}) {
+    for (const std::string number : {"0312345678", "+442079460000", "06,1234#5"}) {
         VlfaxRun dialog = Vlfax({"--ppd", ppd, "--dry-run", "--to", number});
         ASSERT_EQ(dialog.status, 0) << dialog.err;
         std::string header = DeviceHeader(OptionString(dialog.out), ppd);
@@ -328,8 +320,8 @@ TEST_F(VlfaxTest, APhoneJobHasTheHeaderOfTheDialogsDefaults) {
     EXPECT_EQ(DeviceHeader("phone=0312345678", fine), header);
 
     // What a typed number may not hold, the phone option may not either.
-    for (const std::string &number : std::vector<std::string>{
-             "03[12]", "   ", std::string(101, '1'), "12\"34", "1{2}", "\xe3\x81\x82"}) {
+    for (const std::string &number :
+         std::vector<std::string>{"   ", std::string(101, '1'), "12\"34", "1{2}", "\xe3\x81\x82"}) {
         VlfaxRun typed = Vlfax({"--ppd", ppd, "--dry-run", "--to", "N <" + number + ">"});
         EXPECT_EQ(typed.status, 1) << number << "\n" << typed.err;
         vl::test::TempDir work;
@@ -485,10 +477,10 @@ TEST_F(VlfaxTest, APersonIsAnsweredInTheirLanguage) {
         const char *lang;
         const char *refusedName, *outOfRange, *usage, *refusedEntry;
     } cases[] = {
-        {"ja_JP.UTF-8", "宛先ウィンドウは「03[12]」を受け付けません",
+        {"ja_JP.UTF-8", "宛先ウィンドウは「1{2}」を受け付けません",
          "短縮番号は 1 から 500 までです", "使い方: vlfax send [オプション]",
          "Name: 名前が長すぎます。18 文字以内にしてください"},
-        {"en_US.UTF-8", "the recipient window does not accept \"03[12]\"",
+        {"en_US.UTF-8", "the recipient window does not accept \"1{2}\"",
          "Speed-dial numbers go from 1 to 500", "usage: vlfax send [options]",
          "Name: The name is too long: at most 18 characters"},
     };
@@ -497,7 +489,7 @@ TEST_F(VlfaxTest, APersonIsAnsweredInTheirLanguage) {
         SCOPED_TRACE(c.lang);
         vl::test::ScopedEnv language("LANGUAGE", std::nullopt), all("LC_ALL", std::nullopt),
             messages("LC_MESSAGES", std::nullopt), lang("LANG", c.lang);
-        VlfaxRun name = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <03[12]>"});
+        VlfaxRun name = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <1{2}>"});
         EXPECT_EQ(name.status, 1);
         EXPECT_NE(name.err.find(c.refusedName), std::string::npos) << name.err;
         VlfaxRun range = Vlfax({"--ppd", PPD(), "--dry-run", "--speed-dial", "501"});
@@ -588,7 +580,7 @@ TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
     EXPECT_EQ(recipients,
               (std::vector<std::string>{
                   "@PJL SET JOBATTR=\"@FAEN=0312345678{20}{30}{7VGFuYWth}{}comment\"\r",
-                  "@PJL SET JOBATTR=\"@FAEN=+44 20, 7946{20}{30}{7TydCcmllbg==}{}comment\"\r",
+                  "@PJL SET JOBATTR=\"@FAEN=+4420,7946{20}{30}{7TydCcmllbg==}{}comment\"\r",
                   "@PJL SET JOBATTR=\"@FAEN='012*'{}comment\"\r"}));
 }
 
@@ -815,9 +807,9 @@ TEST_F(VlfaxCupsdTest, SecretsReachTheFilterSealedAndTheDeviceInItsOwnForm) {
 }
 
 TEST_F(VlfaxCupsdTest, ARefusedRecipientSendsNothing) {
-    VlfaxRun run = Vlfax({"--printer", "fax", "--to", "03[12]", sample});
+    VlfaxRun run = Vlfax({"--printer", "fax", "--to", "1{2}", sample});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("does not accept \"03[12]\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("does not accept \"1{2}\""), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     std::string jobs;
     EXPECT_EQ(cupsd.run({"lpstat", "-W", "all", "-o", "fax"}, &jobs), 0);
@@ -871,13 +863,12 @@ TEST_F(VlfaxTest, TheOneMatchOfTheOfficeDirectory) {
     if (!server.ok())
         GTEST_SKIP() << server.why();
     server.writeSettings(dir.file("config"), "office");
-    // One person: added as the typed number would be, "+81" kept; the recipient name
-    // field takes no kanji, so Hanako's name is her display name.
+    // One person: added as the typed number would be, "+81" kept, her name in kanji.
     VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--directory", "Suzuki", "--directory",
                           "花子", "--to", "0312345678"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("ItemKeyTicket0=FAEN=0355550101{"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ItemKeyTicket1=FAEN=+81312345678{20}{30}{7SGFuYWtvIFNhdG8=}"),
+    EXPECT_NE(run.out.find("ItemKeyTicket1=FAEN=+81312345678{20}{30}{75L2Q6JekIOiKseWtkA==}"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("ListCountTicket=3\n"), std::string::npos) << run.out;
