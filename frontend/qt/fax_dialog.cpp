@@ -258,7 +258,8 @@ void FaxDialog::reject() {
                                                      "recipients. Cancelled, it is taken out "
                                                      "of the queue.",
                                                      {request_.title}),
-                               .buttons = {Tr("Keep waiting"), Tr("Cancel the fax")}});
+                               .buttons = {Tr("Keep waiting"), Tr("Cancel the fax")},
+                               .escapeButton = kAlertFirstButton});
         cancelHeldJob_ = answer == kAlertSecondButton;
     }
     QDialog::reject();

@@ -134,8 +134,10 @@ int QtDriver::runAlert(const Alert &alert) {
     for (const std::string &title : titles)
         buttons.push_back(box.addButton(Q(title), QMessageBox::ActionRole));
     box.setDefaultButton(buttons.front());
-    int escape = titles.size() == 1 ? 0 : -1;
-    for (size_t i = 0; i < titles.size(); ++i)
+    int escape = alert.escapeButton < int(titles.size()) ? alert.escapeButton : -1;
+    if (escape < 0 && titles.size() == 1)
+        escape = 0;
+    for (size_t i = 0; escape < 0 && i < titles.size(); ++i)
         if (IsCancel(titles[i]))
             escape = static_cast<int>(i);
     if (escape >= 0)

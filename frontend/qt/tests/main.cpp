@@ -10,6 +10,8 @@
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The windows as a person sees them, though the tests may run as root.
+    setenv("VL_NO_ADMIN_RIGHTS", "1", 1);
     std::string temp = std::filesystem::temp_directory_path() / "vl-qt-XXXXXX";
     if (!mkdtemp(temp.data()))
         return 2;
