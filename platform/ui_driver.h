@@ -25,8 +25,8 @@ struct Alert {
     std::string message;              // the main (bold) text
     std::string informativeText;      // the smaller text below it
     std::vector<std::string> buttons; // left to right in reading order; first = default
-    int escapeButton = -1;            // the one Escape answers; -1: "Cancel", or a lone button
     std::string iconPath;             // image file, empty for the standard icon
+    int escapeButton = -1;            // the one Escape answers; -1: "Cancel", or a lone button
 };
 
 // The answer to an alert is the index of the button pressed (0 = first).
