@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support_exchange.h"
 #include "panels/fax/exchange/abif_csv.h"
 #include "panels/fax/exchange/contact_exchange.h"
+#include "panels/fax/phonebook/fax_text.h"
 
 namespace {
 
@@ -63,8 +64,15 @@ bool MakeBook(std::string_view bytes, FaxPhonebookModel &book) {
             e.set(key, lines[i]);
         }
     }
-    if (e.text(AddressType_Key) == "4")
+    if (e.text(AddressType_Key) == "4") {
         e.set(SIPFAXAddress_Key, e.text(Address_Key));
+    } else {
+        // A fax number as the entry windows keep it: dialled.
+        std::string dialled = vl::DialledFaxNumber(e.text(Address_Key));
+        if (!vl::IsDiallableFaxNumber(dialled))
+            return false;
+        e.set(Address_Key, dialled);
+    }
     if (!FaxPhonebookModel::describeEntryFault(e, kFaxRecordIndividual).empty())
         return false;
     std::string id = book.addFaxRecordsToPBByType(e, kFaxRecordIndividual);
