@@ -115,15 +115,36 @@ void FillPopUp(QComboBox *c, const Widget &w) {
         model->item(i)->setEnabled(w.isItemSelectable(i));
 }
 
+// A path longer than its label loses its middle, never its end, again at
+// every resize; the whole text stays in the tool tip.
+class PathLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text) {
+        full_ = text;
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+  private:
+    void elide() {
+        QString shown = full_;
+        if (!wordWrap() && full_.startsWith('/'))
+            shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, width());
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == full_ ? QString() : full_);
+    }
+    QString full_;
+};
+
 void ShowLabelText(QLabel *l, const Widget &w) {
-    // A path longer than its label loses its middle, never its end; the
-    // whole text stays in the tool tip.
-    QString text = Q(ShownText(w));
-    QString shown = text;
-    if (!l->wordWrap() && text.startsWith('/'))
-        shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
-    l->setText(shown);
-    l->setToolTip(shown == text ? QString() : text);
+    static_cast<PathLabel *>(l)->setFullText(Q(ShownText(w)));
 }
 
 std::vector<int> SelectedRows(QTableView *t) {
@@ -256,7 +277,7 @@ QWidget *QtWindow::build(Widget &widget) {
         return e;
     }
     case WidgetKind::label: {
-        auto *l = new QLabel(this);
+        auto *l = new PathLabel(this);
         l->setTextFormat(Qt::PlainText);
         // A label framed for two lines or more wraps its text.
         l->setWordWrap(widget.frame().height >= 2 * l->fontMetrics().lineSpacing());
