@@ -163,20 +163,18 @@ void ReadRecipientItems(const JobOptions &jobArgs) {
 }
 
 // Why a number from the standard fax options cannot be dialled, or nullptr.
-// The recipient window's rules for a typed number (1 to 100 characters, not
-// all spaces, printable ASCII but "[" and "]", nothing that would leave its
-// field of the recipient item), and no "'", which marks a speed dial.
+// The recipient window's rules for a dialled number (1 to 100 characters,
+// printable ASCII, nothing that would leave its field of the recipient item),
+// and no "'", which marks a speed dial.
 const char *FaxNumberProblem(std::string_view number, size_t minLength) {
     if (number.size() < minLength)
         return "is empty";
     if (number.size() > 100)
         return "is longer than 100 characters";
-    if (!number.empty() && IsAllSpace(number))
-        return "has only spaces";
     if (vl::ItemBreaksOut(number))
         return "has a character a fax number cannot have";
     for (unsigned char c : number)
-        if (c > 0x7e || c == '[' || c == ']' || c == '\'')
+        if (c < 0x20 || c > 0x7e || c == '\'')
             return "has a character a fax number cannot have";
     return nullptr;
 }
@@ -258,27 +256,34 @@ void FillDialogDefaults(const JobOptions &jobArgs) {
 }
 
 // The standard fax options: a job with "phone" (and "faxPrefix", dialled
-// first) and no recipient in the ticket goes to that one number, written as
-// the recipient window writes a typed one (letters in upper case).
+// first) and no recipient in the ticket goes to that one number, taken as the
+// recipient window takes a typed one: as dialled, and diallable.
 void ReadStandardFaxOptions(const JobOptions &jobArgs) {
     faxPhoneProblem.clear();
     const char *phone = jobArgs.get("phone");
     if (!phone || vpjlOptionDFaxSetting.recipientCount > 0)
         return;
-    const char *prefix = jobArgs.get("faxPrefix");
-    if (const char *why = FaxNumberProblem(phone, 1)) {
+    const char *faxPrefix = jobArgs.get("faxPrefix");
+    const std::string number = vl::DialledFaxNumber(phone);
+    const std::string prefix = vl::DialledFaxNumber(faxPrefix ? faxPrefix : "");
+    const char *digits =
+        "has a letter or no digit (a fax number is dialled as digits, \"*\" and \"#\")";
+    if (const char *why = FaxNumberProblem(number, 1)) {
         faxPhoneProblem = std::string("The fax number in the phone option ") + why + ".";
         return;
     }
-    if (const char *why = prefix ? FaxNumberProblem(prefix, 0) : nullptr) {
+    if (!vl::IsDiallableFaxNumber(number)) {
+        faxPhoneProblem = std::string("The fax number in the phone option ") + digits + ".";
+        return;
+    }
+    const char *why = FaxNumberProblem(prefix, 0);
+    if (!why && !prefix.empty() && !vl::IsDiallableFaxNumber(prefix))
+        why = digits;
+    if (why) {
         faxPhoneProblem = std::string("The dialling prefix in the faxPrefix option ") + why + ".";
         return;
     }
-    std::string number = phone;
-    for (char &c : number)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    dFaxSetting = {"FAEN=" + std::string(prefix ? prefix : "") + number + "{20}{30}{}comment"};
+    dFaxSetting = {"FAEN=" + prefix + number + "{20}{30}{}comment"};
     vpjlOptionDFaxSetting.recipientCount = 1;
     FillDialogDefaults(jobArgs);
 }

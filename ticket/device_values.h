@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace vl {
@@ -29,6 +30,30 @@ constexpr bool BreaksOut(std::string_view value) {
 // would end itself or open another.
 constexpr bool ItemBreaksOut(std::string_view field) {
     return BreaksOut(field) || field.find_first_of("{}") != std::string_view::npos;
+}
+
+// A fax number as the device dials it: the spaces, brackets, dashes and dots people group
+// digits with removed, letters in upper case (as the number field shows them).
+inline std::string DialledFaxNumber(std::string_view typed) {
+    std::string dialled;
+    for (char c : typed) {
+        if (c == ' ' || c == '(' || c == ')' || c == '[' || c == ']' || c == '-' || c == '.')
+            continue;
+        dialled += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return dialled;
+}
+
+// A dialled fax number the device can dial: at least one digit, and no letter (the device
+// dials digits, "*", "#" and the signs of its number field; letters are for IP fax addresses).
+inline bool IsDiallableFaxNumber(std::string_view dialled) {
+    bool digit = false;
+    for (char c : dialled) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return false;
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    return digit;
 }
 
 } // namespace vl

@@ -993,7 +993,9 @@ TEST_F(JobStream, PhoneOptionIsOneRecipient) {
     } cases[] = {
         {"phone=0312345678", "FAEN=0312345678{20}{30}{}comment"},
         {"phone=0312345678 faxPrefix=9", "FAEN=90312345678{20}{30}{}comment"},
-        {"phone='+44 (20) 7946-0000' faxPrefix=", "FAEN=+44 (20) 7946-0000{20}{30}{}comment"},
+        // Dialled as typed numbers are: no grouping signs, letters refused.
+        {"phone='+44 (20) 7946-0000' faxPrefix=", "FAEN=+442079460000{20}{30}{}comment"},
+        {"phone='03[12] 34.56' faxPrefix='(0)'", "FAEN=003123456{20}{30}{}comment"},
         // The ticket's own recipients win over the standard option.
         {"phone=0312345678 " P "DFRecipientListCountTicket=1 " P
          "DFRecipientListItemKeyTicket0=FAEN=01{20}{30}{}comment",
@@ -1024,11 +1026,13 @@ TEST_F(JobStream, BadPhoneOptionSendsNothing) {
     } cases[] = {
         {"phone=", number + "is empty. Nothing was sent."},
         {"phone=" + std::string(101, '1'), number + "is longer than 100 characters."},
-        {"phone='   '", number + "has only spaces."},
-        {"phone=12[3", number + "has a character a fax number cannot have."},
+        {"phone='( ) -'", number + "is empty."},
+        {"phone=12ab", number + "has a letter or no digit"},
+        {"phone=*#", number + "has a letter or no digit"},
         {"phone='1\"}{2'", number + "has a character"},
         {"phone=12 faxPrefix=9{5", prefix + "has a character a fax number cannot have."},
         {"phone=12 faxPrefix=" + std::string(101, '9'), prefix + "is longer than 100"},
+        {"phone=12 faxPrefix=P", prefix + "has a letter or no digit"},
     };
     for (const Case &c : cases) {
         FilterRun run = Run(c.options);

@@ -172,11 +172,11 @@ TEST_F(FaxAgentTest, PhoneOptionNeedsNoAgent) {
     EXPECT_TRUE(cupsd.waitForJobEnd(good, IPP_JSTATE_COMPLETED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{"FAEN=90312345678{20}{30}{}comment"});
 
-    int bad = Lp({}, {"phone=03[12]", "job-hold-until=no-hold"});
+    int bad = Lp({}, {"phone=12ab", "job-hold-until=no-hold"});
     // The filter refuses it: the job stops, and no recipient line arrives.
     EXPECT_TRUE(cupsd.waitForJobEnd(bad, IPP_JSTATE_STOPPED));
     EXPECT_EQ(DeviceRecipients(), std::vector<std::string>{});
-    EXPECT_NE(cupsd.log().find("The fax number in the phone option has a character"),
+    EXPECT_NE(cupsd.log().find("The fax number in the phone option has a letter"),
               std::string::npos);
 }
 
@@ -496,7 +496,7 @@ TEST_F(FaxAgentTest, EachEndedFaxIsToldThroughTheDesktopsNotifications) {
                            sample + " >/dev/null")
                               .c_str()),
               0);
-    int refused = Lp({}, {"phone=03[12]", "job-hold-until=no-hold"});
+    int refused = Lp({}, {"phone=12ab", "job-hold-until=no-hold"});
     ASSERT_GT(refused, 0);
 
     std::string told;
@@ -507,8 +507,8 @@ TEST_F(FaxAgentTest, EachEndedFaxIsToldThroughTheDesktopsNotifications) {
     EXPECT_NE(told.find("Fax to Tanaka and 2 others handed to the printer\tsample.pdf\n"),
               std::string::npos)
         << told << vl::test::ReadFile(desk.file("agent.log"));
-    EXPECT_NE(told.find("Fax to 03[12] not sent: The fax number in the phone option has a "
-                        "character"),
+    EXPECT_NE(told.find("Fax to 12ab not sent: The fax number in the phone option has a "
+                        "letter"),
               std::string::npos)
         << told << vl::test::ReadFile(desk.file("agent.log"));
     for (const char *number : {"0312345678", "0698765432", "0622223333"})

@@ -930,7 +930,7 @@ TEST_F(VlfaxCupsdTest, WaitTellsHowTheJobEndedAndTheHistoryShowsIt) {
 
     // A job the filter refuses, sent with plain lp.
     std::string lp;
-    ASSERT_EQ(cupsd.run({"lp", "-d", "fax", "-o", "phone=03[12]", "-o", "job-hold-until=no-hold",
+    ASSERT_EQ(cupsd.run({"lp", "-d", "fax", "-o", "phone=12ab", "-o", "job-hold-until=no-hold",
                          cupsd.shared(sample)},
                         &lp),
               0)
@@ -945,9 +945,9 @@ TEST_F(VlfaxCupsdTest, WaitTellsHowTheJobEndedAndTheHistoryShowsIt) {
     }
     ASSERT_NE(refused, "") << all;
     EXPECT_NE(refused.find("\"state\": \"failed\""), std::string::npos) << refused;
-    EXPECT_NE(refused.find("The fax number in the phone option has a character"), std::string::npos)
+    EXPECT_NE(refused.find("The fax number in the phone option has a letter"), std::string::npos)
         << refused;
-    EXPECT_NE(refused.find("\"number\": \"03[12]\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("\"number\": \"12ab\""), std::string::npos) << refused;
 
     VlfaxRun history = Vlfax({"--json"}, {}, "history");
     ASSERT_EQ(history.status, 0) << history.err;

@@ -23,26 +23,6 @@ int64_t vl::LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string vl::DialledFaxNumber(std::string_view typed) {
-    std::string dialled;
-    for (char c : typed) {
-        if (c == ' ' || c == '(' || c == ')' || c == '[' || c == ']' || c == '-' || c == '.')
-            continue;
-        dialled += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return dialled;
-}
-
-bool vl::IsDiallableFaxNumber(std::string_view dialled) {
-    bool digit = false;
-    for (char c : dialled) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-            return false;
-        digit = digit || (c >= '0' && c <= '9');
-    }
-    return digit;
-}
-
 std::optional<std::string> vl::UTF8FromShiftJIS(std::string_view sjis) {
     return vl::ConvertToUTF8(std::string(sjis), vl::TextEncoding::macJapanese);
 }

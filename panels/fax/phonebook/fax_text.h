@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ticket/device_values.h"
+
 namespace vl {
 
 // The C library's leading-number rule (spaces, sign, digits; anything after is ignored),
@@ -20,12 +22,6 @@ inline bool IsAllDigits(std::string_view text) {
     return true;
 }
 
-// A fax number as the device dials it: the spaces, brackets, dashes and dots people group
-// digits with removed, letters in upper case (as the number field shows them).
-std::string DialledFaxNumber(std::string_view typed);
-// A dialled fax number the device can dial: at least one digit, and no letter (the device
-// dials digits, "*", "#" and the signs of its number field; letters are for IP fax addresses).
-bool IsDiallableFaxNumber(std::string_view dialled);
 // The fax number field's message for a number that is not diallable.
 inline constexpr const char *kNotDiallableKey = "Warning_Fax_Number_Not_Diallable_ID";
 
