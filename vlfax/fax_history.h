@@ -22,6 +22,9 @@ struct SentFax {
     long time = 0; // seconds since the epoch
     std::vector<FaxRecipient> recipients;
     std::vector<std::pair<std::string, std::string>> settings; // TicketFaxSettings
+    // How it ended, once known (end.state 0: not yet): its IPP state, the
+    // reason it failed, when, the pages handed on.
+    FaxJob end;
 };
 
 // $XDG_DATA_HOME/vlfax/sent-faxes.plist (mode 0600).
@@ -31,6 +34,12 @@ std::vector<SentFax> ReadFaxJournal(const std::string &path = FaxJournalPath());
 // under a lock, since the agent and vlfax send may write at once.
 bool AddToFaxJournal(const SentFax &fax, std::string *error,
                      const std::string &path = FaxJournalPath());
+// Keeps how these jobs ended, so the history still tells once the scheduler
+// has forgotten them: each one's record gets its end (the latest learnt);
+// a job the journal does not know (plain lp) is added with what the
+// scheduler told. Jobs not ended are passed over.
+bool RecordFaxEnds(const std::vector<FaxJob> &jobs, std::string *error,
+                   const std::string &path = FaxJournalPath());
 // The journal's record of a job the host submitted with these options.
 SentFax SentFaxOf(const std::string &queue, int job, const std::string &title,
                   const std::vector<std::pair<std::string, std::string>> &options);
