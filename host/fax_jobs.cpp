@@ -298,7 +298,9 @@ std::vector<std::pair<std::string, std::string>>
 TicketFaxSettings(const std::vector<std::pair<std::string, std::string>> &options) {
     std::vector<std::pair<std::string, std::string>> settings;
     for (const auto &option : options)
-        if (option.first == ticket::DFFaxResolutionPopupListTicket ||
+        // The resolution is also the queue's PPD choice the panel marks.
+        if (option.first == "VLFaxResolution" ||
+            option.first == ticket::DFFaxResolutionPopupListTicket ||
             option.first == ticket::DFTransmissionReportPopupListTicket ||
             option.first == ticket::DFaxSendHeaderTicket)
             settings.push_back(option);

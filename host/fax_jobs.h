@@ -67,8 +67,8 @@ struct FaxRecipient {
 // one's name and number only, never the passwords an item carries.
 std::vector<FaxRecipient>
 TicketRecipients(const std::vector<std::pair<std::string, std::string>> &options);
-// The fax settings a person chose in the ticket (resolution, report,
-// header), to send again with.
+// The fax settings a person chose in the job options (resolution, report,
+// header; the resolution's PPD choice too), to send again with.
 std::vector<std::pair<std::string, std::string>>
 TicketFaxSettings(const std::vector<std::pair<std::string, std::string>> &options);
 

@@ -13,9 +13,11 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "host/scheduler_queue.h"
+#include "panels/fax/recipients/fax_recipient_request.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/plist.h"
+#include "vlfax/send_dialog.h"
 
 namespace vl {
 
@@ -133,7 +135,8 @@ std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries) {
                         .pages = e.job.pages ? std::to_string(e.job.pages) : "",
                         .title = e.fax.title.substr(e.fax.title.rfind('/') + 1),
                         .state = HistoryStateWords(e),
-                        .failed = e.job.state && StateOf(e.job) == FaxJobState::failed});
+                        .failed = e.job.state && StateOf(e.job) == FaxJobState::failed,
+                        .canSendAgain = !e.fax.queue.empty() && !e.fax.recipients.empty()});
     }
     return rows;
 }
@@ -325,6 +328,28 @@ void WriteHistoryJson(const std::vector<HistoryEntry> &entries, std::ostream &ou
     out << (entries.empty() ? "]\n" : "\n]\n");
 }
 
+FaxDialogRequest SendAgainRequest(const SentFax &fax, const std::string &file) {
+    PlistValue recipients = PlistValue::array();
+    for (const FaxRecipient &r : fax.recipients) {
+        PlistValue one = PlistValue::dict();
+        // The journal keeps no category: an address is an IP fax.
+        bool address = r.number.find_first_of("@.:") != std::string::npos;
+        one.set(kRequestCategoryKey, PlistValue(std::int64_t(address ? 2 : 0)));
+        one.set(kRequestNameKey, r.name);
+        one.set(kRequestNumberKey, r.number);
+        // Given twice when it was sent: a queue asking for it again has it.
+        one.set(kRequestAgainKey, r.number);
+        recipients.asArray().push_back(std::move(one));
+    }
+    PlistValue item = PlistValue::dict();
+    item.set(kRequestRecipientsKey, std::move(recipients));
+    return {.file = file,
+            .queue = fax.queue,
+            .ticket = fax.settings,
+            .sessionItems = {{kRecipientStartItem, std::move(item)}},
+            .countPages = CountPages};
+}
+
 int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     bool json = false;
     for (const std::string &a : args) {
@@ -346,6 +371,9 @@ int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::
     if (HasDisplay()) {
         std::unique_ptr<QApplication> app = MakeApplication();
         HistoryWindow window(HistoryRows(entries));
+        window.setSendAgain([&](int row, const std::string &file) {
+            RunFaxDialog(SendAgainRequest(entries[size_t(row)].fax, file), out, err);
+        });
         window.exec();
         return 0;
     }

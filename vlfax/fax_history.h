@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/history_window.h"
 #include "host/fax_jobs.h"
 
@@ -58,6 +59,10 @@ std::string FaxDescription(const HistoryEntry &entry);
 std::string HistoryStateWords(const HistoryEntry &entry);
 std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries);
 void WriteHistoryJson(const std::vector<HistoryEntry> &entries, std::ostream &out);
+
+// Send again: the fax dialog's request for that document, on the fax's
+// queue, starting with its recipients (names and numbers) and fax settings.
+FaxDialogRequest SendAgainRequest(const SentFax &fax, const std::string &file);
 
 // "vlfax history [--json]": the window, or the entries as JSON.
 int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
