@@ -298,7 +298,9 @@ std::vector<std::pair<std::string, std::string>>
 TicketFaxSettings(const std::vector<std::pair<std::string, std::string>> &options) {
     std::vector<std::pair<std::string, std::string>> settings;
     for (const auto &option : options)
-        if (option.first == ticket::DFFaxResolutionPopupListTicket ||
+        // The resolution is also the queue's PPD choice the panel marks.
+        if (option.first == "VLFaxResolution" ||
+            option.first == ticket::DFFaxResolutionPopupListTicket ||
             option.first == ticket::DFTransmissionReportPopupListTicket ||
             option.first == ticket::DFaxSendHeaderTicket)
             settings.push_back(option);
@@ -309,7 +311,9 @@ TicketFaxSettings(const std::vector<std::pair<std::string, std::string>> &option
 
 namespace {
 
-constexpr int kLeaseSeconds = 4 * 3600;
+// Short enough that an agent gone without cancelling does not keep the
+// scheduler's notifier for long; renewed every quarter hour.
+constexpr int kLeaseSeconds = 20 * 60;
 
 long Now() {
     return long(std::time(nullptr));
@@ -334,11 +338,22 @@ JobEvents::~JobEvents() {
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
 }
 
-bool JobEvents::subscribe(std::string *error) {
+bool JobEvents::subscribe(std::string *error, Delivery delivery) {
+    if (id_) {
+        // A new subscription replaces the one held.
+        ipp_t *request = SubscriptionRequest(IPP_OP_CANCEL_SUBSCRIPTION, user_);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id_);
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        id_ = 0;
+    }
     ipp_t *request = SubscriptionRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, user_);
     static const char *const kEvents[] = {"job-created", "job-state-changed", "job-completed"};
-    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr,
-                 "ippget");
+    if (delivery == Delivery::dbus)
+        ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_URI, "notify-recipient-uri", nullptr,
+                     "dbus://");
+    else
+        ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr,
+                     "ippget");
     ippAddStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
                   int(std::size(kEvents)), nullptr, kEvents);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
@@ -362,7 +377,14 @@ bool JobEvents::subscribe(std::string *error) {
     return ok;
 }
 
-bool JobEvents::renew(std::string *error) {
+bool JobEvents::renewIfDue(std::string *error) {
+    if (!id_) {
+        if (error)
+            *error = "not subscribed";
+        return false;
+    }
+    if (!renewAt_ || Now() < renewAt_)
+        return true;
     ipp_t *request = SubscriptionRequest(IPP_OP_RENEW_SUBSCRIPTION, user_);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id_);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
@@ -370,8 +392,16 @@ bool JobEvents::renew(std::string *error) {
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     bool ok = !Refused(response, error);
     ippDelete(response);
+    if (!ok)
+        id_ = 0;
     renewAt_ = Now() + lease_ * 3 / 4;
     return ok;
+}
+
+int JobEvents::secondsToRenewal() const {
+    if (!id_ || !renewAt_)
+        return 3600;
+    return int(std::clamp(renewAt_ - Now(), 0L, 3600L));
 }
 
 JobEvents::Wait JobEvents::wait(int seconds, std::vector<int> *jobs, std::string *error,
@@ -383,11 +413,9 @@ JobEvents::Wait JobEvents::wait(int seconds, std::vector<int> *jobs, std::string
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!(stop && *stop) && std::chrono::steady_clock::now() < until) {
-        long now = Now();
-        if (renewAt_ && now >= renewAt_ && !renew(error)) {
-            id_ = 0;
+        if (!renewIfDue(error))
             return Wait::failed;
-        }
+        long now = Now();
         if (now >= askAt_) {
             ipp_t *request = SubscriptionRequest(IPP_OP_GET_NOTIFICATIONS, user_);
             ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",

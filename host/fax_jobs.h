@@ -67,38 +67,45 @@ struct FaxRecipient {
 // one's name and number only, never the passwords an item carries.
 std::vector<FaxRecipient>
 TicketRecipients(const std::vector<std::pair<std::string, std::string>> &options);
-// The fax settings a person chose in the ticket (resolution, report,
-// header), to send again with.
+// The fax settings a person chose in the job options (resolution, report,
+// header; the resolution's PPD choice too), to send again with.
 std::vector<std::pair<std::string, std::string>>
 TicketFaxSettings(const std::vector<std::pair<std::string, std::string>> &options);
 
-// The scheduler's job events for one user, pulled (ippget). The lease is
+// The scheduler's job events for one user: pulled (ippget), or pushed as
+// signals on the system bus by the scheduler's D-Bus notifier. The lease is
 // renewed before it ends; the subscription is cancelled at the end.
 class JobEvents {
   public:
+    enum class Delivery { pull, dbus };
+
     explicit JobEvents(std::string user) : user_(std::move(user)) {}
     ~JobEvents();
     JobEvents(const JobEvents &) = delete;
     JobEvents &operator=(const JobEvents &) = delete;
 
-    // False and the scheduler's reason when it refuses subscriptions.
-    bool subscribe(std::string *error);
+    // False and the scheduler's reason when it refuses the subscription.
+    bool subscribe(std::string *error, Delivery delivery = Delivery::pull);
+    // Renews the lease when a quarter of it is left: false, *error why,
+    // when the subscription is gone (the scheduler forgot it, say).
+    bool renewIfDue(std::string *error);
+    // Seconds until renewIfDue has something to do (an hour at most).
+    int secondsToRenewal() const;
     // A scheduler that answers Get-Notifications at once, without holding
     // it until events come (notify-wait), is asked at most that many
     // seconds apart, even when it says to wait longer.
     void setLongestGap(int seconds) { longestGap_ = seconds; }
     enum class Wait { events, quiet, failed };
-    // Waits for job events, up to `seconds` or until *stop: the ids of the
-    // jobs they were about in *jobs. A scheduler that holds the request
-    // (notify-wait) answers as they come; one that answers at once is asked
-    // again when it says (notify-get-interval, at most the longest gap). failed: the subscription
-    // is gone (the scheduler restarted, say), *error why.
+    // Pulled events: waits for them, up to `seconds` or until *stop: the ids
+    // of the jobs they were about in *jobs. A scheduler that holds the
+    // request (notify-wait) answers as they come; one that answers at once
+    // is asked again when it says (notify-get-interval, at most the longest
+    // gap). failed: the subscription is gone (the scheduler restarted, say),
+    // *error why.
     Wait wait(int seconds, std::vector<int> *jobs, std::string *error,
               const volatile sig_atomic_t *stop = nullptr);
 
   private:
-    bool renew(std::string *error);
-
     std::string user_;
     int id_ = 0, sequence_ = 1, lease_ = 0, longestGap_ = 60;
     long renewAt_ = 0, askAt_ = 0;

@@ -31,9 +31,10 @@ namespace {
 const char *const kUsage =
     TrLater("  --printer QUEUE     watch only this queue (repeatable); default: every fax "
             "queue\n"
-            "  --interval SECONDS  the longest wait for job events from a print system that\n"
-            "                      answers at once (default 2); five times that between\n"
-            "                      looks for held jobs where it gives no job events\n"
+            "  --interval SECONDS  where the print system pushes no job events on the system\n"
+            "                      bus, the longest wait between asking it for them\n"
+            "                      (default 2); five times that between looks for held\n"
+            "                      jobs where it gives none\n"
             "  --once              look once, then end\n");
 
 volatile sig_atomic_t *g_stop = nullptr;
@@ -154,38 +155,93 @@ FaxAgent::Outcome FaxAgent::handle(const HeldJob &job, std::string *error) {
     return Outcome::leftHeld;
 }
 
+FaxAgent::Outcome FaxAgent::handleAndLog(const HeldJob &job, std::ostream &log) {
+    std::string why;
+    std::string name = job.queue + "-" + std::to_string(job.id);
+    log << name << ": asking\n";
+    log.flush();
+    Outcome outcome = handle(job, &why);
+    switch (outcome) {
+    case Outcome::sent:
+        log << name << ": sent\n";
+        break;
+    case Outcome::cancelled:
+        log << name << ": cancelled\n";
+        break;
+    case Outcome::leftHeld:
+        leftHeld_.insert({job.queue, job.id});
+        log << name << ": left held: " << why << "\n";
+        if (!notFaxQueues_.count(job.queue))
+            NoteJobWaiting(job, user_, why);
+        break;
+    }
+    return outcome;
+}
+
 int FaxAgent::pollOnce(std::ostream &log, const std::vector<int> &eventJobs) {
     std::string error;
     int handled = 0;
     std::vector<HeldJob> jobs = heldJobs(&error);
     if (!error.empty())
         log << "cannot ask the scheduler for jobs: " << error << "\n";
-    for (const HeldJob &job : jobs) {
-        if (leftHeld_.count({job.queue, job.id}))
-            continue;
-        std::string why;
-        std::string name = job.queue + "-" + std::to_string(job.id);
-        log << name << ": asking\n";
-        log.flush();
-        switch (handle(job, &why)) {
-        case Outcome::sent:
-            log << name << ": sent\n";
-            ++handled;
-            break;
-        case Outcome::cancelled:
-            log << name << ": cancelled\n";
-            ++handled;
-            break;
-        case Outcome::leftHeld:
-            leftHeld_.insert({job.queue, job.id});
-            log << name << ": left held: " << why << "\n";
-            if (!notFaxQueues_.count(job.queue))
-                NoteJobWaiting(job, user_, why);
-            break;
-        }
-    }
+    for (const HeldJob &job : jobs)
+        if (!leftHeld_.count({job.queue, job.id}))
+            handled += handleAndLog(job, log) != Outcome::leftHeld;
     if (notify_)
         tellEnded(eventJobs, log);
+    return handled;
+}
+
+bool FaxAgent::isWatched(const std::string &queue) {
+    if (!queues_.empty() || notFaxQueues_.count(queue))
+        return isWatched(queue, queues_);
+    if (otherQueues_.count(queue))
+        return false;
+    if (std::find(faxQueues_.begin(), faxQueues_.end(), queue) == faxQueues_.end()) {
+        faxQueues_ = FaxQueues();
+        if (std::find(faxQueues_.begin(), faxQueues_.end(), queue) == faxQueues_.end()) {
+            otherQueues_.insert(queue);
+            return false;
+        }
+    }
+    return true;
+}
+
+int FaxAgent::onSignals(const std::vector<SchedulerSignal> &pushed, std::ostream &log) {
+    // Every subscriber's notifier sends its own copy of a signal: a job is
+    // asked about when its state changed, not for each copy.
+    std::set<int> changed;
+    for (const SchedulerSignal &s : pushed) {
+        if (!isWatched(s.queue))
+            continue;
+        auto [at, added] = signalled_.try_emplace(s.job, s.state);
+        if (!added && at->second == s.state)
+            continue;
+        at->second = s.state;
+        // Held (to be asked about) or at an end (to be told of); the states
+        // between need nothing.
+        if (s.state == IPP_JSTATE_HELD || s.state >= IPP_JSTATE_STOPPED)
+            changed.insert(s.job);
+    }
+    if (signalled_.size() > 10000)
+        signalled_.clear();
+    int handled = 0;
+    for (int id : changed) {
+        std::string error;
+        // The scheduler shows the person only their own jobs: another's
+        // job answers nothing here.
+        std::optional<FaxJob> job = JobOf(id, user_, &error);
+        if (!job || !isWatched(job->queue))
+            continue;
+        if (job->state == IPP_JSTATE_HELD && job->heldIndefinitely &&
+            !leftHeld_.count({job->queue, job->id}))
+            handled +=
+                handleAndLog(
+                    {.id = job->id, .queue = job->queue, .title = job->title, .user = job->user},
+                    log) != Outcome::leftHeld;
+        else if (HasEnded(StateOf(*job)) && notify_)
+            tell(*job, log);
+    }
     return handled;
 }
 
@@ -216,34 +272,39 @@ void FaxAgent::tellEnded(const std::vector<int> &eventJobs, std::ostream &log) {
             ended.push_back(id);
     if (ended.empty())
         return;
-    std::vector<SentFax> journal = ReadFaxJournal();
-    for (int id : ended) {
-        std::optional<FaxJob> job = JobOf(id, user_, &error);
-        if (!job || !HasEnded(StateOf(*job)) || !isWatched(job->queue, faxQueues))
-            continue;
-        told_.insert(id);
-        HistoryEntry entry{.job = *job};
-        entry.fax.title = job->title;
-        if (!job->phone.empty())
-            entry.fax.recipients.push_back({"", job->phone});
-        for (const SentFax &fax : journal)
-            if (fax.queue == job->queue && fax.job == job->id)
-                entry.fax = fax;
-        std::string what = FaxDescription(entry);
-        std::string summary;
-        switch (StateOf(*job)) {
-        case FaxJobState::handedToPrinter:
-            summary = what + " handed to the printer";
-            break;
-        case FaxJobState::cancelled:
-            summary = what + " cancelled";
-            break;
-        default:
-            summary = what + " not sent: " + FailureReason(*job);
-        }
-        log << job->queue << "-" << job->id << ": " << summary << "\n";
-        notify_(summary, job->title.substr(job->title.rfind('/') + 1));
+    for (int id : ended)
+        if (std::optional<FaxJob> job = JobOf(id, user_, &error);
+            job && HasEnded(StateOf(*job)) && isWatched(job->queue, faxQueues))
+            tell(*job, log);
+}
+
+void FaxAgent::tell(const FaxJob &job, std::ostream &log) {
+    if (!told_.insert(job.id).second)
+        return;
+    // The journal keeps how it ended, for when the scheduler forgets it.
+    if (std::string why; !RecordFaxEnds({job}, &why))
+        Log("the fax journal was not written: " + why);
+    HistoryEntry entry{.job = job};
+    entry.fax.title = job.title;
+    if (!job.phone.empty())
+        entry.fax.recipients.push_back({"", job.phone});
+    for (const SentFax &fax : ReadFaxJournal())
+        if (fax.queue == job.queue && fax.job == job.id)
+            entry.fax = fax;
+    std::string what = FaxDescription(entry);
+    std::string summary;
+    switch (StateOf(job)) {
+    case FaxJobState::handedToPrinter:
+        summary = what + " handed to the printer";
+        break;
+    case FaxJobState::cancelled:
+        summary = what + " cancelled";
+        break;
+    default:
+        summary = what + " not sent: " + FailureReason(job);
     }
+    log << job.queue << "-" << job.id << ": " << summary << "\n";
+    notify_(summary, job.title.substr(job.title.rfind('/') + 1));
 }
 
 const char *FaxAgentUsage() {
@@ -287,37 +348,72 @@ int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, s
         agent.pollOnce(out);
         return 0;
     }
-    // The scheduler's job events wake the agent; where it gives none, the
-    // agent looks at the interval.
+    // The scheduler's job events wake the agent: pushed on the system bus,
+    // else pulled; where it gives none, the agent lists the jobs.
     JobEvents events(agent.user());
+    SchedulerSignals bus;
     std::string why;
     events.setLongestGap(interval);
     const int listing = interval * 5;
-    bool subscribed = events.subscribe(&why);
-    if (!subscribed)
-        out << "vlfax agent: the print system gives no job events (" << why
-            << "): looking for held jobs every " << listing << " seconds\n";
+    enum class Mode { pushed, pulled, listing } mode = Mode::pushed;
+    auto fallBack = [&] {
+        std::string pullWhy;
+        mode = events.subscribe(&pullWhy) ? Mode::pulled : Mode::listing;
+        out << "vlfax agent: no job events on the system bus (" << why << "): "
+            << (mode == Mode::pulled
+                    ? "asking the print system for them at most every " + std::to_string(interval) +
+                          " seconds"
+                    : "it gives none either (" + pullWhy + "): looking for held jobs every " +
+                          std::to_string(listing) + " seconds")
+            << "\n";
+    };
+    if (bus.listen(&why) && events.subscribe(&why, JobEvents::Delivery::dbus))
+        out << "vlfax agent: waiting for job events on the system bus\n";
+    else
+        fallBack();
     agent.pollOnce(out);
     while (!stop || !*stop) {
         out.flush();
-        if (subscribed) {
+        switch (mode) {
+        case Mode::pushed: {
+            // Idle, only the lease is renewed.
+            std::vector<SchedulerSignal> got = bus.wait(events.secondsToRenewal() + 1, stop);
+            // A queue made a fax queue since is seen after the lease's renewal.
+            if (events.secondsToRenewal() == 0)
+                agent.forgetQueues();
+            if (!events.renewIfDue(&why)) {
+                if (events.subscribe(&why, JobEvents::Delivery::dbus))
+                    out << "vlfax agent: job events ended, subscribed again\n";
+                else
+                    fallBack();
+                agent.pollOnce(out);
+            }
+            agent.onSignals(got, out);
+            break;
+        }
+        case Mode::pulled: {
             std::vector<int> jobs;
             JobEvents::Wait wait = events.wait(3600, &jobs, &why, stop);
             if (wait == JobEvents::Wait::failed) {
-                subscribed = events.subscribe(&why);
+                bool again = events.subscribe(&why);
                 out << "vlfax agent: job events ended"
-                    << (subscribed ? ", subscribed again"
-                                   : " (" + why + "): looking for held jobs every " +
-                                         std::to_string(listing) + " seconds")
+                    << (again ? ", subscribed again"
+                              : " (" + why + "): looking for held jobs every " +
+                                    std::to_string(listing) + " seconds")
                     << "\n";
+                if (!again)
+                    mode = Mode::listing;
             }
             if (wait != JobEvents::Wait::quiet)
                 agent.pollOnce(out, jobs);
-            continue;
+            break;
         }
-        for (int tick = 0; tick < listing * 10 && !(stop && *stop); ++tick)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        agent.pollOnce(out);
+        case Mode::listing:
+            for (int tick = 0; tick < listing * 10 && !(stop && *stop); ++tick)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            agent.pollOnce(out);
+            break;
+        }
     }
     return 0;
 }

@@ -13,11 +13,14 @@
 #include <csignal>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frontend/qt/scheduler_signals.h"
+#include "host/fax_jobs.h"
 #include "host/scheduler_queue.h"
 #include "platform/ui_driver.h"
 
@@ -73,10 +76,23 @@ class FaxAgent {
     // by this agent. Answers how many were sent or cancelled.
     // eventJobs: the jobs the scheduler's events named since the last pass.
     int pollOnce(std::ostream &log, const std::vector<int> &eventJobs = {});
+    // The scheduler's pushed job events: each job they name on a watched
+    // queue whose state changed is asked about once (Get-Job-Attributes as
+    // the person, which also tells whether it is theirs): a held job of
+    // theirs is asked about, an ended one told of. Answers how many were
+    // sent or cancelled.
+    int onSignals(const std::vector<SchedulerSignal> &pushed, std::ostream &log);
+    // The fax queues are looked up again at the next need.
+    void forgetQueues() { faxQueues_.clear(), otherQueues_.clear(); }
 
   private:
     bool isWatched(const std::string &queue, const std::vector<std::string> &faxQueues) const;
+    // Whether the queue is watched, from the fax queues last looked up
+    // (again when it names one never seen).
+    bool isWatched(const std::string &queue);
+    Outcome handleAndLog(const HeldJob &job, std::ostream &log);
     void tellEnded(const std::vector<int> &eventJobs, std::ostream &log);
+    void tell(const FaxJob &job, std::ostream &log);
 
     JobDialog dialog_;
     std::string user_;
@@ -86,14 +102,19 @@ class FaxAgent {
     FaxNotifier notify_;
     std::set<int> open_; // the person's fax jobs not ended when last looked
     std::set<int> told_; // ended jobs already told of
+    std::vector<std::string> faxQueues_;
+    std::set<std::string> otherQueues_;
+    std::map<int, int> signalled_; // the job's state the last signal gave
 };
 
 // Runs "vlfax agent ARGS" with that dialog: --printer QUEUE (repeatable),
 // --interval SECONDS (default 2), --once. Looks for held jobs when the
-// scheduler's job events say something changed (an ippget subscription), or
-// at the interval where it gives no events, until *stop is set (or one pass
-// with --once). Exit status: 0, 1 scheduler unreachable with --once,
-// 2 usage.
+// scheduler's job events say something changed: signals its D-Bus notifier
+// pushes on the system bus; where there is no system bus or the scheduler
+// refuses that subscription, pulled (ippget) at most the interval apart;
+// where it gives no events at all, by listing at five times the interval.
+// Until *stop is set (or one pass with --once). Exit status: 0, 1 scheduler unreachable with
+// --once, 2 usage.
 int RunFaxAgent(const std::vector<std::string> &args, const JobDialog &dialog, std::ostream &out,
                 std::ostream &err, const volatile sig_atomic_t *stop = nullptr,
                 const FaxNotifier &notify = {});

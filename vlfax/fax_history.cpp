@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <ostream>
 
 #include "frontend/qt/fax_dialog.h"
 #include "host/scheduler_queue.h"
+#include "panels/fax/recipients/fax_recipient_request.h"
 #include "platform/folders.h"
+#include "platform/log.h"
 #include "platform/plist.h"
+#include "vlfax/send_dialog.h"
 
 namespace vl {
 
@@ -39,6 +43,14 @@ PlistValue ToPlist(const SentFax &fax) {
     for (const auto &[key, value] : fax.settings)
         settings.set(key, value);
     d.set("settings", std::move(settings));
+    if (fax.end.state) {
+        PlistValue end = PlistValue::dict();
+        end.set("state", PlistValue(std::int64_t(fax.end.state)));
+        end.set("reason", FailureReason(fax.end));
+        end.set("time", PlistValue(std::int64_t(fax.end.ended)));
+        end.set("pages", PlistValue(std::int64_t(fax.end.pages)));
+        d.set("end", std::move(end));
+    }
     return d;
 }
 
@@ -58,6 +70,24 @@ SentFax FromPlist(const PlistValue &d) {
         for (const auto &[key, value] : settings->asDict())
             if (value.isString())
                 fax.settings.emplace_back(key, value.asString());
+    if (const PlistValue *end = d.find("end"); end && end->isDict()) {
+        auto number = [&](const char *key) {
+            const PlistValue *v = end->find(key);
+            return v && v->isInteger() ? long(v->asInteger()) : 0L;
+        };
+        // Only the ended states: the record is of how it ended.
+        int state = int(number("state"));
+        if (state >= IPP_JSTATE_STOPPED && state <= IPP_JSTATE_COMPLETED) {
+            fax.end = {.id = fax.job,
+                       .queue = fax.queue,
+                       .title = fax.title,
+                       .state = state,
+                       .message = end->stringFor("reason").value_or(""),
+                       .ended = number("time"),
+                       .pages = int(number("pages"))};
+            fax.end.created = fax.time;
+        }
+    }
     return fax;
 }
 
@@ -105,7 +135,8 @@ std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries) {
                         .pages = e.job.pages ? std::to_string(e.job.pages) : "",
                         .title = e.fax.title.substr(e.fax.title.rfind('/') + 1),
                         .state = HistoryStateWords(e),
-                        .failed = e.job.state && StateOf(e.job) == FaxJobState::failed});
+                        .failed = e.job.state && StateOf(e.job) == FaxJobState::failed,
+                        .canSendAgain = !e.fax.queue.empty() && !e.fax.recipients.empty()});
     }
     return rows;
 }
@@ -124,13 +155,18 @@ std::vector<SentFax> ReadFaxJournal(const std::string &path) {
     return faxes;
 }
 
-bool AddToFaxJournal(const SentFax &fax, std::string *error, const std::string &path) {
+namespace {
+
+// Changes the journal under its lock (the agent and vlfax send may write at
+// once) and writes it atomically when `change` says it changed anything;
+// the oldest go beyond kJournalLimit.
+bool ChangeFaxJournal(const std::string &path, std::string *error,
+                      const std::function<bool(std::vector<SentFax> &)> &change) {
     std::string folder = path.substr(0, path.rfind('/'));
     if (!CreateFolder(folder)) {
         *error = "cannot make " + folder;
         return false;
     }
-    // One writer at a time: the agent and vlfax send may both add a fax.
     int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
         if (lock >= 0)
@@ -139,17 +175,61 @@ bool AddToFaxJournal(const SentFax &fax, std::string *error, const std::string &
         return false;
     }
     std::vector<SentFax> faxes = ReadFaxJournal(path);
-    faxes.push_back(fax);
-    if (faxes.size() > kJournalLimit)
-        faxes.erase(faxes.begin(), faxes.end() - kJournalLimit);
-    PlistValue journal = PlistValue::array();
-    for (const SentFax &f : faxes)
-        journal.asArray().push_back(ToPlist(f));
-    bool ok = WriteFileAtomically(path, WritePlistString(journal), 0600);
+    bool ok = true;
+    if (change(faxes)) {
+        if (faxes.size() > kJournalLimit)
+            faxes.erase(faxes.begin(), faxes.end() - kJournalLimit);
+        PlistValue journal = PlistValue::array();
+        for (const SentFax &f : faxes)
+            journal.asArray().push_back(ToPlist(f));
+        ok = WriteFileAtomically(path, WritePlistString(journal), 0600);
+        if (!ok)
+            *error = "cannot write " + path;
+    }
     close(lock);
-    if (!ok)
-        *error = "cannot write " + path;
     return ok;
+}
+
+} // namespace
+
+bool AddToFaxJournal(const SentFax &fax, std::string *error, const std::string &path) {
+    return ChangeFaxJournal(path, error, [&](std::vector<SentFax> &faxes) {
+        faxes.push_back(fax);
+        return true;
+    });
+}
+
+bool RecordFaxEnds(const std::vector<FaxJob> &jobs, std::string *error, const std::string &path) {
+    return ChangeFaxJournal(path, error, [&](std::vector<SentFax> &faxes) {
+        bool changed = false;
+        for (const FaxJob &job : jobs) {
+            // A pending job on a stopped queue has not ended for good.
+            if (job.state < IPP_JSTATE_STOPPED || !HasEnded(StateOf(job)))
+                continue;
+            auto it = std::find_if(faxes.begin(), faxes.end(), [&](const SentFax &f) {
+                return f.queue == job.queue && f.job == job.id;
+            });
+            if (it == faxes.end()) {
+                SentFax fax{
+                    .queue = job.queue, .title = job.title, .job = job.id, .time = job.created};
+                if (!job.phone.empty())
+                    fax.recipients.push_back({"", job.phone});
+                // Kept in time order, so the limit drops the oldest.
+                it = faxes.insert(
+                    std::upper_bound(faxes.begin(), faxes.end(), fax.time,
+                                     [](long t, const SentFax &f) { return t < f.time; }),
+                    fax);
+            }
+            // The latest learnt wins: a stopped job may yet be restarted.
+            if (it->end.state == job.state && it->end.ended == job.ended)
+                continue;
+            it->end = job;
+            // The words, not the scheduler's codes, are what is kept.
+            it->end.message = FailureReason(job);
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 SentFax SentFaxOf(const std::string &queue, int job, const std::string &title,
@@ -187,8 +267,16 @@ std::vector<HistoryEntry> FaxHistory(const std::string &user, std::string *error
             known.erase(it);
         entries.push_back(std::move(entry));
     }
+    // The scheduler's word on how they ended, for when it forgets them.
+    std::vector<FaxJob> ended;
+    for (const HistoryEntry &e : entries)
+        if (e.job.state >= IPP_JSTATE_STOPPED &&
+            (e.fax.end.state != e.job.state || e.fax.end.ended != e.job.ended))
+            ended.push_back(e.job);
+    if (std::string why; !ended.empty() && !RecordFaxEnds(ended, &why))
+        Log("the fax journal was not written: " + why);
     for (const auto &[key, fax] : known)
-        entries.push_back({.fax = *fax, .job = {}});
+        entries.push_back({.fax = *fax, .job = fax->end});
     std::sort(entries.begin(), entries.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
         long ta = a.fax.time ? a.fax.time : a.job.created,
              tb = b.fax.time ? b.fax.time : b.job.created;
@@ -240,6 +328,28 @@ void WriteHistoryJson(const std::vector<HistoryEntry> &entries, std::ostream &ou
     out << (entries.empty() ? "]\n" : "\n]\n");
 }
 
+FaxDialogRequest SendAgainRequest(const SentFax &fax, const std::string &file) {
+    PlistValue recipients = PlistValue::array();
+    for (const FaxRecipient &r : fax.recipients) {
+        PlistValue one = PlistValue::dict();
+        // The journal keeps no category: an address is an IP fax.
+        bool address = r.number.find_first_of("@.:") != std::string::npos;
+        one.set(kRequestCategoryKey, PlistValue(std::int64_t(address ? 2 : 0)));
+        one.set(kRequestNameKey, r.name);
+        one.set(kRequestNumberKey, r.number);
+        // Given twice when it was sent: a queue asking for it again has it.
+        one.set(kRequestAgainKey, r.number);
+        recipients.asArray().push_back(std::move(one));
+    }
+    PlistValue item = PlistValue::dict();
+    item.set(kRequestRecipientsKey, std::move(recipients));
+    return {.file = file,
+            .queue = fax.queue,
+            .ticket = fax.settings,
+            .sessionItems = {{kRecipientStartItem, std::move(item)}},
+            .countPages = CountPages};
+}
+
 int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     bool json = false;
     for (const std::string &a : args) {
@@ -261,6 +371,9 @@ int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::
     if (HasDisplay()) {
         std::unique_ptr<QApplication> app = MakeApplication();
         HistoryWindow window(HistoryRows(entries));
+        window.setSendAgain([&](int row, const std::string &file) {
+            RunFaxDialog(SendAgainRequest(entries[size_t(row)].fax, file), out, err);
+        });
         window.exec();
         return 0;
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/history_window.h"
 #include "host/fax_jobs.h"
 
@@ -22,6 +23,9 @@ struct SentFax {
     long time = 0; // seconds since the epoch
     std::vector<FaxRecipient> recipients;
     std::vector<std::pair<std::string, std::string>> settings; // TicketFaxSettings
+    // How it ended, once known (end.state 0: not yet): its IPP state, the
+    // reason it failed, when, the pages handed on.
+    FaxJob end;
 };
 
 // $XDG_DATA_HOME/vlfax/sent-faxes.plist (mode 0600).
@@ -31,6 +35,12 @@ std::vector<SentFax> ReadFaxJournal(const std::string &path = FaxJournalPath());
 // under a lock, since the agent and vlfax send may write at once.
 bool AddToFaxJournal(const SentFax &fax, std::string *error,
                      const std::string &path = FaxJournalPath());
+// Keeps how these jobs ended, so the history still tells once the scheduler
+// has forgotten them: each one's record gets its end (the latest learnt);
+// a job the journal does not know (plain lp) is added with what the
+// scheduler told. Jobs not ended are passed over.
+bool RecordFaxEnds(const std::vector<FaxJob> &jobs, std::string *error,
+                   const std::string &path = FaxJournalPath());
 // The journal's record of a job the host submitted with these options.
 SentFax SentFaxOf(const std::string &queue, int job, const std::string &title,
                   const std::vector<std::pair<std::string, std::string>> &options);
@@ -49,6 +59,10 @@ std::string FaxDescription(const HistoryEntry &entry);
 std::string HistoryStateWords(const HistoryEntry &entry);
 std::vector<HistoryRow> HistoryRows(const std::vector<HistoryEntry> &entries);
 void WriteHistoryJson(const std::vector<HistoryEntry> &entries, std::ostream &out);
+
+// Send again: the fax dialog's request for that document, on the fax's
+// queue, starting with its recipients (names and numbers) and fax settings.
+FaxDialogRequest SendAgainRequest(const SentFax &fax, const std::string &file);
 
 // "vlfax history [--json]": the window, or the entries as JSON.
 int RunFaxHistory(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);

@@ -374,6 +374,8 @@ int WaitAndTell(const SendRequest &req, int job, std::ostream &out, std::ostream
         err << "vlfax: " << name << ": cannot follow the job: " << error << "\n";
         return 1;
     }
+    if (std::string why; !RecordFaxEnds({*seen}, &why))
+        Log("the fax journal was not written: " + why);
     FaxJobState state = StateOf(*seen);
     if (state == FaxJobState::handedToPrinter) {
         out << name

@@ -14,6 +14,7 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "frontend/qt/qt_driver.h"
+#include "platform/log.h"
 #include "platform/ui_driver.h"
 #include "vlfax/fax_history.h"
 
@@ -95,34 +96,39 @@ int RunFaxDialog(const SendRequest &req, std::ostream &out, std::ostream &err) {
         return 2;
     }
     std::unique_ptr<QApplication> app = MakeApplication();
+    return RunFaxDialog({.file = req.file,
+                         .queue = req.queue,
+                         .ppd = req.ppd,
+                         .title = req.title,
+                         .dryRun = req.dryRun,
+                         .countPages = CountPages},
+                        out, err);
+}
+
+int RunFaxDialog(const FaxDialogRequest &request, std::ostream &out, std::ostream &err) {
     QtDriver driver;
     ScopedUIDriver use(driver);
     FaxDialog dialog(driver);
     std::string error;
-    if (!dialog.open({.file = req.file,
-                      .queue = req.queue,
-                      .ppd = req.ppd,
-                      .title = req.title,
-                      .dryRun = req.dryRun,
-                      .countPages = CountPages},
-                     &error)) {
+    if (!dialog.open(request, &error)) {
         err << "vlfax: " << error << "\n";
         return 1;
     }
     if (!dialog.run())
         return 1;
-    if (req.dryRun)
+    if (request.dryRun) {
         for (const auto &[option, value] : dialog.sentOptions())
             out << option << "=" << value << "\n";
-    else
-        out << dialog.jobLine() << "\n";
-    if (!req.dryRun) {
-        std::string line = dialog.jobLine(), why;
-        size_t dash = line.rfind('-');
-        AddToFaxJournal(SentFaxOf(line.substr(0, dash), std::atoi(line.c_str() + dash + 1),
-                                  req.title.empty() ? req.file : req.title, dialog.ticket()),
-                        &why);
+        return 0;
     }
+    out << dialog.jobLine() << "\n";
+    std::string line = dialog.jobLine(), why;
+    size_t dash = line.rfind('-');
+    if (!AddToFaxJournal(SentFaxOf(line.substr(0, dash), std::atoi(line.c_str() + dash + 1),
+                                   request.title.empty() ? request.file : request.title,
+                                   dialog.ticket()),
+                         &why))
+        Log("the fax journal was not written: " + why);
     return 0;
 }
 

@@ -1,9 +1,13 @@
-// The agent against a private cupsd, two ways: listing the person's jobs
-// every 2 seconds (pollOnce, as before) and waiting for the scheduler's job
-// events. Prints requests a minute while idle, time from submit to the
-// dialog, and the scheduler's CPU while 100 agents idle.
+// The agent against a private cupsd, three ways: listing the person's jobs
+// every 2 seconds (pollOnce, as before), pulling the scheduler's job events
+// (ippget), and the events its D-Bus notifier pushes on the (private) system
+// bus. Prints requests a minute while idle, time from submit to the dialog,
+// and the scheduler's CPU while 100 agents idle (the pushed agents' 100
+// notifier processes counted with it).
 //   agent_events_bench [SECONDS]   (default 60 a measurement; run as root)
 #include <unistd.h>
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
@@ -33,13 +37,15 @@ size_t Requests(const PrivateCupsd &cupsd) {
     return n;
 }
 
-// cupsd's user and system CPU seconds.
+// CPU seconds (user and system) of cupsd and of the notifiers it runs.
 double SchedulerCpu(const PrivateCupsd &cupsd) {
-    std::string conf = cupsd.dir.file("cupsd.conf");
+    std::string conf = cupsd.dir.file("cupsd.conf"), notifier = cupsd.dir.file("bin/notifier/");
+    double total = -1;
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream cmd(entry.path() / "cmdline");
         std::string line((std::istreambuf_iterator<char>(cmd)), {});
-        if (line.rfind("cupsd", 0) != 0 || line.find(conf) == std::string::npos)
+        if (!(line.rfind("cupsd", 0) == 0 && line.find(conf) != std::string::npos) &&
+            line.rfind(notifier, 0) != 0)
             continue;
         std::ifstream stat(entry.path() / "stat");
         std::string all((std::istreambuf_iterator<char>(stat)), {});
@@ -52,9 +58,9 @@ double SchedulerCpu(const PrivateCupsd &cupsd) {
             if (i == 15)
                 stime = std::stoul(f);
         }
-        return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+        total = std::max(total, 0.0) + double(utime + stime) / double(sysconf(_SC_CLK_TCK));
     }
-    return -1;
+    return total;
 }
 
 struct Agents {
@@ -158,8 +164,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no fax queue: %s\n", err.str().c_str());
         return 1;
     }
+    // Without a Qt application the agent has no D-Bus: it pulls.
     Measure(cupsd, "listing every 2 s", false, {}, seconds);
-    Measure(cupsd, "events, gap 2 s", true, {}, seconds);
-    Measure(cupsd, "events, gap 60 s", true, {"--interval", "60"}, seconds);
+    Measure(cupsd, "pulled, gap 2 s", true, {}, seconds);
+    Measure(cupsd, "pulled, gap 60 s", true, {"--interval", "60"}, seconds);
+    QCoreApplication app(argc, argv);
+    Measure(cupsd, "pushed (D-Bus)", true, {}, seconds);
     return 0;
 }

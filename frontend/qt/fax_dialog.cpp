@@ -21,6 +21,7 @@
 #include "host/print_host.h"
 #include "host/scheduler_queue.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 #include "platform/ui_driver.h"
 
 namespace vl {
@@ -146,6 +147,19 @@ bool FaxDialog::openQueue(const std::string &queue, std::string *error) {
     PrintTarget target{.queue = queue, .ppdPath = request_.ppd};
     if (!host_->open(target, error))
         return false;
+    if (!request_.ticket.empty()) {
+        // A PPD option's choice is marked, as the panel that chose it did.
+        for (const auto &[key, value] : request_.ticket)
+            if (host_->ppd() && ppdFindOption(host_->ppd(), key.c_str()))
+                ppdMarkOption(host_->ppd(), key.c_str(), value.c_str());
+            else
+                host_->settings().setValue(key, value);
+        for (const auto &panel : host_->panels())
+            if (std::string why; !panel->restoreValuesAndReturnError(&why))
+                Log("a panel did not take the values to start with: " + why);
+    }
+    for (const auto &[key, item] : request_.sessionItems)
+        host_->session().setDataItem(key, item);
     for (const auto &panel : host_->panels()) {
         Window *view = panel->panelView();
         if (!view)

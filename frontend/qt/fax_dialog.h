@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plist.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,11 @@ struct FaxDialogRequest {
     // A job already in the queue (held for its recipients): the dialog is
     // titled with its document name and Send only answers the options.
     int heldJob = 0;
+    // What the dialog starts with (send again): ticket values (and PPD
+    // choices) the panels take as theirs, and print session items for them (the recipients the
+    // recipient window starts with).
+    std::vector<std::pair<std::string, std::string>> ticket;
+    std::vector<std::pair<std::string, PlistValue>> sessionItems;
     // Counts the document's pages (0: unknown); run beside the dialog, so
     // the dialog does not wait for it.
     std::function<int(const std::string &file)> countPages;

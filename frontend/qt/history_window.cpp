@@ -1,15 +1,18 @@
 #include "frontend/qt/history_window.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace vl {
 
 HistoryWindow::HistoryWindow(const std::vector<HistoryRow> &rows, QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent), rows_(rows) {
     setWindowTitle("Fax History");
     auto *layout = new QVBoxLayout(this);
     auto *note = new QLabel("Faxes sent from this computer, newest first. \"Handed to the "
@@ -45,9 +48,43 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryRow> &rows, QWidget *paren
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    sendAgain_ = buttons->addButton("Send Again\u2026", QDialogButtonBox::ActionRole);
+    sendAgain_->setToolTip("Send a document to the same recipients with the same settings");
+    sendAgain_->hide();
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    connect(table_, &QTableWidget::itemDoubleClicked, this, [this] {
+        if (sendAgain_->isVisible() && sendAgain_->isEnabled())
+            sendAgain_->click();
+    });
+    connect(sendAgain_, &QPushButton::clicked, this, [this] {
+        int row = table_->currentRow();
+        if (row < 0 || row >= int(rows_.size()) || !send_)
+            return;
+        std::string file =
+            choose_ ? choose_()
+                    : QFileDialog::getOpenFileName(
+                          this, "Choose the Document to Send Again", QDir::homePath(),
+                          "Documents (*.pdf *.ps *.jpg *.jpeg *.png *.tif *.tiff);;All Files (*)")
+                          .toStdString();
+        if (!file.empty())
+            send_(row, file);
+    });
     layout->addWidget(buttons);
+    updateButtons();
     resize(960, 560);
+}
+
+void HistoryWindow::setSendAgain(std::function<void(int, const std::string &)> send) {
+    send_ = std::move(send);
+    sendAgain_->setVisible(bool(send_));
+    updateButtons();
+}
+
+void HistoryWindow::updateButtons() {
+    int row = table_->currentRow();
+    sendAgain_->setEnabled(!table_->selectedItems().isEmpty() && row >= 0 &&
+                           row < int(rows_.size()) && rows_[size_t(row)].canSendAgain);
 }
 
 } // namespace vl

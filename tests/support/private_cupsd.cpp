@@ -119,15 +119,16 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
         fs::permissions(t + "/" + sub, fs::perms(mode));
     };
     for (const char *sub : {"run", "spool", "cache", "state", "log", "bin", "bin/filter",
-                            "bin/backend", "bin/daemon", "bin/vl", "etc"})
+                            "bin/backend", "bin/daemon", "bin/notifier", "bin/vl", "etc"})
         folder(sub);
     folder("out", 01777);
     folder("spool/tmp", 01777); // the filters' working folder
     // cupsd starts every filter through daemon/cups-exec.
-    for (const char *kind : {"filter", "backend", "daemon"})
-        for (const auto &entry : fs::directory_iterator(kServerBin + "/" + kind))
-            fs::create_symlink(entry.path(),
-                               t + "/bin/" + kind + "/" + entry.path().filename().string());
+    for (const char *kind : {"filter", "backend", "daemon", "notifier"})
+        if (fs::is_directory(kServerBin + "/" + kind))
+            for (const auto &entry : fs::directory_iterator(kServerBin + "/" + kind))
+                fs::create_symlink(entry.path(),
+                                   t + "/bin/" + kind + "/" + entry.path().filename().string());
     // lp runs copies of our filter and of the build tree's libraries it
     // loads: the checkout may lie in a folder lp cannot enter.
     const std::string vl = t + "/bin/vl";
@@ -172,6 +173,7 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
     }
     socket_ = t + "/run/cups.sock";
     port_ = FreePort();
+    startSystemBus();
     dir.write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) + "\nListen " + socket_ +
                                 "\nLogLevel debug\nMaxLogSize 0\nWebInterface No\n"
                                 // The filter's settings stay inside the test.
@@ -198,7 +200,9 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
                   "/bin\nDataDir /usr/share/cups\n"
                   "ErrorLog " +
                   t + "/log/error_log\nPageLog " + t + "/log/page_log\nAccessLog " + t +
-                  "/log/access_log\nUser lp\nGroup lp\nSystemGroup root\n");
+                  "/log/access_log\nUser lp\nGroup lp\nSystemGroup root\n" +
+                  // Its notifiers' bus (SetEnv in cupsd.conf does not reach them).
+                  (bus_.empty() ? "" : "SetEnv DBUS_SYSTEM_BUS_ADDRESS " + bus_ + "\n"));
     std::vector<std::string> args = {"cupsd",           "-f", "-c",
                                      t + "/cupsd.conf", "-s", t + "/cups-files.conf"};
     std::vector<char *> argv;
@@ -239,11 +243,47 @@ PrivateCupsd::PrivateCupsd() : dir(LpTempRoot()) {
     ADD_FAILURE() << why_ << ":\n" << log();
 }
 
+void PrivateCupsd::startSystemBus() {
+    const std::string socket = dir.file("run/system_bus");
+    // Anyone may connect and send: the notifier runs as lp, the agent as
+    // the test's user; the bus lives only in this test's folder.
+    dir.write("system-bus.conf",
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig>\n  <type>system</type>\n  <listen>unix:path=" +
+                  socket +
+                  "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+                  "    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+                  "    <allow send_type=\"*\"/>\n    <allow receive_type=\"*\"/>\n"
+                  "  </policy>\n</busconfig>\n");
+    const std::string config = "--config-file=" + dir.file("system-bus.conf");
+    const char *argv[] = {"dbus-daemon", config.c_str(), "--nofork", nullptr};
+    // Its warnings (it cannot raise its file limit) are no test's business.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    int spawned =
+        posix_spawnp(&busPid_, "dbus-daemon", &quiet, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        busPid_ = -1;
+        return; // no bus: the clients go without pushed events
+    }
+    for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+        Sleep(20);
+    bus_ = "unix:path=" + socket;
+    busEnv_ = std::make_unique<vl::test::ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", bus_);
+}
+
 PrivateCupsd::~PrivateCupsd() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status;
         waitpid(pid_, &status, 0);
+    }
+    if (busPid_ > 0) {
+        kill(busPid_, SIGTERM);
+        waitpid(busPid_, nullptr, 0);
     }
     cupsSetServer(nullptr);
 }

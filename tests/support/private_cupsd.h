@@ -4,7 +4,9 @@
 // Everything its user lp runs lives in its own temporary tree, so the
 // checkout may sit in a folder lp cannot enter. The machine settings folder
 // (VL_SYSTEM_PREFERENCES_DIR) is its etc/ for the scope, for the filter and
-// its clients alike, with the key pair the job's secrets are sealed to.
+// its clients alike, with the key pair the job's secrets are sealed to. A
+// private dbus-daemon is its system bus (DBUS_SYSTEM_BUS_ADDRESS for the
+// scope), where its D-Bus notifier sends the job events subscribed to.
 #pragma once
 
 #include <cups/ipp.h>
@@ -33,6 +35,8 @@ class PrivateCupsd {
     const std::string &socket() const { return socket_; }
     // Its loopback port: "127.0.0.1:<port>" reaches it over TCP.
     int port() const { return port_; }
+    // Its system bus's address; empty without dbus-daemon.
+    const std::string &systemBus() const { return bus_; }
     // The device file of a queue made with addFaxQueue.
     std::string deviceFile(const std::string &queue) const;
     // Runs a CUPS command (lp, lpadmin, lpstat...) against this scheduler:
@@ -68,11 +72,13 @@ class PrivateCupsd {
     };
     JobStatus jobStatus(int job) const;
 
-    std::string socket_, why_;
+    void startSystemBus();
+
+    std::string socket_, why_, bus_;
     int port_ = 0;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1, busPid_ = -1;
     bool answers_ = false;
-    std::unique_ptr<vl::test::ScopedEnv> server_, machine_;
+    std::unique_ptr<vl::test::ScopedEnv> server_, machine_, busEnv_;
 };
 
 // A local user of the test's own (useradd -m), removed with its home at the

@@ -517,3 +517,73 @@ TEST_F(FaxAgentTest, EachEndedFaxIsToldThroughTheDesktopsNotifications) {
     told = vl::test::ReadFile(notices);
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << "one notice a job: " << told;
 }
+
+// The agent wakes on the job events the scheduler's D-Bus notifier pushes
+// on the system bus: idle, it asks the scheduler nothing, and a held job is
+// asked about, another person's is not. Without a system bus it pulls the
+// events, and says so once.
+TEST_F(FaxAgentTest, TheAgentWakesOnPushedJobEventsElsePullsThem) {
+    if (cupsd.systemBus().empty())
+        GTEST_SKIP() << "no dbus-daemon for a private system bus";
+    const std::string runtime = cupsd.dir.file("agent-runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    auto requests = [&] {
+        std::string log = vl::test::ReadFile(cupsd.dir.file("log/error_log"));
+        size_t n = 0;
+        for (size_t at = log.find("Returning IPP"); at != std::string::npos;
+             at = log.find("Returning IPP", at + 1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char *name;
+        std::string bus;
+        bool pushed;
+    };
+    for (const Case &c : {Case{"pushed", cupsd.systemBus(), true},
+                          Case{"pulled", "unix:path=" + cupsd.dir.file("run/no-bus"), false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string log = cupsd.dir.file(std::string("agent-") + c.name + ".log");
+        pid_t agent = Background("env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + runtime +
+                                 " DBUS_SYSTEM_BUS_ADDRESS=" + c.bus +
+                                 " VL_PLUGIN_PATH=" VL_PLUGIN_BUILD_DIR " " VLFAX_PATH
+                                 " agent --printer fax >" +
+                                 log + " 2>&1");
+        ASSERT_GT(agent, 0);
+        struct End {
+            pid_t pid;
+            ~End() {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        } end{agent};
+        const std::string said = c.pushed ? "waiting for job events on the system bus"
+                                          : "no job events on the system bus";
+        for (int i = 0; i < 300 && vl::test::ReadFile(log).find(said) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        size_t before = requests();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        if (c.pushed)
+            EXPECT_EQ(requests(), before) << "an idle agent asked the scheduler";
+        else
+            EXPECT_GT(requests(), before) << "a pulling agent asks";
+        // Another person's held fax is signalled too, and never asked about.
+        int theirs = Lp(other.name());
+        ASSERT_GT(theirs, 0);
+        int job = Lp();
+        ASSERT_GT(job, 0);
+        const std::string asking = "fax-" + std::to_string(job) + ": asking";
+        for (int i = 0; i < 300 && vl::test::ReadFile(log).find(asking) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string text = vl::test::ReadFile(log);
+        EXPECT_NE(text.find(asking), std::string::npos) << text;
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+        EXPECT_EQ(text.find(said), text.rfind(said)) << "said once: " << text;
+        EXPECT_EQ(text.find("fax-" + std::to_string(theirs)), std::string::npos) << text;
+        if (c.pushed)
+            EXPECT_EQ(text.find("no job events"), std::string::npos) << text;
+        cupsd.run({"cancel", std::to_string(job), std::to_string(theirs)});
+    }
+}

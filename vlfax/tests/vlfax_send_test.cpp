@@ -964,6 +964,21 @@ TEST_F(VlfaxCupsdTest, WaitTellsHowTheJobEndedAndTheHistoryShowsIt) {
     ASSERT_EQ(stat(dir.file("data/vlfax/sent-faxes.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // The scheduler forgets both: the journal still tells how they ended.
+    std::string listed;
+    ASSERT_EQ(cupsd.run({"cancel", "-a", "-x", "fax"}, &listed), 0) << listed;
+    cupsd.run({"lpstat", "-W", "completed", "-o", "fax"}, &listed);
+    ASSERT_EQ(listed.find("fax-" + std::to_string(good)), std::string::npos) << listed;
+    history = Vlfax({"--json"}, {}, "history");
+    line = HistoryLine(history.out, good);
+    EXPECT_NE(line.find("Fax to Tanaka and 1 other: handed to the printer"), std::string::npos)
+        << line;
+    refused = HistoryLine(history.out, bad);
+    EXPECT_NE(refused.find("\"state\": \"failed\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("The fax number in the phone option has a character"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("\"number\": \"03[12]\""), std::string::npos) << refused;
+
     // A queue that does not move: the wait ends with its reason, not success.
     ASSERT_EQ(cupsd.run({"cupsdisable", "-r", "the printer does not answer", "fax"}), 0);
     VlfaxRun stuck = Vlfax({"--printer", "fax", "--wait", "--to", "Tanaka <0312345678>", sample});

@@ -37,6 +37,7 @@
 #include "tests/support/private_cupsd.h"
 #include "tests/support/private_slapd.h"
 #include "vlfax/agent.h"
+#include "vlfax/fax_history.h"
 #include "vlfax/phonebook_command.h"
 #include "vlfax/send_dialog.h"
 #include "vlfax/setup_queue_command.h"
@@ -207,6 +208,57 @@ TEST_F(FaxDialogTest, APersonSendsAFaxAsTheScriptDoes) {
 TEST_F(FaxDialogTest, APersonSendsAFaxInJapanese) {
     vl::ScopedLanguage japanese("ja");
     sendAFaxAsTheScriptDoes("-ja");
+}
+
+// Send again from the history: the dialog starts with the fax's settings,
+// and its recipient window with the fax's recipients in its list.
+TEST_F(FaxDialogTest, SendAgainStartsWithTheRecipientsAndSettings) {
+    const std::string key = "com.vantorel.kqd.printsettings.";
+    vl::SentFax fax{.queue = "fax",
+                    .title = "March.pdf",
+                    .job = 12,
+                    .recipients = {{"Tanaka", "0312345678"}, {"Sato", "0611112222"}},
+                    .settings = {{"VLFaxResolution", "SuperFine"},
+                                 {key + "DFFaxResolutionPopupListTicket", "3"},
+                                 {key + "DFTransmissionReportPopupListTicket", "3"},
+                                 {key + "DFaxSendHeaderTicket", "0"}}};
+    vl::FaxDialogRequest request = vl::SendAgainRequest(fax, document);
+    EXPECT_EQ(request.queue, "fax");
+    request.queue.clear();
+    request.ppd = ppd;
+    request.dryRun = true;
+    vl::ScopedUIDriver use(driver);
+    vl::FaxDialog dialog(driver);
+    std::string error;
+    ASSERT_TRUE(dialog.open(request, &error)) << error;
+    dialog.show();
+    QApplication::processEvents();
+    int listed = -1;
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name == kRecipientWindowName) {
+                auto *list = qobject_cast<QAbstractItemView *>(
+                    driver.currentWindow()->viewForTag(kDFRecipientList));
+                ASSERT_TRUE(list);
+                listed = list->model()->rowCount();
+                vl::SavePicture(*driver.currentWindow(), "fax-recipients-send-again");
+                click(kDFOkButton);
+            } else if (name == kJobConfirmationWindowName) {
+                click(kJCOkButton);
+            } else {
+                ADD_FAILURE() << "unexpected " << name;
+                static_cast<QWidget &>(window).close();
+            }
+        });
+    });
+    QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(dialog.jobLine(), "dry run");
+    const auto &sent = dialog.sentOptions();
+    std::vector<vl::FaxRecipient> recipients = vl::TicketRecipients(dialog.ticket());
+    EXPECT_EQ(recipients, fax.recipients);
+    for (const auto &setting : fax.settings)
+        EXPECT_NE(std::find(sent.begin(), sent.end(), setting), sent.end()) << setting.first;
 }
 
 TEST_F(FaxDialogTest, TheRecipientWindowSearchesTheOfficeDirectoryAsOneTypes) {

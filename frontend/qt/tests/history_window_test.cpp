@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "frontend/qt/history_window.h"
@@ -57,6 +58,22 @@ TEST(HistoryWindow, AThousandFaxesNewestFirstWithTheirStates) {
     for (int c = 0; c < table->columnCount(); ++c)
         EXPECT_LT(table->horizontalHeader()->sectionViewportPosition(c), table->viewport()->width())
             << c;
+    // Send Again: the selected fax and the document picked; not for a fax
+    // whose recipients are unknown.
+    std::vector<std::pair<int, std::string>> asked;
+    window.setSendAgain([&](int row, const std::string &file) { asked.push_back({row, file}); });
+    window.setDocumentChooser([] { return std::string("/home/k/April.pdf"); });
+    EXPECT_FALSE(window.sendAgainButton()->isEnabled()) << "nothing selected";
+    table->selectRow(1);
+    ASSERT_TRUE(window.sendAgainButton()->isEnabled());
+    window.sendAgainButton()->click();
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{1, "/home/k/April.pdf"}}));
+    std::vector<vl::HistoryEntry> unknown(1);
+    unknown[0].fax.queue = "fax";
+    vl::HistoryWindow bare(vl::HistoryRows(unknown));
+    bare.setSendAgain([](int, const std::string &) {});
+    bare.table()->selectRow(0);
+    EXPECT_FALSE(bare.sendAgainButton()->isEnabled()) << "no recipients to send to again";
     std::filesystem::create_directories(VL_WINDOW_PICTURES);
     EXPECT_TRUE(window.grab().save(VL_WINDOW_PICTURES "/fax-history.png"));
 }

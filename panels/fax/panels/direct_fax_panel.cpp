@@ -274,6 +274,13 @@ bool DirectFaxPDEPlugin::OnClickPrintCommand() {
         if (!AddRequestedRecipients(requested))
             return false;
     } else {
+        vl::PlistValue start;
+        if (session && session->dataItem(kRecipientStartItem, start) == vl::kNoErr) {
+            session->removeDataItem(kRecipientStartItem);
+            std::string why;
+            if (std::optional<RecipientRequest> first = RecipientRequestFrom(start, &why))
+                recipients.StartWith(std::move(*first));
+        }
         recipients.ActivateWindow();
         if (!recipients.getWinExitState())
             return false;

@@ -26,6 +26,11 @@ inline constexpr char kRequestAgainKey[] = "Again";
 inline constexpr char kRequestEntryKey[] = "Entry";
 inline constexpr char kRequestDirectoryKey[] = "Directory";
 
+// Recipients the recipient window starts with in its list (send again), in
+// the dictionary of kRecipientRequestItem; the person goes on as usual. Those
+// the rules refuse are left out. Taken once: the item is removed.
+inline constexpr char kRecipientStartItem[] = "com.vantorel.m7.pde.DirectFax.RecipientStart";
+
 // A print that shows the phone book selection window alone (any value): the
 // person works on the phone book under the queue's rules, and the print
 // goes no further.

@@ -281,6 +281,10 @@ int FaxRecipientWindowsClass::ActivateWindow() {
     if (!windowRef)
         return -1;
     StartJob();
+    if (startWith_) {
+        AddRequestedRecipients(Context(), faxPBRecipientData, *startWith_);
+        startWith_.reset();
+    }
     // What was typed before a Cancel in this dialog comes back.
     for (const Record &r : keptOnCancel_)
         faxPBRecipientData.addRecipient(r);

@@ -187,6 +187,9 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     // through the recipient rules and the list's OK; the refusal that stopped
     // it, if any.
     std::optional<RecipientRefusal> AddRequested(const RecipientRequest &request);
+    // The next ActivateWindow opens with these in the list (those the rules
+    // refuse left out).
+    void StartWith(RecipientRequest request) { startWith_ = std::move(request); }
     // The phone book selection window alone, as Look Up opens it; NO when the
     // queue takes no phone book entries.
     bool ShowPhonebookAlone();
@@ -257,6 +260,7 @@ class FaxRecipientWindowsClass : public FaxPBPopupWinInPanel {
     std::string curOutlineNumber, curInlineNumber;
     FaxPBRecipientModel faxPBRecipientData;
     std::vector<Record> keptOnCancel_;
+    std::optional<RecipientRequest> startWith_;
 
     TextEditCtrl *name_ = nullptr;
     DFFacNumberTextEdit *faxNumber_ = nullptr;
