@@ -156,6 +156,7 @@ std::string FormatDate(const std::string &language, std::time_t when) {
 
 constexpr double kMargin = 54;     // points
 constexpr double kLabelWidth = 96; // the labels' column
+constexpr double kOutline = 0.5;   // points: outlined text reads as bold
 constexpr char kFamilies[] = "DejaVu Sans, Noto Sans CJK JP";
 
 std::string Format(const char *format, int n) {
@@ -237,18 +238,29 @@ class Painter {
         return double(h) / PANGO_SCALE;
     }
 
-    // Draws at (x, y) and gives the height.
-    double Show(PangoLayout *layout, double x, double y) {
+    // Draws at (x, y) and gives the height. `outlined` thickens the glyphs
+    // with an outline: bold in every script without a bold face of its own
+    // (opening a CJK one costs more than drawing the rest of the cover).
+    double Show(PangoLayout *layout, double x, double y, bool outlined = false) {
         cairo_move_to(cr_, x, y);
-        pango_cairo_show_layout(cr_, layout);
+        if (outlined) {
+            pango_cairo_layout_path(cr_, layout);
+            cairo_set_line_width(cr_, kOutline);
+            cairo_fill_preserve(cr_);
+            cairo_stroke(cr_);
+        } else {
+            pango_cairo_show_layout(cr_, layout);
+        }
         PangoRectangle ink;
         pango_layout_get_extents(layout, &ink, nullptr);
-        inkBottom_ = std::max(inkBottom_, y + double(ink.y + ink.height) / PANGO_SCALE);
+        inkBottom_ = std::max(inkBottom_, y + double(ink.y + ink.height) / PANGO_SCALE +
+                                              (outlined ? kOutline / 2 : 0));
         return Height(layout);
     }
 
-    double Text(const std::string &text, double x, double y, double size, bool bold, double width) {
-        return Show(Layout(text, size, bold, width).get(), x, y);
+    double Text(const std::string &text, double x, double y, double size, bool outlined,
+                double width) {
+        return Show(Layout(text, size, false, width).get(), x, y, outlined);
     }
 
     void Rule(double y, double thickness) {
@@ -311,7 +323,7 @@ std::string Labelled(const char *label, const std::string &value) {
 void DrawMessage(Painter &p, const std::string &text, double y, double inner, double height) {
     auto mark =
         p.Layout(LocalizedFormat("[The message is cut here: it does not fit on this page.]"), 10,
-                 true, inner);
+                 false, inner);
     const double bottom = height - kMargin;
     auto message = p.Layout(text, 12, false, inner);
     if (y + Painter::Height(message.get()) <= bottom) {
@@ -337,7 +349,7 @@ void DrawMessage(Painter &p, const std::string &text, double y, double inner, do
             shown.pop_back();
         y += p.Text(shown + "\u2026", kMargin, y, 12, false, inner) + 6;
     }
-    p.Show(mark.get(), kMargin, y);
+    p.Show(mark.get(), kMargin, y, true);
 }
 
 // Draws all but the page count first; `totalPages` waits for it. Gives in
