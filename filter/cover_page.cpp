@@ -4,7 +4,6 @@
 #include "filter/cover_page.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -465,8 +464,9 @@ CoverDrawing::CoverDrawing(const CoverPage &cover, unsigned width, unsigned heig
         const bool drawn = Draw(
             cr.get(), cover, [&pages] { return pages.get(); }, paperWidth, paperHeight, bottom);
         state_->drawn = drawn && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
-        // A row to spare for rounding.
-        state_->inkRows = unsigned(std::clamp(std::ceil(bottom * scale) + 1, 0.0, double(height)));
+        // A point to spare for rounding.
+        state_->inkRows =
+            unsigned(std::clamp(std::ceil((bottom + 1) * scale), 0.0, double(height)));
     };
     try {
         state_->thread = std::thread(std::move(draw));
