@@ -4,9 +4,9 @@
 #include "filter/cover_page.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -15,7 +15,10 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include "filter/job.h"
@@ -152,12 +155,36 @@ std::string FormatDate(const std::string &language, std::time_t when) {
 
 constexpr double kMargin = 54;     // points
 constexpr double kLabelWidth = 96; // the labels' column
+constexpr double kOutline = 0.5;   // points: outlined text reads as bold
 constexpr char kFamilies[] = "DejaVu Sans, Noto Sans CJK JP";
 
 std::string Format(const char *format, int n) {
     char text[256];
     snprintf(text, sizeof text, LocalizedFormat(format), n);
     return text;
+}
+
+// fontconfig from the caches of the system's font folders, without its rule
+// files: reading those costs more than drawing the whole cover at 200 dpi, and
+// the cover names its families. The full set-up stays where FONTCONFIG_FILE
+// names one, or where these folders hold no fonts.
+void LoadFonts() {
+    static const char kConfig[] = "<fontconfig><dir>/usr/share/fonts</dir>"
+                                  "<dir>/usr/local/share/fonts</dir>"
+                                  "<cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
+    if (getenv("FONTCONFIG_FILE"))
+        return;
+    FcConfig *config = FcConfigCreate();
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(kConfig),
+                                       FcFalse) &&
+        FcConfigBuildFonts(config)) {
+        const FcFontSet *fonts = FcConfigGetFonts(config, FcSetSystem);
+        if (fonts && fonts->nfont > 0)
+            FcConfigSetCurrent(config); // which keeps a reference
+    }
+    FcConfigDestroy(config);
 }
 
 template <typename T, void (*Free)(T *)> struct Deleter {
@@ -210,21 +237,39 @@ class Painter {
         return double(h) / PANGO_SCALE;
     }
 
-    // Draws at (x, y) and gives the height.
-    double Show(PangoLayout *layout, double x, double y) {
+    // Draws at (x, y) and gives the height. `outlined` thickens the glyphs
+    // with an outline: bold in every script without a bold face of its own
+    // (opening a CJK one costs more than drawing the rest of the cover).
+    double Show(PangoLayout *layout, double x, double y, bool outlined = false) {
         cairo_move_to(cr_, x, y);
-        pango_cairo_show_layout(cr_, layout);
+        if (outlined) {
+            pango_cairo_layout_path(cr_, layout);
+            cairo_set_line_width(cr_, kOutline);
+            cairo_fill_preserve(cr_);
+            cairo_stroke(cr_);
+        } else {
+            pango_cairo_show_layout(cr_, layout);
+        }
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, nullptr);
+        inkBottom_ = std::max(inkBottom_, y + double(ink.y + ink.height) / PANGO_SCALE +
+                                              (outlined ? kOutline / 2 : 0));
         return Height(layout);
     }
 
-    double Text(const std::string &text, double x, double y, double size, bool bold, double width) {
-        return Show(Layout(text, size, bold, width).get(), x, y);
+    double Text(const std::string &text, double x, double y, double size, bool outlined,
+                double width) {
+        return Show(Layout(text, size, false, width).get(), x, y, outlined);
     }
 
     void Rule(double y, double thickness) {
         cairo_rectangle(cr_, kMargin, y, width_ - 2 * kMargin, thickness);
         cairo_fill(cr_);
+        inkBottom_ = std::max(inkBottom_, y + thickness);
     }
+
+    // How far down the page anything was drawn.
+    double InkBottom() const { return inkBottom_; }
 
     // A labelled block: the label in the left column, the lines beside it.
     double Row(const char *label, const std::string &lines, double y) {
@@ -257,6 +302,7 @@ class Painter {
   private:
     cairo_t *cr_;
     double width_;
+    double inkBottom_ = 0;
     PangoContext *context_;
 };
 
@@ -276,7 +322,7 @@ std::string Labelled(const char *label, const std::string &value) {
 void DrawMessage(Painter &p, const std::string &text, double y, double inner, double height) {
     auto mark =
         p.Layout(LocalizedFormat("[The message is cut here: it does not fit on this page.]"), 10,
-                 true, inner);
+                 false, inner);
     const double bottom = height - kMargin;
     auto message = p.Layout(text, 12, false, inner);
     if (y + Painter::Height(message.get()) <= bottom) {
@@ -302,12 +348,13 @@ void DrawMessage(Painter &p, const std::string &text, double y, double inner, do
             shown.pop_back();
         y += p.Text(shown + "\u2026", kMargin, y, 12, false, inner) + 6;
     }
-    p.Show(mark.get(), kMargin, y);
+    p.Show(mark.get(), kMargin, y, true);
 }
 
-// Draws all but the page count first; `totalPages` waits for it.
+// Draws all but the page count first; `totalPages` waits for it. Gives in
+// `inkBottom` how far down the page anything was drawn.
 bool Draw(cairo_t *cr, const CoverPage &c, const std::function<int()> &totalPages, double width,
-          double height) {
+          double height, double &inkBottom) {
     Painter p(cr, width, c.language);
     const double inner = width - 2 * kMargin;
 
@@ -349,33 +396,77 @@ bool Draw(cairo_t *cr, const CoverPage &c, const std::function<int()> &totalPage
     if (pages <= 0)
         return false;
     p.Row("", Format("%d pages including this cover", pages), pagesY);
+    inkBottom = p.InkBottom();
     return true;
 }
+
+// The surface's memory, zero from the start, in huge pages where the system
+// gives them: a 600 dpi page is 4 MB, thousands of page faults otherwise.
+class SurfaceMemory {
+  public:
+    explicit SurfaceMemory(std::size_t size) : size_(size + kHuge) {
+        map_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map_ == MAP_FAILED)
+            return;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(map_);
+        data_ = static_cast<unsigned char *>(map_) + ((kHuge - at % kHuge) % kHuge);
+        madvise(data_, size, MADV_HUGEPAGE); // a hint: without it, small pages
+    }
+    ~SurfaceMemory() {
+        if (map_ != MAP_FAILED)
+            munmap(map_, size_);
+    }
+    SurfaceMemory(const SurfaceMemory &) = delete;
+    SurfaceMemory &operator=(const SurfaceMemory &) = delete;
+    unsigned char *data() const { return data_; }
+
+  private:
+    static constexpr std::size_t kHuge = 2u << 20;
+    std::size_t size_;
+    void *map_ = MAP_FAILED;
+    unsigned char *data_ = nullptr;
+};
+
 } // namespace
 
 struct CoverDrawing::State {
-    Owned<cairo_surface_t, cairo_surface_destroy> surface;
+    std::unique_ptr<SurfaceMemory> memory;
+    Owned<cairo_surface_t, cairo_surface_destroy> surface; // drawn in memory
     std::promise<int> pages;
     std::thread thread;
     bool drawn = false;
+    unsigned inkRows = 0; // the rows below are white
 };
 
 CoverDrawing::CoverDrawing(const CoverPage &cover, unsigned width, unsigned height,
                            double paperWidth, double paperHeight)
     : state_(std::make_unique<State>()) {
-    state_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A1, int(width), int(height)));
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, int(width));
+    if (stride <= 0)
+        return;
+    state_->memory = std::make_unique<SurfaceMemory>(std::size_t(stride) * height);
+    if (!state_->memory->data())
+        return;
+    state_->surface.reset(cairo_image_surface_create_for_data(
+        state_->memory->data(), CAIRO_FORMAT_A1, int(width), int(height), stride));
     if (cairo_surface_status(state_->surface.get()) != CAIRO_STATUS_SUCCESS)
         return;
     auto draw = [this, cover, paperWidth, paperHeight,
                  pages = state_->pages.get_future()]() mutable {
+        LoadFonts();
         cairo_surface_t *surface = state_->surface.get();
+        const int height = cairo_image_surface_get_height(surface);
+        const double scale = height / paperHeight;
         Owned<cairo_t, cairo_destroy> cr(cairo_create(surface));
         cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-        cairo_scale(cr.get(), cairo_image_surface_get_width(surface) / paperWidth,
-                    cairo_image_surface_get_height(surface) / paperHeight);
+        cairo_scale(cr.get(), cairo_image_surface_get_width(surface) / paperWidth, scale);
+        double bottom = 0;
         const bool drawn = Draw(
-            cr.get(), cover, [&pages] { return pages.get(); }, paperWidth, paperHeight);
+            cr.get(), cover, [&pages] { return pages.get(); }, paperWidth, paperHeight, bottom);
         state_->drawn = drawn && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+        // A point to spare for rounding.
+        state_->inkRows =
+            unsigned(std::clamp(std::ceil((bottom + 1) * scale), 0.0, double(height)));
     };
     try {
         state_->thread = std::thread(std::move(draw));
@@ -394,7 +485,8 @@ CoverDrawing::~CoverDrawing() {
     }
 }
 
-bool CoverDrawing::Finish(int totalPages, PdfRowGatherer &rows) {
+bool CoverDrawing::Finish(int totalPages, std::uint8_t *buffer, std::size_t size,
+                          PdfGrayImage &image) {
     if (!state_->thread.joinable())
         return false;
     state_->pages.set_value(totalPages);
@@ -404,29 +496,48 @@ bool CoverDrawing::Finish(int totalPages, PdfRowGatherer &rows) {
     cairo_surface_t *surface = state_->surface.get();
     cairo_surface_flush(surface);
     const std::uint8_t *data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned width = unsigned(cairo_image_surface_get_width(surface));
-    const unsigned height = unsigned(cairo_image_surface_get_height(surface));
-    // One bit a pixel, in 32-bit units of the machine's byte order: ink is 1.
-    static const auto kSpread = [] {
-        std::array<std::array<std::uint8_t, 8>, 256> spread{};
-        for (unsigned b = 0; b < 256; ++b)
-            for (unsigned k = 0; k < 8; ++k) {
-                const unsigned bit = std::endian::native == std::endian::little ? k : 7 - k;
-                spread[b][k] = (b >> bit) & 1 ? 0 : 255;
-            }
-        return spread;
-    }();
-    for (unsigned y = 0; y < height; ++y) {
-        const std::uint8_t *in = data + std::size_t(y) * stride;
-        std::uint8_t *out = rows.Row();
-        for (unsigned x = 0; x < width; x += 8) {
-            const unsigned unit = x / 32, inUnit = (x % 32) / 8;
-            const unsigned byte = std::endian::native == std::endian::little ? inUnit : 3 - inUnit;
-            memcpy(out + x, kSpread[in[unit * 4 + byte]].data(), std::min(8u, width - x));
+    const std::size_t stride = std::size_t(cairo_image_surface_get_stride(surface));
+    const std::size_t width = std::size_t(cairo_image_surface_get_width(surface));
+    const std::size_t height = std::size_t(cairo_image_surface_get_height(surface));
+    const std::size_t bytes = (width + 7) / 8;
+    if (bytes == 0 || size / bytes < height)
+        return false;
+    // The surface keeps 32-bit units in the machine's byte order, the first
+    // pixel the lowest bit where that is little-endian; a PDF byte has the
+    // first pixel in its highest bit.
+    const auto pdfOrder = [](std::uint64_t v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            v = (v >> 1 & 0x5555555555555555ull) | (v & 0x5555555555555555ull) << 1;
+            v = (v >> 2 & 0x3333333333333333ull) | (v & 0x3333333333333333ull) << 2;
+            v = (v >> 4 & 0x0f0f0f0f0f0f0f0full) | (v & 0x0f0f0f0f0f0f0f0full) << 4;
         }
-        rows.Add();
+        return v;
+    };
+    const std::uint8_t lastMask = std::uint8_t(0xff00 >> (width % 8 ? width % 8 : 8));
+    for (std::size_t y = 0; y < state_->inkRows; ++y) {
+        const std::uint8_t *in = data + y * stride;
+        std::uint8_t *out = buffer + y * bytes;
+        std::size_t x = 0;
+        for (std::uint64_t v; x + 8 <= bytes; x += 8) {
+            memcpy(&v, in + x, 8);
+            v = pdfOrder(v);
+            memcpy(out + x, &v, 8);
+        }
+        if (x < bytes) {
+            std::uint64_t v = 0;
+            memcpy(&v, in + x, bytes - x);
+            v = pdfOrder(v);
+            memcpy(out + x, &v, bytes - x);
+        }
+        out[bytes - 1] &= lastMask;
     }
+    // White below the ink, never read from the surface.
+    memset(buffer + state_->inkRows * bytes, 0, (height - state_->inkRows) * bytes);
+    // 0 stands for white (255) and 1 for ink (0), as the raster pages' white space.
+    image = {buffer, size, width, height, bytes, {0, 1}, true};
+    image.bilevel = true;
+    image.levels[0] = 255;
+    image.levels[1] = 0;
     return true;
 }
 

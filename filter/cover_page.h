@@ -4,6 +4,8 @@
 // encoder as the raster pages.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -49,10 +51,12 @@ class CoverDrawing {
     CoverDrawing &operator=(const CoverDrawing &) = delete;
 
     // Draws "N pages including this cover" for `totalPages` (the cover
-    // included) and hands the rows to `rows` (started at the cover's size):
-    // 255 is white, 0 black, nothing in between. False when the drawing
+    // included) and gives the cover in `image`: one bit a pixel, 1 ink on
+    // white, its rows packed into `buffer` (`size` bytes, at least a row's
+    // bytes times the height; one more a row spares the encoder a copy),
+    // which it borrows. False when the buffer is too small or the drawing
     // library failed (memory). Once only.
-    bool Finish(int totalPages, PdfRowGatherer &rows);
+    bool Finish(int totalPages, std::uint8_t *buffer, std::size_t size, PdfGrayImage &image);
 
   private:
     struct State;

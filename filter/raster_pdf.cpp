@@ -377,15 +377,16 @@ void AddCover(PdfWriter &pdf, CoverDrawing &drawing, const PageHeader &first, Pa
     if (index == 0 || CancelJob)
         return;
     fprintf(stderr, "PAGE: %d 1\n", index);
-    if (!StartPage(page, first, index) ||
-        !page.rows.Start(page.pixels.get(), page.capacity, first.width, first.height))
+    if (!StartPage(page, first, index))
         return;
-    page.white = true;
     page.reported = false;
-    if (!drawing.Finish(index + 1, page.rows)) {
+    PdfGrayImage image;
+    if (!drawing.Finish(index + 1, page.pixels.get(), page.capacity, image)) {
         LogMessage("ERROR", "Unable to draw the cover page");
         return;
     }
+    page.encodedWell = page.encoder.Encode(image);
+    page.encoded = true;
     page.drawn = DrawPage(pdf, page);
     if (ReportDrawn(page))
         pdf.MoveLastPageFirst();

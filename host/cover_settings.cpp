@@ -25,15 +25,8 @@ constexpr SenderField kSenderFields[] = {
 };
 // clang-format on
 
-const cover::TextRule &Rule(const char *option) {
-    for (const cover::TextRule &rule : cover::kTextRules)
-        if (std::string_view(rule.option) == option)
-            return rule;
-    return cover::kTextRules[0];
-}
-
 std::string Check(const std::string &text, const char *option, const char *what) {
-    const cover::TextRule &rule = Rule(option);
+    const cover::TextRule &rule = cover::RuleOf(option);
     switch (cover::CheckCoverText(text, rule)) {
     case cover::TextProblem::None:
         return {};
@@ -98,8 +91,10 @@ std::string CheckCoverRequest(const CoverRequestSettings &cover) {
 }
 
 void AddCoverOptions(const CoverRequestSettings &cover, PrintSettings &settings) {
-    if (!cover.on)
+    if (!cover.on) {
+        settings.remove(cover::kToCompany); // the fax panel's, for a cover
         return;
+    }
     settings.setValue(cover::kCoverPage, "true", false);
     auto put = [&settings](const char *option, const std::string &value) {
         if (!value.empty())

@@ -31,9 +31,11 @@ bool SaveCoverSender(const CoverSender &sender, std::string *error);
 std::string CheckCoverSender(const CoverSender &sender);
 std::string CheckCoverRequest(const CoverRequestSettings &cover);
 
-// Puts the cover's options in the job (nothing when it is off). Line breaks
-// of the message travel as U+2028 LINE SEPARATOR, so every option stays one
-// line with no control character on its way through the scheduler.
+// Puts the cover's options in the job, after the panels have saved theirs:
+// the recipient's company is the fax panel's (one recipient from the phone
+// book), kept with the cover and taken out without it. Line breaks of the
+// message travel as U+2028 LINE SEPARATOR, so every option stays one line
+// with no control character on its way through the scheduler.
 void AddCoverOptions(const CoverRequestSettings &cover, PrintSettings &settings);
 
 } // namespace vl

@@ -12,7 +12,9 @@ namespace vl::cover {
 inline constexpr char kCoverPage[] = "VLCoverPage"; // "true" draws the cover
 inline constexpr char kSubject[] = "VLCoverSubject";
 inline constexpr char kMessage[] = "VLCoverMessage";
-inline constexpr char kToCompany[] = "VLCoverToCompany"; // shown for a single recipient
+// Shown for a single recipient; the fax panel writes it for one from the
+// phone book (with a company), front ends take it out when there is no cover.
+inline constexpr char kToCompany[] = "VLCoverToCompany";
 inline constexpr char kFromName[] = "VLCoverFromName";
 inline constexpr char kFromCompany[] = "VLCoverFromCompany";
 inline constexpr char kFromFax[] = "VLCoverFromFax";
@@ -37,6 +39,14 @@ inline constexpr TextRule kTextRules[] = {
     {kFromEmail,   128,             false},
 };
 // clang-format on
+
+// The rule of one of the options above.
+constexpr const TextRule &RuleOf(std::string_view option) {
+    for (const TextRule &rule : kTextRules)
+        if (option == rule.option)
+            return rule;
+    return kTextRules[0];
+}
 
 // CUPS booleans: true, yes, on (any case).
 inline bool IsOn(const char *value) {

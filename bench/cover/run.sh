@@ -26,14 +26,22 @@ cover="VLCoverPage=true VLCoverSubject='Quarterly figures' VLCoverMessage='$mess
 VLCoverFromName='Ken Mori' VLCoverFromCompany='Mori Trading' VLCoverFromFax=0311112222 \
 VLCoverFromEmail=ken@example.com"
 
-# Milliseconds of one run: wall and processor (user + system), on two lines.
+# Milliseconds of one run: wall and processor (user + system, to the
+# microsecond: time(1) gives hundredths of a second).
 one() {
   VL_SYSTEM_PREFERENCES_DIR="$work/config" PPD="$here/ppd/vldirectfax.ppd" LANG=$3 \
-    /usr/bin/time -o "$work/time" -f '%e %U %S' \
-    "$filter" 1 tanaka title 1 "$2" "$1" > /dev/null 2>&1
-  awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time"
+    python3 -c '
+import resource, subprocess, sys, time
+def cpu():
+    use = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return use.ru_utime + use.ru_stime
+before, start = cpu(), time.monotonic()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print("%.1f %.1f" % ((time.monotonic() - start) * 1000, (cpu() - before) * 1000))
+' "$filter" 1 tanaka title 1 "$2" "$1"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
 
 echo "medians of $runs runs each, taken in turn; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %-4s %-22s %-22s %s\n' input lang "wall: without / with" "cpu: without / with" \
@@ -50,6 +58,6 @@ for input in sample200 sample600; do
     off=$(cut -d' ' -f1 "$work/off" | median); on=$(cut -d' ' -f1 "$work/on" | median)
     offc=$(cut -d' ' -f2 "$work/off" | median); onc=$(cut -d' ' -f2 "$work/on" | median)
     printf '%-10s %-4s %6s / %6s ms     %6s / %6s ms     %5s, %5s ms\n' "$input" "${lang%%_*}" \
-      "$off" "$on" "$offc" "$onc" $((on - off)) $((onc - offc))
+      "$off" "$on" "$offc" "$onc" "$(minus "$on" "$off")" "$(minus "$onc" "$offc")"
   done
 done

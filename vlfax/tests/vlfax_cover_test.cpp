@@ -61,6 +61,23 @@ std::string DevicePdf(const std::string &job, vl::test::TempDir &dir) {
     return dir.write("job.pdf", job.substr(at + enter.size(), end + 6 - at - enter.size()));
 }
 
+// Dry-run lines (one option a line) as a CUPS option string; empty when a
+// line is not an option.
+std::string OptionString(const std::string &dryRun) {
+    std::string options;
+    std::istringstream lines(dryRun);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            return {};
+        std::string value;
+        for (char c : line.substr(eq + 1))
+            value += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        options += line.substr(0, eq) + "='" + value + "' ";
+    }
+    return options;
+}
+
 class VlfaxCover : public ::testing::Test {
   protected:
     vl::test::TempDir dir;
@@ -134,16 +151,7 @@ TEST_F(VlfaxCover, DryRunOptionsGiveTheCoverAsPageOne) {
     ASSERT_EQ(run.status, 0) << run.err;
     // One option a line, every one a single line: the message's line breaks
     // travel as line separators.
-    std::string options;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        ASSERT_NE(eq, std::string::npos) << line;
-        std::string value;
-        for (char c : line.substr(eq + 1))
-            value += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-        options += line.substr(0, eq) + "='" + value + "' ";
-    }
+    const std::string options = OptionString(run.out);
     EXPECT_NE(run.out.find("VLCoverMessage=Dear Ms Tanaka,\u2028\u2028the figures follow.\n"),
               std::string::npos);
 
@@ -158,6 +166,42 @@ TEST_F(VlfaxCover, DryRunOptionsGiveTheCoverAsPageOne) {
         GTEST_SKIP() << "needs tesseract and pdftoppm to read the cover";
     const std::string text = FirstPageText(pdf);
     for (const char *want : {"Quarterlyfigures", "Tanaka", "KenMori", "0312345678"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << " not in: " << text;
+}
+
+TEST_F(VlfaxCover, APhoneBookRecipientsCompanyOnTheCover) {
+    const std::string book = dir.file("office.gap"), tool = VL_BINARY_DIR "/panels/fax/vlphonebook";
+    ASSERT_EQ(std::system((tool + " new " + book + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((tool + " add --book " + book +
+                           " Name=Sato Address=0611112222 AddressType=0 'Company=Sato Shoji' "
+                           ">/dev/null")
+                              .c_str()),
+              0);
+    const std::string ppd = vl::test::SourcePath("ppd/vldirectfax.ppd");
+    const std::string company = "VLCoverToCompany=Sato Shoji\n";
+    VlfaxRun run = Vlfax({"send", "--ppd", ppd, "--dry-run", "--cover", "--subject", "Order",
+                          "--phonebook", book, "--book", "Sato"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(company), std::string::npos) << run.out;
+    // Not without the cover, nor for a typed recipient (the book is now the current one).
+    run = Vlfax({"send", "--ppd", ppd, "--dry-run", "--book", "Sato"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("VLCoverToCompany"), std::string::npos) << run.out;
+    run = Vlfax({"send", "--ppd", ppd, "--dry-run", "--cover", "--to", "Sato <0611112222>"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("VLCoverToCompany"), std::string::npos) << run.out;
+
+    run = Vlfax(
+        {"send", "--ppd", ppd, "--dry-run", "--cover", "--subject", "Order", "--book", "Sato"});
+    FilterRun filter =
+        RunFilter({.options = OptionString(run.out),
+                   .rasterFile = vl::test::SourcePath("tests/fixtures/filter/sample.ras"),
+                   .env = {"VL_SYSTEM_PREFERENCES_DIR=" + dir.path(), "LANG=en_US.UTF-8"}});
+    ASSERT_EQ(filter.status, 0) << filter.err;
+    if (!HaveOcr())
+        GTEST_SKIP() << "needs tesseract and pdftoppm to read the cover";
+    const std::string text = FirstPageText(DevicePdf(filter.out, dir));
+    for (const char *want : {"Sato", "SatoShoji", "0611112222"})
         EXPECT_NE(text.find(want), std::string::npos) << want << " not in: " << text;
 }
 

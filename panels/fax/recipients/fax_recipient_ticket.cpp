@@ -7,6 +7,7 @@
 #include "panels/fax/phonebook/fax_secret.h"
 #include "panels/fax/phonebook/fax_text.h"
 #include "platform/print_settings.h"
+#include "ticket/cover_options.h"
 #include "ticket/device_values.h"
 
 namespace {
@@ -33,6 +34,16 @@ std::optional<std::string> Secret(const std::string &plain) {
     if (!encoded || encoded->size() > kSecretLength)
         return std::nullopt;
     return encoded;
+}
+
+// The company of a single recipient from the phone book, for the cover page:
+// none for a typed one, for several, or for one the cover cannot take.
+std::string CoverCompany(const std::vector<Record> &records) {
+    if (records.size() != 1 || Number(records[0], RecodeType_Key) != kPhonebook_Fax_Type)
+        return {};
+    const std::string &company = records[0].text(Company_Key);
+    const vl::cover::TextRule &rule = vl::cover::RuleOf(vl::cover::kToCompany);
+    return vl::cover::CheckCoverText(company, rule) == vl::cover::TextProblem::None ? company : "";
 }
 
 // "{" tag content "}", or nothing for empty content.
@@ -185,6 +196,10 @@ RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
     }
     for (const std::string &key : stale)
         settings.remove(key);
+    if (const std::string company = CoverCompany(records); !company.empty())
+        settings.setValue(vl::cover::kToCompany, company);
+    else
+        settings.remove(vl::cover::kToCompany);
     if (items.empty()) {
         settings.remove(DFRecipientListCountTicket);
         return RecipientTicketStatus::ok;

@@ -49,8 +49,10 @@ std::string DelaySendDateText(int hour, int minute, vl::Date now);
 enum class RecipientTicketStatus { ok, itemTooLong, settingsRefused };
 
 // Writes the count, paper size and items of a non-empty list (escaped, in
-// list order) and removes item keys of an earlier job above the count. An
-// empty list writes nothing and removes them all. On itemTooLong nothing is
+// list order) and removes item keys of an earlier job above the count; for a
+// single recipient from the phone book, its company for the cover page
+// (vl::cover::kToCompany, taken out otherwise). An empty list writes nothing
+// and removes them all. On itemTooLong nothing is
 // written and *failedIndex names the record.
 RecipientTicketStatus WriteRecipientListToTicket(vl::PrintSettings &settings,
                                                  const std::vector<Record> &records,

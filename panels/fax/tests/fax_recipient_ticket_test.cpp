@@ -5,6 +5,7 @@
 #include "panels/fax/phonebook/fax_secret.h"
 #include "panels/fax/recipients/fax_recipient_ticket.h"
 #include "platform/print_settings.h"
+#include "ticket/cover_options.h"
 
 namespace {
 
@@ -138,3 +139,34 @@ TEST(RecipientTicket, ValuesAreEscapedAndAnOversizedItemRefusesTheJob) {
 }
 
 } // namespace
+
+TEST(RecipientTicket, TheCompanyOfOnePhoneBookRecipientGoesToTheCover) {
+    const Record fromBook = Make({{RecodeType_Key, "2"},
+                                  {Name_Key, "Tanaka"},
+                                  {Address_Key, "0312345678"},
+                                  {Company_Key, "Tanaka Works"}});
+    Record typed = fromBook;
+    typed.set(RecodeType_Key, "0");
+    Record controlCharacter = fromBook;
+    controlCharacter.set(Company_Key, "Tanaka\tWorks");
+    struct Case {
+        const char *name;
+        std::vector<Record> list;
+        const char *company; // nullptr: no option
+    } cases[] = {
+        {"one from the phone book", {fromBook}, "Tanaka Works"},
+        {"typed", {typed}, nullptr},
+        {"two", {fromBook, fromBook}, nullptr},
+        {"one the cover cannot take", {controlCharacter}, nullptr},
+        {"none", {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        vl::PrintSettings settings;
+        settings.setValue(vl::cover::kToCompany, "an earlier job's");
+        ASSERT_EQ(WriteRecipientListToTicket(settings, c.list, "A4", {}), RecipientTicketStatus::ok)
+            << c.name;
+        EXPECT_EQ(settings.value(vl::cover::kToCompany),
+                  c.company ? std::optional<std::string>(c.company) : std::nullopt)
+            << c.name;
+    }
+}
