@@ -975,9 +975,9 @@ TEST_F(VlfaxCupsdTest, WaitTellsHowTheJobEndedAndTheHistoryShowsIt) {
         << line;
     refused = HistoryLine(history.out, bad);
     EXPECT_NE(refused.find("\"state\": \"failed\""), std::string::npos) << refused;
-    EXPECT_NE(refused.find("The fax number in the phone option has a character"), std::string::npos)
+    EXPECT_NE(refused.find("The fax number in the phone option has a letter"), std::string::npos)
         << refused;
-    EXPECT_NE(refused.find("\"number\": \"03[12]\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("\"number\": \"12ab\""), std::string::npos) << refused;
 
     // A queue that does not move: the wait ends with its reason, not success.
     ASSERT_EQ(cupsd.run({"cupsdisable", "-r", "the printer does not answer", "fax"}), 0);
