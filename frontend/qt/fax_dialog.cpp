@@ -54,7 +54,6 @@ FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), drive
     layout->addLayout(form);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(send_, &QPushButton::clicked, this, [this] { send(); });
     connect(queues_, &QComboBox::activated, this, [this](int) {

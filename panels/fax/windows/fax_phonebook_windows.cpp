@@ -332,6 +332,8 @@ FaxPhonebookImportWindowsClass *FaxPhonebookSelectWindowsClass::loadImportWindow
             import_->SetCurrentPrintSettings(GetCurrentPMPrintSettings(), GetCurrentPPD(),
                                              GetCurrentPDECallbackObj(), GetCurrentPrintSession());
             import_->InitializeUserPane(GetPDEBundleRef(), GetCurrentPPD());
+            // "Import from" opens on a kind of file, never empty.
+            import_->SetCurrentPanelControlValueToDefault();
         }
     }
     return import_;
@@ -356,7 +358,7 @@ void FaxPhonebookSelectWindowsClass::OnImport() {
 void FaxPhonebookSelectWindowsClass::ShowImportReport(const vl::ImportReport &report) {
     const std::string table = LocalizeTableName.value_or("");
     vl::Alert alert;
-    alert.style = report.accepted() ? vl::AlertStyle::informational : vl::AlertStyle::critical;
+    alert.style = report.accepted() ? vl::AlertStyle::informational : vl::AlertStyle::warning;
     alert.title =
         vl::LocalizedOrKey(GetPDEBundleRef(), "Fax Phonebook Import Window Title String", table);
     alert.message = vl::LocalizedOrKey(GetPDEBundleRef(),
