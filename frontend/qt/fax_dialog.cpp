@@ -46,6 +46,7 @@ FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), drive
     form->addRow(Q(Tr("Fax queue:")), queues_);
     form->addRow(Q(Tr("Document:")), document_);
     tabs_ = new QTabWidget(this);
+    tabs_->setUsesScrollButtons(false); // every tab's name in view: the dialog is as wide
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Cancel);
     send_ = buttons->addButton(Q(Tr("Send")), QDialogButtonBox::AcceptRole);
