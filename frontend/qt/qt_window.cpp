@@ -185,12 +185,15 @@ void SelectRows(QTableView *t, const std::vector<int> &rows) {
     t->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// The colour of an enabled control's text; a disabled one keeps the
+// style's grey, so it looks disabled.
 void SetTextColor(QWidget *view, TextColor color) {
     QPalette p = view->palette();
     QColor c = ColorOf(color);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(group, role, c);
     view->setPalette(p);
 }
 

@@ -105,6 +105,10 @@ TEST_F(QtWindowTest, HeadlessStateShowsOnEveryKind) {
     EXPECT_EQ(view<QCheckBox>(16)->text(), "Cover sheet");
     EXPECT_TRUE(view<QCheckBox>(16)->isChecked());
     EXPECT_FALSE(view<QCheckBox>(16)->isEnabled());
+    // A coloured control, disabled, still looks disabled.
+    cover.setTextColor(vl::TextColor::black);
+    EXPECT_NE(view<QCheckBox>(16)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              view<QCheckBox>(16)->palette().color(QPalette::Active, QPalette::WindowText));
     EXPECT_EQ(view<QLabel>(24)->text(), "No such person");
     EXPECT_EQ(view<QLabel>(24)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_TRUE(view<QRadioButton>(19)->isHidden());
