@@ -125,6 +125,10 @@ std::unique_ptr<Nib> Nib::Parse(const std::string &xml, const std::string &name,
                 if (!itemOk)
                     return fail("bad item of tag " + std::to_string(tag));
             }
+            std::vector<std::string> columns;
+            for (pugi::xml_node cn : gn.children("column"))
+                columns.push_back(translate(cn.attribute("title").value()));
+            w->setColumnTitles(std::move(columns));
             if (gn.attribute("return")) {
                 int t = 0;
                 if (!ParseInt(gn.attribute("return").value(), t))

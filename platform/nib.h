@@ -7,6 +7,9 @@
 //       </widget>
 //       <widget kind="checkBox" tag="1002" frame="20 50 200 18" title="Send header"
 //               value="1" enabled="false" hidden="false" text=""/>
+//       <widget kind="tableView" tag="1003" frame="20 80 300 200">
+//         <column title="Name"/><column title="Fax number"/>
+//       </widget>
 //     </window>
 //   </nib>
 //
@@ -14,11 +17,10 @@
 // top-left corner of its window's content, y downwards.
 // kind is a WidgetKindName; tag, frame, title, text, value, enabled, hidden
 // and autoenables (pop-ups: whether item enabled flags are ignored, default
-// true) are optional. A window without a name takes the nib's name. Nib
-// contents are ours; only nib names and tags are fixed. The owner finds its
-// outlets by tag (Window::findWidget). A window's default and cancel name the
-// tags of the buttons Return and Escape press; a widget's return the button
-// Return presses while it has focus.
+// true) are optional; a table view's columns give its headings. A window without a name takes the
+// nib's name. Nib contents are ours; only nib names and tags are fixed. The owner finds its outlets
+// by tag (Window::findWidget). A window's default and cancel name the tags of the buttons Return
+// and Escape press; a widget's return the button Return presses while it has focus.
 #pragma once
 
 #include <functional>

@@ -129,6 +129,9 @@ class Widget {
     const std::vector<int> &selectedRows() const { return selectedRows_; }
     void selectRows(std::vector<int> rows); // out-of-range rows dropped
     int selectedRow() const { return selectedRows_.empty() ? -1 : selectedRows_.front(); }
+    // The columns' headings (the nib's <column title=...>), one per cell of a row.
+    const std::vector<std::string> &columnTitles() const { return columnTitles_; }
+    void setColumnTitles(std::vector<std::string> titles) { columnTitles_ = std::move(titles); }
 
     // Text fields: the formatter vets typed text (owned by the widget).
     Formatter *formatter() const { return formatter_.get(); }
@@ -174,6 +177,7 @@ class Widget {
     Date date_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<int> selectedRows_;
+    std::vector<std::string> columnTitles_;
     std::unique_ptr<Formatter> formatter_;
     Widget *nextKeyView_ = nullptr;
     int returnButtonTag_ = 0;

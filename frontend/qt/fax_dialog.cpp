@@ -47,6 +47,7 @@ FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), drive
     form->addRow(Q(Tr("Fax queue:")), queues_);
     form->addRow(Q(Tr("Document:")), document_);
     tabs_ = new QTabWidget(this);
+    tabs_->setUsesScrollButtons(false); // every tab's name in view: the dialog is as wide
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Cancel);
     send_ = buttons->addButton(Q(Tr("Send")), QDialogButtonBox::AcceptRole);
@@ -55,7 +56,6 @@ FaxDialog::FaxDialog(QtDriver &driver, QWidget *parent) : QDialog(parent), drive
     layout->addLayout(form);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(send_, &QPushButton::clicked, this, [this] { send(); });
     connect(queues_, &QComboBox::activated, this, [this](int) {

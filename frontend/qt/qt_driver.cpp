@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -95,7 +96,12 @@ int QtDriver::runModal(Window &window) {
     dialog.setWindowTitle(Q(window.title()));
     dialog.setWindowModality(Qt::ApplicationModal);
     auto *mirror = new QtWindow(window, &dialog);
-    dialog.setFixedSize(mirror->size());
+    // The window grows with the dialog; its designed size is the least.
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mirror);
+    dialog.setSizeGripEnabled(true);
+    dialog.resize(mirror->designedSize());
 
     QEventLoop loop;
     sessions_.push_back({&window, mirror, &loop});
@@ -125,21 +131,24 @@ int QtDriver::runAlert(const Alert &alert) {
                     : alert.style == AlertStyle::informational ? QMessageBox::Information
                     : alert.style == AlertStyle::question      ? QMessageBox::Question
                                                                : QMessageBox::Warning);
-    // One role for all keeps the buttons in the order given; the first is
-    // the default (Return), "Cancel" (or a lone button) answers Escape.
+    // The first button is the default (Return), "Cancel" (or a lone button)
+    // answers Escape; the platform places them as in its other dialogs.
     std::vector<std::string> titles = alert.buttons;
     if (titles.empty())
         titles.push_back("OK");
-    std::vector<QPushButton *> buttons;
-    for (const std::string &title : titles)
-        buttons.push_back(box.addButton(Q(title), QMessageBox::ActionRole));
-    box.setDefaultButton(buttons.front());
     int escape = alert.escapeButton < int(titles.size()) ? alert.escapeButton : -1;
     if (escape < 0 && titles.size() == 1)
         escape = 0;
     for (size_t i = 0; escape < 0 && i < titles.size(); ++i)
         if (IsCancel(titles[i]))
             escape = static_cast<int>(i);
+    std::vector<QPushButton *> buttons;
+    for (size_t i = 0; i < titles.size(); ++i)
+        buttons.push_back(box.addButton(Q(titles[i]), i == 0 ? QMessageBox::AcceptRole
+                                                      : int(i) == escape
+                                                          ? QMessageBox::RejectRole
+                                                          : QMessageBox::ActionRole));
+    box.setDefaultButton(buttons.front());
     if (escape >= 0)
         box.setEscapeButton(buttons[escape]);
     if (showHook_)

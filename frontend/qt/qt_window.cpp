@@ -1,8 +1,8 @@
 // Headless windows in Qt widgets.
 //
 // Contents: RowsModel (table views read the headless rows in place), the
-// colours, building a mirror per widget kind, headless -> Qt (sync), Qt ->
-// headless (connectActions), key order and accessible names.
+// colours, stretching a window's designed frames, building a mirror per widget kind, headless -> Qt
+// (sync), Qt -> headless (connectActions), key order and accessible names.
 #include "frontend/qt/qt_window.h"
 
 #include <QAbstractTableModel>
@@ -11,21 +11,28 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 namespace vl {
 
@@ -48,8 +55,15 @@ class RowsModel : public QAbstractTableModel {
     int columnCount(const QModelIndex &parent) const override {
         return parent.isValid() ? 0 : columns_;
     }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        const auto &titles = widget_.columnTitles();
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= static_cast<int>(titles.size()))
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return Q(titles[section]);
+    }
     QVariant data(const QModelIndex &index, int role) const override {
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
             return {};
         const auto &rows = widget_.rows();
         if (index.row() < 0 || index.row() >= static_cast<int>(rows.size()))
@@ -65,7 +79,7 @@ class RowsModel : public QAbstractTableModel {
 
   private:
     void countColumns() {
-        size_t n = 0;
+        size_t n = widget_.columnTitles().size();
         for (const auto &row : widget_.rows())
             n = std::max(n, row.size());
         columns_ = static_cast<int>(std::max<size_t>(n, 1));
@@ -115,8 +129,9 @@ void FillPopUp(QComboBox *c, const Widget &w) {
         model->item(i)->setEnabled(w.isItemSelectable(i));
 }
 
-// A path longer than its label loses its middle, never its end, again at
-// every resize; the whole text stays in the tool tip.
+// A text longer than its label is cut, again at every resize: a path loses
+// its middle, never its end, other texts their end; the whole text is the
+// tool tip then.
 class PathLabel : public QLabel {
   public:
     using QLabel::QLabel;
@@ -134,8 +149,9 @@ class PathLabel : public QLabel {
   private:
     void elide() {
         QString shown = full_;
-        if (!wordWrap() && full_.startsWith('/'))
-            shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, width());
+        if (!wordWrap())
+            shown = fontMetrics().elidedText(
+                full_, full_.startsWith('/') ? Qt::ElideMiddle : Qt::ElideRight, width());
         if (shown != text())
             setText(shown);
         setToolTip(shown == full_ ? QString() : full_);
@@ -169,13 +185,217 @@ void SelectRows(QTableView *t, const std::vector<int> &rows) {
     t->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// The colour of an enabled control's text; a disabled one keeps the
+// style's grey, so it looks disabled.
 void SetTextColor(QWidget *view, TextColor color) {
     QPalette p = view->palette();
     QColor c = ColorOf(color);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(group, role, c);
     view->setPalette(p);
+}
+
+// A cell's whole text as its tool tip, only when the column cuts it.
+class CutTextTips : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (sizeHint(option, index).width() > view->visualRect(index).width())
+            QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+// Columns as wide as their headings and texts (the first screenful of rows);
+// when they do not all fit, each gives up room in proportion, never below
+// its heading. The last column takes what is left.
+void FitColumns(QTableView *t) {
+    QHeaderView *h = t->horizontalHeader();
+    const int n = t->model()->columnCount({});
+    std::vector<int> heading(n), want(n);
+    int total = 0;
+    for (int c = 0; c < n; ++c) {
+        heading[c] = h->isHidden() ? 0 : h->sectionSizeHint(c);
+        want[c] = std::max(heading[c], static_cast<QAbstractItemView *>(t)->sizeHintForColumn(c));
+        total += want[c];
+    }
+    const int room = t->viewport()->width();
+    for (int c = 0; c + 1 < n; ++c) {
+        int width = total > room ? std::max(heading[c], want[c] * room / total) : want[c];
+        h->resizeSection(c, width);
+    }
+}
+
+// How a window grows, read from its designed frames alone. On each axis the
+// lists (else the long text fields, else the boxes) share the extra room by
+// their lengths; a text field, label or box at least half as long as the
+// list beside it, and last on its row, grows with it; every other control keeps its size and moves
+// with its row (controls within 12 px of each other): with the start of the
+// list it starts beside (the room gained before it elsewhere), or with the
+// list's end it ends at, or with the window's far edge it keeps to, and never
+// into a view that grew before it on its row.
+struct Span {
+    int lo, hi;
+};
+
+class AxisStretch {
+  public:
+    // kinds/spans of every view on this axis (and across it, for rows).
+    AxisStretch(const std::vector<WidgetKind> &kinds, const std::vector<Span> &along,
+                const std::vector<Span> &across, int length, int delta, bool vertical) {
+        auto pick = [&](auto wanted) {
+            std::vector<Span> picked;
+            for (size_t i = 0; i < kinds.size(); ++i)
+                if (wanted(kinds[i], along[i]))
+                    picked.push_back(along[i]);
+            return picked;
+        };
+        std::vector<Span> spans =
+            pick([](WidgetKind k, Span) { return k == WidgetKind::tableView; });
+        if (spans.empty())
+            spans = pick([vertical](WidgetKind k, Span s) {
+                bool field = k == WidgetKind::textField || k == WidgetKind::searchField ||
+                             k == WidgetKind::secureTextField;
+                return field && s.hi - s.lo >= (vertical ? 48 : 150);
+            });
+        if (spans.empty())
+            spans = pick([](WidgetKind k, Span) { return k == WidgetKind::box; });
+        if (spans.empty())
+            spans.push_back({length, length});
+        std::sort(spans.begin(), spans.end(), [](Span a, Span b) { return a.lo < b.lo; });
+        for (const Span &s : spans)
+            if (!spans_.empty() && s.lo <= spans_.back().hi)
+                spans_.back().hi = std::max(spans_.back().hi, s.hi);
+            else
+                spans_.push_back(s);
+        int total = 0;
+        for (const Span &s : spans_)
+            total += s.hi - s.lo;
+        for (const Span &s : spans_)
+            share_.push_back(total > 0 ? double(delta) * (s.hi - s.lo) / total
+                                       : double(delta) / double(spans_.size()));
+        delta_ = delta;
+
+        // Growing views, then the rows of the others.
+        const size_t n = kinds.size();
+        grows_.assign(n, false);
+        auto lastOnRow = [&](size_t i) {
+            for (size_t j = 0; j < n; ++j)
+                if (j != i && Overlap(across[i], across[j]) && along[j].lo >= along[i].hi)
+                    return false;
+            return true;
+        };
+        for (size_t i = 0; i < n; ++i)
+            grows_[i] = kinds[i] == WidgetKind::tableView ||
+                        (Stretchy(kinds[i]) && LongBeside(along[i]) && lastOnRow(i));
+        std::vector<size_t> row(n);
+        for (size_t i = 0; i < n; ++i)
+            row[i] = i;
+        std::function<size_t(size_t)> root = [&](size_t i) {
+            return row[i] == i ? i : row[i] = root(row[i]);
+        };
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                if (!grows_[i] && !grows_[j] && Overlap(across[i], across[j]) &&
+                    std::max(along[i].lo, along[j].lo) - std::min(along[i].hi, along[j].hi) <= 12)
+                    row[root(i)] = root(j);
+        std::unordered_map<size_t, Span> rows;
+        for (size_t i = 0; i < n; ++i)
+            if (!grows_[i]) {
+                auto [at, fresh] = rows.try_emplace(root(i), along[i]);
+                at->second.lo = std::min(at->second.lo, along[i].lo);
+                at->second.hi = std::max(at->second.hi, along[i].hi);
+            }
+        move_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (grows_[i]) {
+                move_[i] = extra(startOfListAt(along[i]));
+                continue;
+            }
+            Span r = rows[root(i)];
+            bool endsWithList = std::any_of(spans_.begin(), spans_.end(), [&](Span s) {
+                return s.hi > s.lo && std::abs(r.hi - s.hi) <= 12;
+            });
+            move_[i] = length - r.hi <= 24 ? delta
+                       : endsWithList      ? extra(r.hi)
+                                           : extra(startOfListAt({r.lo, r.lo}));
+            // Never into what grew before it on its row.
+            for (size_t j = 0; j < n; ++j)
+                if (grows_[j] && along[j].hi <= r.lo && Overlap(across[i], across[j]))
+                    move_[i] = std::max(move_[i], extra(along[j].hi));
+        }
+    }
+    // A growing view keeps its start where the list beside it starts; the
+    // others move with their rows.
+    Span place(size_t i, Span designed) const {
+        if (grows_[i])
+            return {designed.lo + move_[i], designed.hi + extra(designed.hi)};
+        return {designed.lo + move_[i], designed.hi + move_[i]};
+    }
+
+  private:
+    static bool Stretchy(WidgetKind k) {
+        return k == WidgetKind::textField || k == WidgetKind::searchField ||
+               k == WidgetKind::secureTextField || k == WidgetKind::label || k == WidgetKind::box;
+    }
+    static bool Overlap(Span a, Span b) { return a.lo < b.hi && b.lo < a.hi; }
+    bool LongBeside(Span s) const {
+        for (const Span &list : spans_)
+            if (list.hi > list.lo && Overlap(s, list) && 2 * (s.hi - s.lo) >= list.hi - list.lo)
+                return true;
+        return false;
+    }
+    // The start of the list a view lies beside most (its own start when none).
+    int startOfListAt(Span s) const {
+        int best = -1, start = s.lo;
+        for (const Span &list : spans_) {
+            int shared = std::min(s.hi, list.hi) - std::max(s.lo, list.lo);
+            if (s.lo == s.hi && s.lo >= list.lo && s.lo < list.hi)
+                shared = 0;
+            else if (shared <= 0)
+                continue;
+            if (shared > best) {
+                best = shared;
+                start = list.lo;
+            }
+        }
+        return start;
+    }
+    // The room gained before v.
+    int extra(int v) const {
+        double e = 0;
+        for (size_t i = 0; i < spans_.size(); ++i) {
+            const Span &s = spans_[i];
+            if (v >= s.hi)
+                e += share_[i];
+            else if (v > s.lo)
+                e += share_[i] * (v - s.lo) / (s.hi - s.lo);
+        }
+        return std::min(delta_, static_cast<int>(std::lround(e)));
+    }
+    std::vector<Span> spans_;
+    std::vector<double> share_;
+    std::vector<bool> grows_;
+    std::vector<int> move_;
+    int delta_ = 0;
+};
+
+// Whether the platform puts the accepting button before the rejecting one
+// (as its dialog button boxes do).
+bool AcceptFirst() {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QLayout *layout = box.layout();
+    for (int i = 0; layout && i < layout->count(); ++i)
+        if (auto *b = qobject_cast<QPushButton *>(layout->itemAt(i)->widget()))
+            return b == box.button(QDialogButtonBox::Ok);
+    return false;
 }
 
 } // namespace
@@ -189,10 +409,12 @@ QtWindow::QtWindow(Window &window, QWidget *parent)
     for (const auto &w : window.widgets()) {
         QWidget *view = build(*w);
         const Rect &f = w->frame();
-        view->setGeometry(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
-                          static_cast<int>(std::lround(f.width)),
-                          static_cast<int>(std::lround(f.height)));
-        cover |= view->geometry();
+        QRect frame(static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                    static_cast<int>(std::lround(f.width)),
+                    static_cast<int>(std::lround(f.height)));
+        view->setGeometry(frame);
+        cover |= frame;
+        designed_.push_back(frame);
         mirrors_.emplace_back(w.get(), view);
         views_[w.get()] = view;
         widgets_[view] = w.get();
@@ -208,11 +430,13 @@ QtWindow::QtWindow(Window &window, QWidget *parent)
         if (IsContainer(w->kind()))
             view->lower();
     const Rect &f = window.frame();
-    if (f.width > 0 && f.height > 0)
-        setFixedSize(static_cast<int>(std::lround(f.width)),
-                     static_cast<int>(std::lround(f.height)));
-    else
-        setFixedSize(cover.right() + 1 + 20, cover.bottom() + 1 + 20);
+    designedSize_ =
+        f.width > 0 && f.height > 0
+            ? QSize(static_cast<int>(std::lround(f.width)), static_cast<int>(std::lround(f.height)))
+            : QSize(cover.right() + 1 + 20, cover.bottom() + 1 + 20);
+    setMinimumSize(designedSize_);
+    resize(designedSize_);
+    placeViews();
     setWindowTitle(Q(window.title()));
     --syncing_;
     window.setObserver(this);
@@ -300,8 +524,13 @@ QWidget *QtWindow::build(Widget &widget) {
         t->setShowGrid(false);
         t->setTabKeyNavigation(false); // Tab moves on to the next control
         t->setAlternatingRowColors(true);
-        t->horizontalHeader()->hide();
+        t->setItemDelegate(new CutTextTips(t));
+        t->setWordWrap(false);
+        t->setTextElideMode(Qt::ElideRight);
         t->horizontalHeader()->setStretchLastSection(true);
+        t->horizontalHeader()->setHighlightSections(false);
+        if (widget.columnTitles().empty())
+            t->horizontalHeader()->hide();
         t->verticalHeader()->hide();
         // Fixed row heights: no measuring of every row of a long book.
         t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -362,6 +591,9 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
         return;
     case WidgetChange::hidden:
         view->setHidden(w.isHidden());
+        if (w.tag() &&
+            (w.tag() == window_.defaultButtonTag() || w.tag() == window_.cancelButtonTag()))
+            placeViews();
         return;
     default:
         break;
@@ -412,8 +644,10 @@ void QtWindow::sync(Widget &w, QWidget *view, WidgetChange what) {
         break;
     case WidgetKind::tableView: {
         auto *t = static_cast<QTableView *>(view);
-        if (what == WidgetChange::rows)
+        if (what == WidgetChange::rows) {
             static_cast<RowsModel *>(t->model())->reset();
+            FitColumns(t);
+        }
         // A person's own selection, coming back, is left as it is.
         if ((what == WidgetChange::rows || what == WidgetChange::selection) &&
             SelectedRows(t) != w.selectedRows())
@@ -540,9 +774,65 @@ void QtWindow::focusChanged(QWidget *now) {
         }
 }
 
+// ---- stretching ------------------------------------------------------------
+
+void QtWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeViews();
+}
+
+void QtWindow::placeViews() {
+    if (!designedSize_.isValid()) // still being built
+        return;
+    std::vector<WidgetKind> kinds;
+    std::vector<Span> xs, ys;
+    for (size_t i = 0; i < mirrors_.size(); ++i) {
+        kinds.push_back(mirrors_[i].first->kind());
+        const QRect &r = designed_[i];
+        xs.push_back({r.left(), r.left() + r.width()});
+        ys.push_back({r.top(), r.top() + r.height()});
+    }
+    // The nibs put the default button right of Cancel: where the platform
+    // wants the accepting button first they change places, and one shown
+    // alone takes the outer place.
+    auto at = [this](int tag) {
+        for (size_t i = 0; i < mirrors_.size(); ++i)
+            if (tag && mirrors_[i].first->tag() == tag)
+                return i;
+        return mirrors_.size();
+    };
+    size_t ok = at(window_.defaultButtonTag()), cancel = at(window_.cancelButtonTag());
+    if (ok < xs.size() && cancel < xs.size() && ok != cancel && ys[ok].lo == ys[cancel].lo &&
+        xs[cancel].hi <= xs[ok].lo) {
+        bool okShown = !mirrors_[ok].first->isHidden(),
+             cancelShown = !mirrors_[cancel].first->isHidden();
+        const int gap = xs[ok].lo - xs[cancel].hi;
+        if (okShown && cancelShown && AcceptFirst()) {
+            xs[ok] = {xs[cancel].lo, xs[cancel].lo + (xs[ok].hi - xs[ok].lo)};
+            xs[cancel] = {xs[ok].hi + gap, xs[ok].hi + gap + (xs[cancel].hi - xs[cancel].lo)};
+        } else if (cancelShown && !okShown) {
+            int width = xs[cancel].hi - xs[cancel].lo;
+            xs[cancel] = {xs[ok].hi - width, xs[ok].hi};
+        }
+    }
+    const QSize grown = size().expandedTo(designedSize_);
+    AxisStretch across(kinds, xs, ys, designedSize_.width(), grown.width() - designedSize_.width(),
+                       false);
+    AxisStretch down(kinds, ys, xs, designedSize_.height(), grown.height() - designedSize_.height(),
+                     true);
+    for (size_t i = 0; i < mirrors_.size(); ++i) {
+        Span x = across.place(i, xs[i]), y = down.place(i, ys[i]);
+        QWidget *view = mirrors_[i].second;
+        view->setGeometry(x.lo, y.lo, x.hi - x.lo, y.hi - y.lo);
+        if (auto *t = qobject_cast<QTableView *>(view))
+            FitColumns(t);
+    }
+}
+
 // ---- keyboard order and accessible names -----------------------------------
 
 void QtWindow::showEvent(QShowEvent *event) {
+    placeViews();
     applyKeyViewOrder();
     QWidget::showEvent(event);
     if (Widget *first = window_.firstResponder()) {

@@ -25,8 +25,10 @@ namespace vl {
 
 class QtWindow : public QWidget, public WindowObserver {
   public:
-    // A fixed-size content widget of the window's frame (or of what its
-    // widgets cover when it has none); parent may be a dialog or a tab.
+    // A content widget of the window's frame (or of what its widgets cover
+    // when it has none), its designed size the least it takes; grown, its
+    // lists take the room and the controls keep to their edges (placeViews).
+    // Parent may be a dialog or a tab.
     explicit QtWindow(Window &window, QWidget *parent = nullptr);
     ~QtWindow() override;
 
@@ -43,11 +45,16 @@ class QtWindow : public QWidget, public WindowObserver {
     // Accessible names from each control's title or the label beside it.
     void applyAccessibleNames();
 
+    QSize designedSize() const { return designedSize_; }
+    QSize sizeHint() const override { return designedSize_; }
+    QSize minimumSizeHint() const override { return designedSize_; }
+
     void widgetChanged(Widget &widget, WidgetChange what) override;
     void windowChanged(Window &window) override;
 
   protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // Return presses the focused button, the focused control's return button
     // or the window's default button; Escape its cancel button.
     void keyPressEvent(QKeyEvent *event) override;
@@ -63,10 +70,14 @@ class QtWindow : public QWidget, public WindowObserver {
     // The focusable views in keyboard order.
     std::vector<QWidget *> focusOrder() const;
     bool pressTag(int tag);
+    // Every view at its designed frame stretched to the window's size.
+    void placeViews();
 
     Window &window_;
     WindowObserver *previousObserver_;
     std::vector<std::pair<Widget *, QWidget *>> mirrors_; // nib order
+    std::vector<QRect> designed_; // each mirror's frame at the designed size
+    QSize designedSize_;
     std::unordered_map<const Widget *, QWidget *> views_;
     std::unordered_map<const QWidget *, Widget *> widgets_;
     int syncing_ = 0; // > 0 while Qt is set from the headless state

@@ -1,6 +1,7 @@
 // Alerts of the panels' windows whose title and message are localisation keys:
-// a question when there is a choice, a warning otherwise. Only windows and panels show alerts; the
-// core returns results.
+// a question when there is a choice, a warning otherwise (a refusal), the
+// error icon only for errors (ShowErrorAlert: a file that cannot be read or written). Only windows
+// and panels show alerts; the core returns results.
 #pragma once
 
 #include <string>
@@ -20,5 +21,10 @@ void ShowCriticalAlert(const Bundle *bundle, const std::string &titleKey,
 int ShowCriticalAlert(const Bundle *bundle, const std::string &titleKey,
                       const std::string &contentKey, const std::vector<std::string> &args,
                       const std::vector<std::string> &buttonKeys, const std::string &table = {});
+
+// An error: the critical alert with the error icon and one OK button.
+void ShowErrorAlert(const Bundle *bundle, const std::string &titleKey,
+                    const std::string &contentKey, const std::vector<std::string> &args = {},
+                    const std::string &table = {});
 
 } // namespace vl

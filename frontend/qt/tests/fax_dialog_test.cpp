@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -443,6 +446,89 @@ TEST_F(FaxDialogTest, ThePhonebookWindowOnItsOwn) {
 TEST_F(FaxDialogTest, ThePhonebookWindowInJapanese) {
     vl::ScopedLanguage japanese("ja");
     showThePhonebookWindow("-ja");
+}
+
+// Import from the phone book window: the kind of file preset, vCard and LDIF
+// offered, the same import and report as vlphonebook import; a plain CSV
+// file is refused in words a person understands.
+TEST_F(FaxDialogTest, ThePhonebookWindowImportsAVCardAndReportsIt) {
+    vl::test::TempDir folder;
+    vl::test::ScopedEnv data("XDG_DATA_HOME", folder.file("data")); // a book of its own
+    AddSatoToTheBook();
+    const std::string card = folder.file("yamada.vcf");
+    const std::string plain = folder.file("plain.csv");
+    std::ofstream(card) << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Yamada Hanako\r\n"
+                           "TEL;TYPE=fax:(03) 5555-1234\r\nEND:VCARD\r\n";
+    std::ofstream(plain) << "name,fax\nKato,0377778888\n";
+
+    vl::PhonebookWindow book(driver);
+    std::string error;
+    ASSERT_TRUE(book.open({.ppd = ppd}, &error)) << error;
+    QStringList offered;
+    QString preset;
+    std::vector<std::string> reports;
+    std::vector<QMessageBox::Icon> icons;
+    int rowsAfter = 0;
+    std::string file; // the one the open panel picks
+    driver.setShowHook([&](QWidget &window, const std::string &name) {
+        QTimer::singleShot(0, &window, [&, name] {
+            if (name == kPhonebookWindowName) {
+                auto *table =
+                    qobject_cast<QTableView *>(driver.currentWindow()->viewForTag(kPBBookList));
+                for (const char *f : {card.c_str(), plain.c_str()}) {
+                    file = f;
+                    click(kPBImportButton);
+                }
+                rowsAfter = table->model()->rowCount();
+                click(kPBCancelButton);
+            } else if (name == kImportWindowName) {
+                auto *kinds =
+                    qobject_cast<QComboBox *>(driver.currentWindow()->viewForTag(kIMDataTypePopup));
+                ASSERT_TRUE(kinds);
+                preset = kinds->currentText();
+                offered.clear();
+                for (int i = 0; i < kinds->count(); ++i)
+                    offered << kinds->itemText(i);
+                int pick = kinds->findText(file.ends_with(".vcf") ? "vCard file (.vcf)"
+                                                                  : "CSV file (.csv)");
+                ASSERT_GE(pick, 0);
+                kinds->setCurrentIndex(pick);
+                emit kinds->activated(pick);
+                QTest::keyClick(driver.currentWindow(), Qt::Key_Return);
+            } else if (name == "openPanel") {
+                auto &panel = static_cast<QFileDialog &>(window);
+                EXPECT_TRUE(panel.nameFilters().join(' ').contains(
+                    QString::fromStdString(std::filesystem::path(file).extension().string())));
+                panel.selectFile(QString::fromStdString(file));
+                static_cast<QDialog &>(panel).accept();
+            } else if (name == "alert") {
+                auto &box = static_cast<QMessageBox &>(window);
+                reports.push_back((box.text() + "\n" + box.informativeText()).toStdString());
+                icons.push_back(box.icon());
+                QDir().mkpath(VL_WINDOW_PICTURES);
+                box.grab().save(QString(VL_WINDOW_PICTURES "/phonebook-import-report-%1.png")
+                                    .arg(reports.size()));
+                box.defaultButton()->click();
+            } else {
+                ADD_FAILURE() << "unexpected " << name;
+                window.close();
+            }
+        });
+    });
+    EXPECT_TRUE(book.run(&error)) << error;
+    EXPECT_FALSE(preset.isEmpty()) << "Import from starts with a kind of file";
+    EXPECT_TRUE(offered.contains("vCard file (.vcf)") && offered.contains("LDIF file (.ldif)"))
+        << offered.join(", ").toStdString();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("\"Yamada Hanako\": added: fax 0355551234"), std::string::npos)
+        << reports[0];
+    EXPECT_NE(reports[0].find("1 added"), std::string::npos) << reports[0];
+    EXPECT_EQ(icons[0], QMessageBox::Information);
+    EXPECT_NE(reports[1].find("is not the device's address-book export"), std::string::npos)
+        << reports[1];
+    EXPECT_EQ(reports[1].find("Warning_"), std::string::npos) << reports[1];
+    EXPECT_EQ(icons[1], QMessageBox::Warning) << "a refused file is no error of the program";
+    EXPECT_EQ(rowsAfter, 4) << "Sato, Ito, Yamada and the group Sales";
 }
 
 // The agent with the Qt dialog: each held job of the person's opens the fax

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <map>
 
 #include "frontend/qt/qt_window.h"
 #include "platform/bundle.h"
@@ -48,6 +49,39 @@ fs::path BundleFolderOf(const fs::path &nib) {
     return nib.parent_path();
 }
 
+// The window grown by more than half again: still readable, its lists
+// larger, the controls at its right and bottom edges as far from them as
+// designed. Answers the problems, one a line; leaves the window grown.
+std::string CheckGrown(vl::QtWindow &mirror, const vl::LayoutRules &rules) {
+    const QSize designed = mirror.designedSize();
+    if (mirror.minimumSize() != designed)
+        return "the least size is not the designed size\n";
+    std::map<QWidget *, QRect> before;
+    for (const auto &w : mirror.headless().widgets())
+        before[mirror.viewFor(*w)] = mirror.viewFor(*w)->geometry();
+    mirror.resize(designed + QSize(400, 300));
+    QApplication::processEvents();
+    std::string all;
+    for (const std::string &p : vl::CheckLayout(mirror, rules))
+        all += p + "\n";
+    for (const auto &w : mirror.headless().widgets()) {
+        QWidget *view = mirror.viewFor(*w);
+        QRect was = before[view], now = view->geometry();
+        std::string name =
+            std::string(vl::WidgetKindName(w->kind())) + " " + std::to_string(w->tag());
+        if (w->kind() == vl::WidgetKind::tableView &&
+            (now.width() <= was.width() || now.height() <= was.height()))
+            all += name + " did not grow\n";
+        if (w->kind() != vl::WidgetKind::tableView && designed.width() - was.right() - 1 <= 24 &&
+            mirror.width() - now.right() != designed.width() - was.right())
+            all += name + " left the right edge\n";
+        if (w->kind() != vl::WidgetKind::tableView && designed.height() - was.bottom() - 1 <= 24 &&
+            mirror.height() - now.bottom() != designed.height() - was.bottom())
+            all += name + " left the bottom edge\n";
+    }
+    return all;
+}
+
 // Every window in the person's language (English, or the translations of
 // the nib's titles), pictures named with the suffix.
 void ShowEveryWindow(const std::string &suffix) {
@@ -83,6 +117,8 @@ void ShowEveryWindow(const std::string &suffix) {
             std::string picture = bundleFolder.filename().string() + "-" + path.stem().string() +
                                   "-" + window->name() + suffix;
             EXPECT_NE(vl::SavePicture(mirror, picture), "") << picture;
+            EXPECT_EQ(CheckGrown(mirror, rules), "");
+            EXPECT_NE(vl::SavePicture(mirror, picture + "-grown"), "") << picture;
             ++windows;
         }
     }

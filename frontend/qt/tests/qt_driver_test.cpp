@@ -97,7 +97,26 @@ TEST_F(QtDriverTest, EscapeAndTheCloseBoxEndTheSessionUnlessTheCodeStoppedIt) {
     EXPECT_EQ(window->runModal(), 3);
 }
 
-TEST_F(QtDriverTest, AlertsKeepTheirButtonOrderDefaultAndCancelKeys) {
+TEST_F(QtDriverTest, AModalWindowResizesFromItsDesignedSizeAndMaximizes) {
+    QSize least, maximized, list;
+    acts.push_back([&](QWidget &shown) {
+        least = shown.minimumSize();
+        EXPECT_EQ(shown.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        static_cast<QDialog &>(shown).showMaximized();
+        QApplication::processEvents();
+        maximized = driver.currentWindow()->size();
+        list = driver.currentWindow()->viewForTag(23)->size();
+        QTest::keyClick(&shown, Qt::Key_Escape);
+    });
+    window->runModal();
+    EXPECT_EQ(least, QSize(520, 430));
+    EXPECT_GT(maximized.width(), 520);
+    EXPECT_GT(maximized.height(), 430);
+    // The list takes the room; nothing else does (nib_windows_test checks the rest).
+    EXPECT_EQ(list.width() - 480, maximized.width() - 520);
+}
+
+TEST_F(QtDriverTest, AlertsPlaceDefaultAndCancelAsThePlatformDoesAndAnswerTheirKeys) {
     vl::Alert alert{.style = vl::AlertStyle::critical,
                     .title = "Fax",
                     .message = "The fax number is not valid.",
@@ -120,10 +139,24 @@ TEST_F(QtDriverTest, AlertsKeepTheirButtonOrderDefaultAndCancelKeys) {
         QTest::keyClick(&box, Qt::Key_Escape);
     });
     EXPECT_EQ(vl::RunAlert(alert), 2);
-    EXPECT_EQ(order, alert.buttons);
+    // The default and Cancel where the platform's dialogs put OK and Cancel.
+    QDialogButtonBox platform(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    platform.show();
+    bool okFirst =
+        platform.button(QDialogButtonBox::Ok)->x() < platform.button(QDialogButtonBox::Cancel)->x();
+    platform.hide();
+    auto at = [&](const std::string &title) {
+        return std::find(order.begin(), order.end(), title) - order.begin();
+    };
+    EXPECT_EQ(at("Send Anyway") < at("Cancel"), okFirst);
+    EXPECT_EQ(order.size(), alert.buttons.size());
     acts.push_back([](QWidget &shown) { QTest::keyClick(&shown, Qt::Key_Return); });
     EXPECT_EQ(vl::RunAlert(alert), 0);
-    acts.push_back([](QWidget &shown) { static_cast<QMessageBox &>(shown).buttons()[1]->click(); });
+    acts.push_back([](QWidget &shown) {
+        for (QAbstractButton *b : static_cast<QMessageBox &>(shown).buttons())
+            if (b->text() == "Edit")
+                b->click();
+    });
     EXPECT_EQ(vl::RunAlert(alert), 1);
     // No buttons: one OK, which Escape answers too.
     acts.push_back([](QWidget &shown) { QTest::keyClick(&shown, Qt::Key_Escape); });

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolTip>
 
 #include "frontend/qt/qt_window.h"
 #include "platform/bundle.h"
@@ -102,6 +105,10 @@ TEST_F(QtWindowTest, HeadlessStateShowsOnEveryKind) {
     EXPECT_EQ(view<QCheckBox>(16)->text(), "Cover sheet");
     EXPECT_TRUE(view<QCheckBox>(16)->isChecked());
     EXPECT_FALSE(view<QCheckBox>(16)->isEnabled());
+    // A coloured control, disabled, still looks disabled.
+    cover.setTextColor(vl::TextColor::black);
+    EXPECT_NE(view<QCheckBox>(16)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              view<QCheckBox>(16)->palette().color(QPalette::Active, QPalette::WindowText));
     EXPECT_EQ(view<QLabel>(24)->text(), "No such person");
     EXPECT_EQ(view<QLabel>(24)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_TRUE(view<QRadioButton>(19)->isHidden());
@@ -243,6 +250,48 @@ TEST_F(QtWindowTest, LayoutCheckFindsCutTextOverlapsAndKeys) {
     problems = vl::CheckLayout(shown, {});
     EXPECT_TRUE(has("button 1 and checkBox 2 overlap"));
     EXPECT_TRUE(has("textField 3 lies outside its window"));
+}
+
+} // namespace
+
+namespace {
+
+// The tool tip a person gets resting the pointer on a cell.
+QString TipOf(QTableView *table, int row, int column) {
+    // A tip fades out: the last one must be gone first.
+    QToolTip::hideText();
+    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+        QTest::qWait(20);
+    QRect cell = table->visualRect(table->model()->index(row, column));
+    QPoint at = cell.center();
+    QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(QtWindowTest, ListsHaveHeadingsAndCutOnlyWhatHasNoRoomShowingItWhole) {
+    auto *table = view<QTableView>(23);
+    EXPECT_FALSE(table->horizontalHeader()->isHidden());
+    EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), "Fax number");
+    // A name as long as it needs; no tool tip where nothing is cut.
+    EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance("Alice Archer"));
+    EXPECT_EQ(TipOf(table, 0, 0), "");
+    const std::string longName(30, 'W');
+    window->findWidget(23)->setRows({{longName + longName, "0311"}, {"Bob Baker", "0322"}});
+    QApplication::processEvents();
+    EXPECT_LT(table->columnWidth(0), table->viewport()->width());
+    EXPECT_EQ(TipOf(table, 0, 0).toStdString(), longName + longName);
+    EXPECT_EQ(TipOf(table, 1, 0), "");
+    // A label too short for its text: cut at the end, whole in the tool tip;
+    // with room, whole and without.
+    auto *label = view<QLabel>(24);
+    window->findWidget(24)->setText("Found " + longName + " in the phone book");
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label->toolTip().toStdString(), "Found " + longName + " in the phone book");
+    mirror->resize(mirror->designedSize() + QSize(600, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(label->text().toStdString(), "Found " + longName + " in the phone book");
+    EXPECT_EQ(label->toolTip(), "");
 }
 
 } // namespace

@@ -606,8 +606,10 @@ ExchangeFile ReadCsvCards(const std::string &path) {
     if (status != kABIF_NoErr) {
         file.error =
             path + ": " +
-            (status == kABIF_CSVBadHeader ? "the first line of the CSV file has the wrong "
-                                            "number of fields"
+            (status == kABIF_CSVBadHeader
+                 ? "this CSV file is not the device's address-book export (its first line is "
+                   "not the export's header): export the address book from the device's web "
+                   "page, or import a vCard or LDIF file"
              : status == kABIF_CSVBadDataFormat
                  ? "the CSV file is not of a known data format (header, column names "
                    "or an integrity check)"

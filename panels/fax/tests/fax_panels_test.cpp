@@ -145,6 +145,25 @@ TEST_F(FaxPanelsTest, OKWithAnEmptyListIsRefused) {
     EXPECT_EQ(Messages()[0], "Add at least one recipient before sending the fax.");
 }
 
+TEST_F(FaxPanelsTest, OKAddsANumberTypedButNotAddedUnlessItIsRefused) {
+    Open();
+    // Refused: the window stays, with the field's message, and nothing is sent without a word.
+    driver.onWindow(kRecipientWindowName,
+                    {type(kDFNameEdit, "Tanaka"), type(kDFFaxNumberEdit, "YAMADA"),
+                     press(kDFOkButton), CheckList(0), press(kDFCancelButton)});
+    EXPECT_FALSE(Print());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].find("Add at least one recipient"), std::string::npos) << Messages()[0];
+    // Taken: added, then sent as if Add to List had been pressed.
+    driver.onWindow(kRecipientWindowName,
+                    {type(kDFNameEdit, "Tanaka"), type(kDFFaxNumberEdit, "(03) 1234-5678"),
+                     press(kDFOkButton)});
+    driver.onWindow(kJobConfirmationWindowName, {press(kJCOkButton)});
+    EXPECT_TRUE(Print());
+    EXPECT_EQ(Ticket("DFRecipientListCountTicket"), "1");
+    EXPECT_NE(Ticket(kItem0).find("0312345678"), std::string::npos) << Ticket(kItem0);
+}
+
 TEST_F(FaxPanelsTest, SpeedDialOnlyRestriction) {
     Open({{"VLResAddress", "SpeedDial"}});
     driver.onWindow(kRecipientWindowName,

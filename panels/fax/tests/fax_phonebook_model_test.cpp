@@ -448,9 +448,7 @@ TEST(FaxPhonebookModel, CSVImportErrorsAndRollBack) {
     std::string bad = book.folders.dir().file("bad.csv");
     WriteFile(bad, "*VL,x,5,3\r\n");
     vl::ImportReport header = vl::ImportContactsFile(book.model, bad, false);
-    EXPECT_NE(
-        header.fileError.find("the first line of the CSV file has the wrong number of fields"),
-        std::string::npos)
+    EXPECT_NE(header.fileError.find("is not the device's address-book export"), std::string::npos)
         << header.fileError;
     // A display name too wide for the phone book makes the book invalid: the import is undone.
     std::string wide = book.folders.dir().file("wide.csv");

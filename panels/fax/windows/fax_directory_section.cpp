@@ -116,8 +116,8 @@ bool AddDirectoryPeopleToBook(const std::vector<vl::DirectoryPerson> &people,
     std::optional<std::string> path = book.getMyFaxFileNameFromConfig();
     bool valid = false;
     if (!path || !vl::FileExists(*path) || !book.readMyFaxFile(*path, &valid) || !valid) {
-        vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
-                              "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
+        vl::ShowErrorAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
+                           "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
         return false;
     }
     bool changed = false;

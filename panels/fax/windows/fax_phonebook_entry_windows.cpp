@@ -379,10 +379,10 @@ FaxPhonebookEntryWindows::FaxPhonebookEntryWindows(BasePrintPanel &parent, vl::N
 bool FaxPhonebookEntryWindows::OpenNew(FaxPhonebookModel &book) {
     std::optional<std::string> path = book.getMyFaxFileNameFromConfig();
     if (!path || !vl::FileExists(*path)) {
-        vl::ShowCriticalAlert(parent_.GetPDEBundleRef(),
-                              "Warning_Specified_File_Not_Exist_Win_Title_ID",
-                              "Warning_Specified_File_Not_Exist_Win_Content_ID", {},
-                              parent_.GetLocalizeTableName().value_or(""));
+        vl::ShowErrorAlert(parent_.GetPDEBundleRef(),
+                           "Warning_Specified_File_Not_Exist_Win_Title_ID",
+                           "Warning_Specified_File_Not_Exist_Win_Content_ID", {},
+                           parent_.GetLocalizeTableName().value_or(""));
         return false;
     }
     if (!newEntry_)

@@ -132,6 +132,8 @@ FaxPhonebookSelectWindowsClass::FaxPhonebookSelectWindowsClass(vl::Window *windo
     button(kPBOkButton, "OK Button Ctrl", &FaxPhonebookSelectWindowsClass::OnOK);
     if (vl::Widget *search = w(kPBSearchField))
         search->setAction([this](vl::Widget &) { OnSearch(); });
+    if (vl::Widget *picked = w(kPBPickedList))
+        picked->setAction([this](vl::Widget &) { EnableForSelection(); });
     // Office directory results join the picks as typed numbers, or the book.
     directory_ = std::make_unique<FaxDirectorySection>(
         window,
@@ -192,6 +194,17 @@ void FaxPhonebookSelectWindowsClass::ShowPicked() {
     if (windowRef)
         windowRef->findWidget(kPBPickedList)
             ->setRows(vl::RecipientListRows(picks_.getRecipientArray()));
+    EnableForSelection();
+}
+
+// Delete from List is off while no pick is selected (the entry buttons say
+// what to select instead).
+void FaxPhonebookSelectWindowsClass::EnableForSelection() {
+    if (!windowRef)
+        return;
+    vl::Widget *picked = windowRef->findWidget(kPBPickedList);
+    if (vl::Widget *button = windowRef->findWidget(kPBDeleteFromListButton))
+        button->setEnabled(picked && !picked->selectedRows().empty());
 }
 
 void FaxPhonebookSelectWindowsClass::OnSearch() {
@@ -251,6 +264,10 @@ void FaxPhonebookSelectWindowsClass::Alert(const char *titleKey, const char *con
                           LocalizeTableName.value_or(""));
 }
 
+void FaxPhonebookSelectWindowsClass::FileError(const char *titleKey, const char *contentKey) {
+    vl::ShowErrorAlert(GetPDEBundleRef(), titleKey, contentKey, {}, LocalizeTableName.value_or(""));
+}
+
 // ---- Phone book files -------------------------------------------------------------------------
 
 bool FaxPhonebookSelectWindowsClass::CurrentBookExists() const {
@@ -284,7 +301,7 @@ void FaxPhonebookSelectWindowsClass::OnNewBook() {
     if (!path)
         return;
     if (!FaxPhonebookModel::createEmptyFaxPhoneBook(*path)) {
-        Alert(kNotUsableTitle, kNotWrittenKey);
+        FileError(kNotUsableTitle, kNotWrittenKey);
         return;
     }
     book_->setMyFaxFileNameToPreferenceFile(*path);
@@ -293,7 +310,7 @@ void FaxPhonebookSelectWindowsClass::OnNewBook() {
 
 void FaxPhonebookSelectWindowsClass::OnSaveAs() {
     if (!CurrentBookExists()) {
-        Alert(kNotExistTitle, kNotExistKey);
+        FileError(kNotExistTitle, kNotExistKey);
         return;
     }
     std::optional<std::string> path = AskNewBookPath("Save Phonebook As Window Title String",
@@ -302,7 +319,7 @@ void FaxPhonebookSelectWindowsClass::OnSaveAs() {
     if (!path)
         return;
     if (!book_->saveMyFaxDataAs(*path)) {
-        Alert(kNotUsableTitle, kNotWrittenKey);
+        FileError(kNotUsableTitle, kNotWrittenKey);
         return;
     }
     book_->setMyFaxFileNameToPreferenceFile(*path);
@@ -332,6 +349,8 @@ FaxPhonebookImportWindowsClass *FaxPhonebookSelectWindowsClass::loadImportWindow
             import_->SetCurrentPrintSettings(GetCurrentPMPrintSettings(), GetCurrentPPD(),
                                              GetCurrentPDECallbackObj(), GetCurrentPrintSession());
             import_->InitializeUserPane(GetPDEBundleRef(), GetCurrentPPD());
+            // "Import from" opens on a kind of file, never empty.
+            import_->SetCurrentPanelControlValueToDefault();
         }
     }
     return import_;
@@ -356,7 +375,7 @@ void FaxPhonebookSelectWindowsClass::OnImport() {
 void FaxPhonebookSelectWindowsClass::ShowImportReport(const vl::ImportReport &report) {
     const std::string table = LocalizeTableName.value_or("");
     vl::Alert alert;
-    alert.style = report.accepted() ? vl::AlertStyle::informational : vl::AlertStyle::critical;
+    alert.style = report.accepted() ? vl::AlertStyle::informational : vl::AlertStyle::warning;
     alert.title =
         vl::LocalizedOrKey(GetPDEBundleRef(), "Fax Phonebook Import Window Title String", table);
     alert.message = vl::LocalizedOrKey(GetPDEBundleRef(),
@@ -397,7 +416,7 @@ void FaxPhonebookSelectWindowsClass::OnDeleteFromList() {
 
 void FaxPhonebookSelectWindowsClass::OnNewEntry() {
     if (!CurrentBookExists()) {
-        Alert(kNotExistTitle, kNotExistKey);
+        FileError(kNotExistTitle, kNotExistKey);
         return;
     }
     if (OpenNewEntryWindow())
@@ -454,7 +473,7 @@ void FaxPhonebookSelectWindowsClass::OnDeleteEntries() {
         return;
     // A delete that cannot be saved is undone by the reload that follows.
     if (!book_->delectFaxRecordsFromPB(&entries))
-        Alert(kNotUsableTitle, kNotWrittenKey);
+        FileError(kNotUsableTitle, kNotWrittenKey);
     PostBookChanged();
 }
 

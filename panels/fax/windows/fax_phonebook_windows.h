@@ -132,6 +132,9 @@ class FaxPhonebookSelectWindowsClass : public FaxPBPopupWinInPanel {
     bool CurrentBookExists() const;
     void ShowCurrentName();
     void ShowPicked();
+    void EnableForSelection();
+    // A phone book file that cannot be read or written: an error.
+    void FileError(const char *titleKey, const char *contentKey);
     void Alert(const char *titleKey, const char *contentKey,
                const std::vector<std::string> &args = {});
     // A save panel for a "gap" file; the chosen path ends in ".gap".

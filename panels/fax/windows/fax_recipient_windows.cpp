@@ -364,7 +364,7 @@ void FaxRecipientWindowsClass::OnCategoryChanged() {
 void FaxRecipientWindowsClass::ApplyRestriction() {
     vl::Widget *list = windowRef->findWidget(kDFRecipientList);
     const std::vector<int> &selected = list->selectedRows();
-    windowRef->findWidget(kDFDeleteButton)->setEnabled(faxPBRecipientData.recipientCount() > 0);
+    windowRef->findWidget(kDFDeleteButton)->setEnabled(!selected.empty());
     const Record *one = selected.size() == 1
                             ? faxPBRecipientData.getRecipientAtIndex(size_t(selected.front()))
                             : nullptr;
@@ -447,6 +447,19 @@ void FaxRecipientWindowsClass::AddDirectoryPeople(FaxPBRecipientModel &list,
 // ---- List buttons ----------------------------------------------------------------------
 
 void FaxRecipientWindowsClass::OnOK() {
+    // With an empty list, a number typed but not added yet is added first, as
+    // Add to List would; when it is refused (said so), the window stays.
+    SycValueFromUI();
+    const bool speedDial = category_->SelectedItemNumber() - 1 == kFaxCategorySpeedDial;
+    const std::string &typed =
+        (speedDial ? speedDial_->GetControlPtr() : faxNumber_->GetControlPtr())->text();
+    if (faxPBRecipientData.recipientCount() == 0 &&
+        typed.find_first_not_of(" \t") != std::string::npos) {
+        const size_t before = faxPBRecipientData.recipientCount();
+        OnAdd();
+        if (faxPBRecipientData.recipientCount() == before)
+            return;
+    }
     if (auto refusal = CheckListForSending(faxPBRecipientData.getRecipientArray());
         refusal && !Answer(*refusal))
         return;
@@ -574,14 +587,14 @@ bool ReadBookToAddTo(FaxPhonebookModel &book, vl::Bundle *bundle, const std::str
     book.initialFaxPhoneBook();
     std::optional<std::string> path = book.getMyFaxFileNameFromConfig();
     if (!path || !vl::FileExists(*path)) {
-        vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Exist_Win_Title_ID",
-                              "Warning_Specified_File_Not_Exist_Win_Content_ID", {}, table);
+        vl::ShowErrorAlert(bundle, "Warning_Specified_File_Not_Exist_Win_Title_ID",
+                           "Warning_Specified_File_Not_Exist_Win_Content_ID", {}, table);
         return false;
     }
     bool valid = false;
     if (!book.readMyFaxFile(*path, &valid) || !valid) {
-        vl::ShowCriticalAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
-                              "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
+        vl::ShowErrorAlert(bundle, "Warning_Specified_File_Not_Valiable_Win_Title_ID",
+                           "Warning_Specified_File_Not_Valiable_Win_Content_ID", {}, table);
         return false;
     }
     return true;
