@@ -138,7 +138,7 @@ TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
     EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
               "1");
     EXPECT_EQ(Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::any, PrefHost::any),
-              dir.file("etc/.GlobalPreferences.plist"));
+              dir.file("etc/shared/.GlobalPreferences.plist"));
     // The user's own domain is another store.
     EXPECT_EQ(
         Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
