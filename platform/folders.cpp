@@ -79,11 +79,13 @@ bool IsGroupSharedFolder(const std::string &path) {
 }
 
 bool CreateSharedFolder(const std::string &path) {
-    if (FolderExists(path))
-        return true;
     std::string parent = DeletingLastPathComponent(path);
     if (!IsGroupSharedFolder(parent))
         return CreateFolder(path);
+    // A link another administrator left would send root's writes elsewhere.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
     if (mkdir(path.c_str(), 0700) != 0)
         return errno == EEXIST && FolderExists(path);
     // Through the descriptor: the name may be replaced by someone else's link meanwhile.

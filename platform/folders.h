@@ -29,7 +29,8 @@ bool FolderExists(const std::string &path); // a folder at path
 // true when it exists afterwards.
 bool CreateFolder(const std::string &path);
 // The same for a folder of the shared settings: inside a set-group-ID folder
-// it is made group-writable (2775), so every administrator may write in it.
+// it is made group-writable (2775), so every administrator may write in it,
+// and a link found in its place is refused.
 bool CreateSharedFolder(const std::string &path);
 // Whether path is a set-group-ID folder (the shared settings' form).
 bool IsGroupSharedFolder(const std::string &path);
