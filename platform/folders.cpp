@@ -47,6 +47,10 @@ std::string MachinePreferencesFolder() {
     return EnvOr("VL_SYSTEM_PREFERENCES_DIR", "/etc/vantorel");
 }
 
+std::string SharedSettingsFolder() {
+    return JoinPath(MachinePreferencesFolder(), "shared");
+}
+
 bool FileExists(const std::string &path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
@@ -66,6 +70,31 @@ bool CreateFolder(const std::string &path) {
     if (!parent.empty() && parent != path && !FolderExists(parent) && !CreateFolder(parent))
         return false;
     return mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && FolderExists(path));
+}
+
+bool IsGroupSharedFolder(const std::string &path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & S_ISGID);
+}
+
+bool CreateSharedFolder(const std::string &path) {
+    std::string parent = DeletingLastPathComponent(path);
+    if (!IsGroupSharedFolder(parent))
+        return CreateFolder(path);
+    // A link another administrator left would send root's writes elsewhere.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (mkdir(path.c_str(), 0700) != 0)
+        return errno == EEXIST && FolderExists(path);
+    // Through the descriptor: the name may be replaced by someone else's link meanwhile.
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 02775) == 0;
+    close(fd);
+    return ok;
 }
 
 bool RemoveItem(const std::string &path) {

@@ -16,12 +16,24 @@ std::string ApplicationSupportFolder(); // same as UserLibraryFolder()
 std::string UserPreferencesFolder();    // $XDG_CONFIG_HOME or ~/.config
 // Machine-wide preferences: $VL_SYSTEM_PREFERENCES_DIR, default "/etc/vantorel".
 std::string MachinePreferencesFolder();
+// The settings administrators change (the device options for all users):
+// MachinePreferencesFolder() + "/shared". The package makes it
+// root:<CUPS's administrators group> 2775, so the folder's permissions, not
+// only the administrator test, keep everyone else from writing it; the
+// machine folder itself (hand-edited settings, the sealing key) stays root's.
+std::string SharedSettingsFolder();
 
 bool FileExists(const std::string &path);   // anything at path (follows links)
 bool FolderExists(const std::string &path); // a folder at path
 // Creates the folder and missing parents (mode 0755 less the umask);
 // true when it exists afterwards.
 bool CreateFolder(const std::string &path);
+// The same for a folder of the shared settings: inside a set-group-ID folder
+// it is made group-writable (2775), so every administrator may write in it,
+// and a link found in its place is refused.
+bool CreateSharedFolder(const std::string &path);
+// Whether path is a set-group-ID folder (the shared settings' form).
+bool IsGroupSharedFolder(const std::string &path);
 // Removes a file or an empty folder; true when nothing is left at path.
 bool RemoveItem(const std::string &path);
 

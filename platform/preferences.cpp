@@ -31,6 +31,11 @@ std::string HostPart() {
     return host.empty() ? "localhost" : host;
 }
 
+bool &MachineWideWritesHeld() {
+    static bool held = false;
+    return held;
+}
+
 PlistValue ReadDomain(const std::string &file) {
     auto v = ReadPlistFile(file);
     return v && v->isDict() ? std::move(*v) : PlistValue::dict();
@@ -49,7 +54,7 @@ std::optional<PrefUser> PrefUserFromName(const std::string &name) {
 std::string Preferences::DomainFilePath(const std::string &application, PrefUser user,
                                         PrefHost host) {
     std::string root = user == PrefUser::current ? JoinPath(UserPreferencesFolder(), "vantorel")
-                                                 : MachinePreferencesFolder();
+                                                 : SharedSettingsFolder();
     if (host == PrefHost::any)
         return JoinPath(root, application + ".plist");
     return JoinPath(JoinPath(root, "ByHost"), application + "." + HostPart() + ".plist");
@@ -85,7 +90,8 @@ bool Preferences::synchronize(const std::string &application, PrefUser user, Pre
         return false;
     std::string file = DomainFilePath(application, user, host);
     auto domain = Pending().find(file);
-    if (domain == Pending().end() || domain->second.empty())
+    if (domain == Pending().end() || domain->second.empty() ||
+        (user == PrefUser::any && MachineWideWritesHeld()))
         return true;
     // Merge into what the file holds now, so values other processes wrote
     // under other keys survive.
@@ -103,16 +109,28 @@ bool Preferences::synchronize(const std::string &application, PrefUser user, Pre
         Pending().erase(domain);
         return true;
     }
-    if (!CreateFolder(DeletingLastPathComponent(file)))
+    const std::string folder = DeletingLastPathComponent(file);
+    const bool made = user == PrefUser::current ? CreateFolder(folder)
+                                                : CreateFolder(MachinePreferencesFolder()) &&
+                                                      CreateSharedFolder(SharedSettingsFolder()) &&
+                                                      CreateSharedFolder(folder);
+    if (!made)
         return false;
-    // A user's preferences are private to that user.
-    bool written = user == PrefUser::current
-                       ? WriteFileAtomically(file, WritePlistString(dict), 0600)
-                       : WritePlistFile(dict, file);
+    // A user's preferences are private to that user. The shared settings are
+    // written by every administrator: group-writable where the folder hands
+    // its group to new files (set-group-ID), else the writer's alone.
+    const unsigned mode = user == PrefUser::current     ? 0600
+                          : IsGroupSharedFolder(folder) ? 0664
+                                                        : 0644;
+    bool written = WriteFileAtomically(file, WritePlistString(dict), mode);
     if (!written)
         return false;
     Pending().erase(domain);
     return true;
+}
+
+void Preferences::HoldMachineWideWrites(bool hold) {
+    MachineWideWritesHeld() = hold;
 }
 
 void Preferences::DiscardPending() {

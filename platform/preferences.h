@@ -9,7 +9,7 @@
 //   <root>/<application>.plist                    any host
 //   <root>/ByHost/<application>.<hostname>.plist  current host
 // where <root> is UserPreferencesFolder() + "/vantorel" for the current user
-// and MachinePreferencesFolder() for any user.
+// and SharedSettingsFolder() (folders.h) for any user.
 //
 // Values set are pending in this process until synchronize() writes them
 // (merged into the file's current content, written atomically); reads see
@@ -18,7 +18,8 @@
 //
 // Machine-wide (any-user) values may be set only by administrators
 // (IsCurrentUserAdministrator, identity.h): for others setValue stores
-// nothing and answers false.
+// nothing and answers false. While machine-wide writes are held (a dry
+// run), their values stay pending in this process and no file is written.
 #pragma once
 
 #include <optional>
@@ -50,6 +51,8 @@ class Preferences {
 
     // The file of a domain (it may not exist yet).
     static std::string DomainFilePath(const std::string &application, PrefUser user, PrefHost host);
+    // Holds or releases the writing of machine-wide values (see above).
+    static void HoldMachineWideWrites(bool hold);
     // Forgets every pending value (tests).
     static void DiscardPending();
 };

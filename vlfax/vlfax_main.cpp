@@ -7,6 +7,7 @@
 
 #include "frontend/qt/fax_dialog.h"
 #include "platform/localization.h"
+#include "platform/preferences.h"
 #include "vlfax/agent.h"
 #include "vlfax/fax_history.h"
 #include "vlfax/phonebook_command.h"
@@ -28,6 +29,8 @@ int Send(const Args &args) {
         std::cerr << "vlfax send: " << usage << "\n" << vl::Tr(vl::SendUsage());
         return 2;
     }
+    // A dry run shows a job; it changes no setting shared by all users.
+    vl::Preferences::HoldMachineWideWrites(req.dryRun);
     if (req.recipients.empty() && vl::HasDisplay())
         return vl::RunFaxDialog(req, std::cout, std::cerr);
     return vl::RunFaxSend(req, std::cout, std::cerr);

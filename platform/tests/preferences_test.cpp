@@ -27,6 +27,7 @@ class PreferencesTest : public ::testing::Test {
   protected:
     void TearDown() override {
         Preferences::DiscardPending();
+        Preferences::HoldMachineWideWrites(false);
         vl::SetAdministratorTest({});
     }
     TempDir dir;
@@ -138,11 +139,48 @@ TEST_F(PreferencesTest, MachineWideValuesNeedAnAdministrator) {
     EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
               "1");
     EXPECT_EQ(Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::any, PrefHost::any),
-              dir.file("etc/.GlobalPreferences.plist"));
+              dir.file("etc/shared/.GlobalPreferences.plist"));
     // The user's own domain is another store.
     EXPECT_EQ(
         Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::current, PrefHost::current),
         std::nullopt);
+}
+
+// The shared settings folder as the package makes it (set-group-ID): what the
+// store adds in it stays writable by the group; a link in a folder's place is
+// refused; a dry run's values stay in the process.
+TEST_F(PreferencesTest, TheSharedFolderKeepsItsGroupAndRefusesLinks) {
+    vl::SetAdministratorTest([](const std::string &) { return true; });
+    const std::string shared = vl::SharedSettingsFolder();
+    ASSERT_TRUE(vl::CreateFolder(shared));
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    auto mode = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+
+    Preferences::HoldMachineWideWrites(true);
+    ASSERT_TRUE(
+        Preferences::setValue(kKey, "1", vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_FALSE(vl::FileExists(shared + "/ByHost"));
+    EXPECT_EQ(Preferences::copyValue(kKey, vl::kAnyApplication, PrefUser::any, PrefHost::current),
+              "1");
+    Preferences::HoldMachineWideWrites(false);
+    EXPECT_TRUE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    const std::string file =
+        Preferences::DomainFilePath(vl::kAnyApplication, PrefUser::any, PrefHost::current);
+    EXPECT_EQ(mode(shared + "/ByHost"), 02775u);
+    EXPECT_EQ(mode(file), 0664u);
+
+    TempDir elsewhere;
+    ASSERT_TRUE(vl::RemoveItem(file) && vl::RemoveItem(shared + "/ByHost"));
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (shared + "/ByHost").c_str()), 0);
+    ASSERT_TRUE(
+        Preferences::setValue(kKey, "2", vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_FALSE(Preferences::synchronize(vl::kAnyApplication, PrefUser::any, PrefHost::current));
+    EXPECT_FALSE(vl::FileExists(elsewhere.file(vl::LastPathComponent(file))));
 }
 
 TEST_F(PreferencesTest, FailedWritesKeepValuesPendingAndFilesIntact) {

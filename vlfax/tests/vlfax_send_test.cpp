@@ -548,6 +548,14 @@ TEST_F(VlfaxTest, PhonebookEntriesAndTypedRecipientsInOrder) {
     EXPECT_NE(run.out.find("ListCountTicket=2\n"), std::string::npos) << run.out;
 }
 
+TEST_F(VlfaxTest, ADryRunByAnAdministratorChangesNoSharedSetting) {
+    administrator = true;
+    VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("FaxModuleType"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(machine)) << "the dry run wrote the shared settings";
+}
+
 TEST_F(VlfaxTest, DryRunOptionsReadByTheFilter) {
     VlfaxRun run = Vlfax({"--ppd", PPD(), "--dry-run", "--to", "Tanaka <0312345678>", "--to",
                           "O'Brien <+44 20, 7946>", "--speed-dial", "12*", "--delay", "07:45"});
