@@ -8,8 +8,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/localization.h"
+
 namespace vl {
 namespace {
+
+QString Q(const std::string &text) {
+    return QString::fromStdString(text);
+}
 
 // label            field of CoverSender     longest text
 const struct {
@@ -17,11 +23,11 @@ const struct {
     std::string CoverSender::*field;
     int maxLength;
 } kSenderRows[] = {
-    {"Your name:", &CoverSender::name, 128},
-    {"Company:", &CoverSender::company, 128},
-    {"Your fax number:", &CoverSender::fax, 64},
-    {"Your phone number:", &CoverSender::phone, 64},
-    {"Your e-mail address:", &CoverSender::email, 128},
+    {TrLater("Your name:"), &CoverSender::name, 128},
+    {TrLater("Company:"), &CoverSender::company, 128},
+    {TrLater("Your fax number:"), &CoverSender::fax, 64},
+    {TrLater("Your phone number:"), &CoverSender::phone, 64},
+    {TrLater("Your e-mail address:"), &CoverSender::email, 128},
 };
 
 } // namespace
@@ -29,24 +35,24 @@ const struct {
 CoverPanel::CoverPanel(QWidget *parent) : QWidget(parent) {
     setObjectName("CoverPanel");
     auto *layout = new QVBoxLayout(this);
-    on_ = new QCheckBox("Send a cover page first", this);
+    on_ = new QCheckBox(Q(Tr("Send a cover page first")), this);
     layout->addWidget(on_);
     auto *form = new QFormLayout;
     subject_ = new QLineEdit(this);
     subject_->setMaxLength(128);
-    form->addRow("Subject:", subject_);
+    form->addRow(Q(Tr("Subject:")), subject_);
     message_ = new QPlainTextEdit(this);
     message_->setTabChangesFocus(true);
-    form->addRow("Message:", message_);
+    form->addRow(Q(Tr("Message:")), message_);
     for (int i = 0; i < 5; ++i) {
         sender_[i] = new QLineEdit(this);
         sender_[i]->setMaxLength(kSenderRows[i].maxLength);
-        form->addRow(kSenderRows[i].label, sender_[i]);
+        form->addRow(Q(Tr(kSenderRows[i].label)), sender_[i]);
     }
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    restore_ = new QPushButton("Restore Defaults", this);
+    restore_ = new QPushButton(Q(Tr("Restore Defaults")), this);
     buttons->addWidget(restore_);
     layout->addLayout(buttons);
     connect(on_, &QCheckBox::toggled, this, [this] { enableFields(); });

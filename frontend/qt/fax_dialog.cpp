@@ -178,7 +178,7 @@ bool FaxDialog::openQueue(const std::string &queue, std::string *error) {
     }
     if (!cover_)
         cover_ = new CoverPanel(this);
-    tabs_->addTab(cover_, "Cover Page");
+    tabs_->addTab(cover_, Q(Tr("Cover Page")));
     return true;
 }
 
@@ -188,9 +188,9 @@ void FaxDialog::send() {
     if (std::string problem = CheckCoverRequest(cover); !problem.empty()) {
         tabs_->setCurrentWidget(cover_);
         RunAlert({.style = AlertStyle::warning,
-                  .title = "Send Fax",
-                  .message = "The cover page cannot be made.",
-                  .informativeText = "Change the text: " + problem + "."});
+                  .title = Tr("Send Fax"),
+                  .message = Tr("The cover page cannot be made."),
+                  .informativeText = Tr("Change the text: %1.", {problem})});
         return;
     }
     send_->setEnabled(false);
