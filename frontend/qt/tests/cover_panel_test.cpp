@@ -28,6 +28,33 @@
 
 namespace {
 
+// The windows answered as a person would: a typed recipient, OK; alerts get
+// their default button. The names of the windows shown go to `shown`.
+void AnswerAsAPerson(vl::QtDriver &driver, std::vector<std::string> *shown = nullptr) {
+    driver.setShowHook([&driver, shown](QWidget &window, const std::string &name) {
+        if (shown)
+            shown->push_back(name);
+        QTimer::singleShot(0, &window, [&driver, &window, name] {
+            vl::QtWindow *w = driver.currentWindow();
+            auto button = [&](int tag) { return qobject_cast<QPushButton *>(w->viewForTag(tag)); };
+            if (name == "alert") {
+                QTest::keyClick(&window, Qt::Key_Return);
+            } else if (name == kRecipientWindowName) {
+                w->viewForTag(kDFNameEdit)->setFocus();
+                QTest::keyClicks(w->viewForTag(kDFNameEdit), "Tanaka");
+                w->viewForTag(kDFFaxNumberEdit)->setFocus();
+                QTest::keyClicks(w->viewForTag(kDFFaxNumberEdit), "0312345678");
+                QTest::mouseClick(button(kDFAddToButton), Qt::LeftButton);
+                QTest::mouseClick(button(kDFOkButton), Qt::LeftButton);
+            } else if (name == kJobConfirmationWindowName) {
+                QTest::mouseClick(button(kJCOkButton), Qt::LeftButton);
+            } else {
+                window.close();
+            }
+        });
+    });
+}
+
 class CoverPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -47,29 +74,7 @@ class CoverPanelTest : public ::testing::Test {
     // The windows shown, alerts (the plug-ins' notices among them) aside.
     std::vector<std::string> Send(bool alerts = false) {
         std::vector<std::string> shown;
-        driver.setShowHook([&](QWidget &window, const std::string &name) {
-            shown.push_back(name);
-            QTimer::singleShot(0, &window, [&, name] {
-                vl::QtWindow *w = driver.currentWindow();
-                auto button = [&](int tag) {
-                    return qobject_cast<QPushButton *>(w->viewForTag(tag));
-                };
-                if (name == "alert") {
-                    QTest::keyClick(&window, Qt::Key_Return);
-                } else if (name == kRecipientWindowName) {
-                    w->viewForTag(kDFNameEdit)->setFocus();
-                    QTest::keyClicks(w->viewForTag(kDFNameEdit), "Tanaka");
-                    w->viewForTag(kDFFaxNumberEdit)->setFocus();
-                    QTest::keyClicks(w->viewForTag(kDFFaxNumberEdit), "0312345678");
-                    QTest::mouseClick(button(kDFAddToButton), Qt::LeftButton);
-                    QTest::mouseClick(button(kDFOkButton), Qt::LeftButton);
-                } else if (name == kJobConfirmationWindowName) {
-                    QTest::mouseClick(button(kJCOkButton), Qt::LeftButton);
-                } else {
-                    static_cast<QWidget &>(window).close();
-                }
-            });
-        });
+        AnswerAsAPerson(driver, &shown);
         QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
         if (!alerts)
             std::erase(shown, std::string("alert"));
@@ -162,26 +167,7 @@ TEST(CoverAgentDialog, TheHeldJobGetsItsCover) {
     ASSERT_GT(job, 0);
 
     vl::QtDriver driver;
-    driver.setShowHook([&](QWidget &window, const std::string &name) {
-        QTimer::singleShot(0, &window, [&, name] {
-            vl::QtWindow *w = driver.currentWindow();
-            auto button = [&](int tag) { return qobject_cast<QPushButton *>(w->viewForTag(tag)); };
-            if (name == "alert") {
-                QTest::keyClick(&window, Qt::Key_Return);
-            } else if (name == kRecipientWindowName) {
-                w->viewForTag(kDFNameEdit)->setFocus();
-                QTest::keyClicks(w->viewForTag(kDFNameEdit), "Tanaka");
-                w->viewForTag(kDFFaxNumberEdit)->setFocus();
-                QTest::keyClicks(w->viewForTag(kDFFaxNumberEdit), "0312345678");
-                QTest::mouseClick(button(kDFAddToButton), Qt::LeftButton);
-                QTest::mouseClick(button(kDFOkButton), Qt::LeftButton);
-            } else if (name == kJobConfirmationWindowName) {
-                QTest::mouseClick(button(kJCOkButton), Qt::LeftButton);
-            } else {
-                static_cast<QWidget &>(window).close();
-            }
-        });
-    });
+    AnswerAsAPerson(driver);
     int dialogs = 0;
     QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
